@@ -1,0 +1,26 @@
+# Third-party libraries, all from Debian packages (see scripts/setup). Their headers are included as
+# SYSTEM headers so that our warnings-as-errors apply to our own code only.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(glm REQUIRED)
+
+if(NOT TARGET glm::glm)
+    add_library(glm::glm INTERFACE IMPORTED)
+    target_include_directories(glm::glm SYSTEM INTERFACE ${GLM_INCLUDE_DIRS})
+endif()
+
+pkg_check_modules(MOSQUITO_STB REQUIRED IMPORTED_TARGET stb)
+if(NOT TARGET mosquito_stb)
+    add_library(mosquito_stb INTERFACE)
+    target_link_libraries(mosquito_stb INTERFACE PkgConfig::MOSQUITO_STB)
+endif()
+
+# Boost.Stacktrace with the libbacktrace back end prints function, file and line.
+if(NOT TARGET mosquito_stacktrace)
+    add_library(mosquito_stacktrace INTERFACE)
+    target_compile_definitions(mosquito_stacktrace INTERFACE BOOST_STACKTRACE_USE_BACKTRACE)
+    target_link_libraries(mosquito_stacktrace INTERFACE boost_stacktrace_backtrace ${CMAKE_DL_LIBS})
+endif()

@@ -1,0 +1,32 @@
+# Warnings for our own code; third-party headers come in as SYSTEM and are not affected.
+set(MOSQUITO_WARNINGS
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wconversion -Wdouble-promotion -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wold-style-cast -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    -Wmissing-declarations -Wextra-semi)
+
+# Options every target of ours gets: the warnings as errors, the sanitizers when asked, and sibling
+# calls optimised even in unoptimised builds so that chains of nested frame routines that finish
+# without suspending do not grow the stack.
+function(mosquito_configure_target target)
+    target_compile_options(${target} PRIVATE ${MOSQUITO_WARNINGS} -foptimize-sibling-calls)
+    set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    if(MOSQUITO_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+            -fno-sanitize-recover=undefined)
+        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# mosquito_library(<folder> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]): the static library of src/<folder>,
+# every .cpp below it, with the alias mosquito::<folder>. Headers are included as "<folder>/File.h".
+function(mosquito_library folder)
+    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${MOSQUITO_ROOT}/src/${folder}/*.cpp)
+    set(target mosquito_${folder})
+    add_library(${target} STATIC ${sources})
+    add_library(mosquito::${folder} ALIAS ${target})
+    target_include_directories(${target} PUBLIC ${MOSQUITO_ROOT}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    mosquito_configure_target(${target})
+endfunction()

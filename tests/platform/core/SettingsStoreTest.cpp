@@ -1,0 +1,683 @@
+#include "platform/core/SettingsStore.h"
+
+#include "platform/core/Log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::LogType;
+using Engine::SettingsStore;
+
+fs::path MakeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "mosquito-settings-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+    }
+    return pattern;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Garbage(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random() % 255 + 1);
+    }
+    return bytes;
+}
+
+/// Runs SQL on the file through a connection of its own, as another program would.
+void RunSql(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "") << " in: " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+/// A fresh folder per test with the store's file in it, and a log that keeps its error and warning
+/// lines so that tests can check what was reported.
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = MakeTempFolder();
+        path = (folder / "settings.db").string();
+        log.Subscribe([this](const std::string& text, const std::string&, LogType type) {
+            if (type == LogType::Error) {
+                errors.push_back(text);
+            } else if (type == LogType::Warning) {
+                warnings.push_back(text);
+            }
+        });
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    SettingsStore OpenStore() { return SettingsStore::Open(path, log); }
+
+    /// The moved-aside database files next to the store ("settings.db.corrupt-..."), without the
+    /// journal files that travel with them.
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("settings.db.corrupt-") && !name.ends_with("-wal") &&
+                !name.ends_with("-shm")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    fs::path folder;
+    std::string path;
+    Engine::Log log;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+// --- Values -------------------------------------------------------------------------------------
+
+const int kInts[] = {0, 1, -1, 42, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+const float kFloats[] = {0.f,
+                         -0.f,
+                         1.5f,
+                         213.33333f,
+                         0.1f,
+                         std::numeric_limits<float>::denorm_min(),
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::lowest(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+const std::string kStrings[] = {
+    "",
+    "hello",
+    "\xe8\x9a\x8a \xf0\x9f\xa6\x9f", // UTF-8 beyond the basic plane
+    std::string("nul\0inside", 10),
+    R"({"levelIndex":3,"firstOpenTime":"1/2/2024 3:04:05 PM","testGroupValues":["a","b"]})",
+    "'); DROP TABLE entries; --",
+    std::string(200000, 'x')};
+// Keys that would break SQL assembled from text, plus the empty key.
+const std::string kOddKeys[] = {"", "it's", "\"quoted\"", "'); DROP TABLE entries; --",
+                                "Quelt.HyperCasual.SystemService.SaveData"};
+
+TEST_F(SettingsStoreTest, EveryKindReadsBackTheSameValueInMemoryAndAfterReopening) {
+    const auto check = [&](const SettingsStore& store, const char* when) {
+        SCOPED_TRACE(when);
+        for (std::size_t i = 0; i < std::size(kInts); ++i) {
+            EXPECT_EQ(store.GetInt("int" + std::to_string(i), 7), kInts[i]) << "int case " << i;
+        }
+        for (std::size_t i = 0; i < std::size(kFloats); ++i) {
+            const float found = store.GetFloat("float" + std::to_string(i), 7.f);
+            EXPECT_TRUE(SameBits(found, kFloats[i])) << "float case " << i << ": " << found;
+        }
+        for (std::size_t i = 0; i < std::size(kStrings); ++i) {
+            EXPECT_EQ(store.GetString("string" + std::to_string(i), "default"), kStrings[i])
+                << "string case " << i;
+        }
+        for (std::size_t i = 0; i < std::size(kOddKeys); ++i) {
+            EXPECT_EQ(store.GetInt(kOddKeys[i], -1), static_cast<int>(i)) << "key \"" << kOddKeys[i] << "\"";
+        }
+    };
+    {
+        SettingsStore store = OpenStore();
+        ASSERT_TRUE(store.Persistent());
+        for (std::size_t i = 0; i < std::size(kInts); ++i) {
+            store.SetInt("int" + std::to_string(i), kInts[i]);
+        }
+        for (std::size_t i = 0; i < std::size(kFloats); ++i) {
+            store.SetFloat("float" + std::to_string(i), kFloats[i]);
+        }
+        for (std::size_t i = 0; i < std::size(kStrings); ++i) {
+            store.SetString("string" + std::to_string(i), kStrings[i]);
+        }
+        for (std::size_t i = 0; i < std::size(kOddKeys); ++i) {
+            store.SetInt(kOddKeys[i], static_cast<int>(i));
+        }
+        check(store, "before saving");
+        ASSERT_TRUE(store.Save());
+        EXPECT_FALSE(store.HasPendingChanges());
+    }
+    SettingsStore reopened = OpenStore();
+    check(reopened, "after reopening");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(SettingsStoreTest, GettingAnotherKindReturnsTheDefaultAndSettingAnotherKindReplaces) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("int", 5);
+        store.SetFloat("float", 2.5f);
+        store.SetString("string", "five");
+        store.SetInt("changes", 1);
+        ASSERT_TRUE(store.Save());
+        store.SetString("changes", "now a string");
+    }
+    SettingsStore store = OpenStore();
+    struct Case {
+        const char* key;
+        std::optional<int> asInt;
+        std::optional<float> asFloat;
+        std::optional<std::string> asString;
+    };
+    const Case cases[] = {
+        {"int", 5, std::nullopt, std::nullopt},
+        {"float", std::nullopt, 2.5f, std::nullopt},
+        {"string", std::nullopt, std::nullopt, "five"},
+        {"changes", std::nullopt, std::nullopt, "now a string"},
+        {"absent", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(store.GetInt(c.key, -9), c.asInt.value_or(-9));
+        EXPECT_EQ(store.GetFloat(c.key, -9.5f), c.asFloat.value_or(-9.5f));
+        EXPECT_EQ(store.GetString(c.key, "default"), c.asString.value_or("default"));
+        EXPECT_EQ(store.HasKey(c.key), c.asInt || c.asFloat || c.asString);
+    }
+    EXPECT_EQ(store.GetInt("absent"), 0);
+    EXPECT_EQ(store.GetFloat("absent"), 0.f);
+    EXPECT_EQ(store.GetString("absent"), "");
+}
+
+// --- Buffering and saving -----------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, WritesReachTheFileOnlyWhenSaved) {
+    SettingsStore writer = OpenStore();
+    writer.SetInt("levelIndex", 3);
+    writer.SetString("record", "{}");
+    EXPECT_TRUE(writer.HasPendingChanges());
+
+    SettingsStore before = OpenStore();
+    EXPECT_FALSE(before.HasKey("levelIndex"));
+    EXPECT_FALSE(before.HasKey("record"));
+
+    ASSERT_TRUE(writer.Save());
+    SettingsStore after = OpenStore();
+    EXPECT_EQ(after.GetInt("levelIndex"), 3);
+    EXPECT_EQ(after.GetString("record"), "{}");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsStoreTest, DestroyingOrClosingSavesWhatIsPending) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("destroyed", 1);
+    }
+    {
+        SettingsStore store = OpenStore();
+        EXPECT_EQ(store.GetInt("destroyed"), 1);
+        store.SetInt("closed", 2);
+        ASSERT_TRUE(store.Close());
+        EXPECT_FALSE(store.Persistent());
+        // A closed store still answers from memory but can no longer write.
+        EXPECT_EQ(store.GetInt("closed"), 2);
+        store.SetInt("afterClose", 3);
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(errors.size(), 1u);
+    }
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("closed"), 2);
+    EXPECT_FALSE(store.HasKey("afterClose"));
+}
+
+TEST_F(SettingsStoreTest, SavingWithoutChangesWritesNothing) {
+    const fs::path wal = path + "-wal";
+    SettingsStore store = OpenStore();
+    store.SetInt("levelIndex", 3);
+    store.SetString("record", "{}");
+    ASSERT_TRUE(store.Save());
+    const auto walSize = fs::file_size(wal);
+
+    ASSERT_TRUE(store.Save());
+    store.SetInt("levelIndex", 3); // the value it already has
+    store.SetString("record", "{}");
+    store.DeleteKey("absent");
+    EXPECT_FALSE(store.HasPendingChanges());
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(fs::file_size(wal), walSize);
+
+    store.SetInt("levelIndex", 4);
+    ASSERT_TRUE(store.Save());
+    EXPECT_GT(fs::file_size(wal), walSize);
+}
+
+TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
+    SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 0});
+    store.SetInt("old", 1);
+    ASSERT_TRUE(store.Save());
+
+    // Another connection holds the write lock, so the save cannot start.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("levelIndex", 7);
+    store.DeleteKey("old");
+    const Engine::Result<void> failed = store.Save();
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+    EXPECT_NE(failed.ErrorMessage().find(path), std::string::npos) << failed.ErrorMessage();
+    EXPECT_TRUE(store.HasPendingChanges());
+    EXPECT_EQ(store.GetInt("levelIndex"), 7);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(store.Save());
+    EXPECT_FALSE(store.HasPendingChanges());
+    SettingsStore reopened = OpenStore();
+    EXPECT_EQ(reopened.GetInt("levelIndex"), 7);
+    EXPECT_FALSE(reopened.HasKey("old"));
+}
+
+// --- Deleting -----------------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, DeletedKeysStayDeletedAfterReopening) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("a", 1);
+        store.SetFloat("b", 2.f);
+        store.SetString("c", "3");
+        store.SetInt("reset", 4);
+        ASSERT_TRUE(store.Save());
+        store.DeleteKey("b");
+        store.DeleteKey("reset");
+        store.SetInt("reset", 5); // deleted and written again before the save
+        store.SetInt("unsaved", 6);
+        store.DeleteKey("unsaved"); // never reaches the file
+        EXPECT_FALSE(store.HasKey("b"));
+        ASSERT_TRUE(store.Save());
+    }
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_EQ(store.GetString("c"), "3");
+    EXPECT_EQ(store.GetInt("reset"), 5);
+    EXPECT_FALSE(store.HasKey("unsaved"));
+}
+
+TEST_F(SettingsStoreTest, DeleteAllEmptiesTheFileExceptWhatIsWrittenAfterIt) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("a", 1);
+        store.SetString("b", "2");
+        ASSERT_TRUE(store.Save());
+        store.SetInt("unsaved", 3);
+        store.DeleteAll();
+        EXPECT_FALSE(store.HasKey("a"));
+        EXPECT_FALSE(store.HasKey("unsaved"));
+        store.SetInt("a", 1); // the value it had before: must still be written
+        store.SetInt("d", 4);
+        ASSERT_TRUE(store.Save());
+    }
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_EQ(store.GetInt("d"), 4);
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_FALSE(store.HasKey("unsaved"));
+}
+
+// --- Unusable files -----------------------------------------------------------------------------
+
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path& path)> make;
+};
+
+void WriteManyEntries(const fs::path& path) {
+    Engine::Log log;
+    SettingsStore store = SettingsStore::Open(path.string(), log);
+    for (int i = 0; i < 300; ++i) {
+        store.SetString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
+    }
+    (void)store.Save();
+}
+
+const BadFile kBadFiles[] = {
+    {"garbage bytes",
+     [](const fs::path& path) {
+         WriteFile(path, Garbage(64 * 1024, 1));
+         WriteFile(path.string() + "-wal", Garbage(4096, 2));
+     }},
+    {"an empty file with a write-ahead log",
+     [](const fs::path& path) {
+         WriteFile(path, "");
+         WriteFile(path.string() + "-wal", Garbage(8192, 4));
+     }},
+    {"a short text file", [](const fs::path& path) { WriteFile(path, "this is not a database\n"); }},
+    {"another program's database",
+     [](const fs::path& path) { RunSql(path, "CREATE TABLE events(id INTEGER PRIMARY KEY, name TEXT)"); }},
+    {"an entries table with other columns",
+     [](const fs::path& path) { RunSql(path, "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT)"); }},
+    {"damaged pages",
+     [](const fs::path& path) {
+         WriteManyEntries(path);
+         std::string bytes = ReadFile(path);
+         ASSERT_GT(bytes.size(), 3u * 4096u);
+         const std::string junk = Garbage(bytes.size() - 4096, 3);
+         bytes.replace(4096, junk.size(), junk);
+         WriteFile(path, bytes);
+     }},
+};
+
+TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideReportedAndReplacedByAWorkingStore) {
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.name);
+        TearDown();
+        fs::create_directories(folder);
+        errors.clear();
+        bad.make(path);
+        const std::string original = ReadFile(path);
+        const bool hadWal = fs::exists(path + "-wal");
+        const std::string originalWal = hadWal ? ReadFile(path + "-wal") : "";
+        {
+            SettingsStore store = OpenStore();
+            EXPECT_TRUE(store.Persistent());
+            const std::vector<fs::path> aside = AsideFiles();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(ReadFile(aside[0]), original) << "the moved file must be kept as it was";
+            if (hadWal) {
+                EXPECT_EQ(ReadFile(aside[0].string() + "-wal"), originalWal) << "its log must travel with it";
+                EXPECT_NE(ReadFile(path + "-wal"), originalWal)
+                    << "the old log must not meet the fresh store";
+            }
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
+
+            EXPECT_FALSE(store.HasKey("key1"));
+            store.SetInt("levelIndex", 12);
+            EXPECT_TRUE(store.Save());
+        }
+        SettingsStore reopened = OpenStore();
+        EXPECT_EQ(reopened.GetInt("levelIndex"), 12);
+        EXPECT_EQ(errors.size(), 1u) << "the fresh store must open cleanly";
+        EXPECT_EQ(AsideFiles().size(), 1u);
+    }
+}
+
+TEST_F(SettingsStoreTest, EmptyFileIsAnEmptyStoreNotACorruptOne) {
+    WriteFile(path, "");
+    {
+        SettingsStore store = OpenStore();
+        EXPECT_TRUE(store.Persistent());
+        store.SetInt("levelIndex", 1);
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 1);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(SettingsStoreTest, UnreadableRowIsSkippedWithAWarningAndTheRestLoads) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("good", 1);
+        store.SetInt("bad", 2);
+        store.SetInt("huge", 3);
+        ASSERT_TRUE(store.Save());
+    }
+    RunSql(path, "UPDATE entries SET kind = 9 WHERE key = 'bad';"
+                 "UPDATE entries SET value = 9999999999 WHERE key = 'huge'");
+    {
+        SettingsStore store = OpenStore();
+        EXPECT_EQ(store.GetInt("good"), 1);
+        EXPECT_FALSE(store.HasKey("bad"));
+        EXPECT_FALSE(store.HasKey("huge"));
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_NE((warnings[0] + warnings[1]).find("\"bad\""), std::string::npos);
+        EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
+        store.SetInt("bad", 4);
+    }
+    warnings.clear();
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("bad"), 4);
+    EXPECT_EQ(warnings.size(), 1u) << "only \"huge\" is left unreadable";
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(SettingsStoreTest, MissingFoldersAreCreated) {
+    path = (folder / "data" / "nested" / "settings.db").string();
+    {
+        SettingsStore store = OpenStore();
+        EXPECT_TRUE(store.Persistent());
+        store.SetInt("levelIndex", 2);
+    }
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
+    // A regular file where the folder should be: no file can be made under it, even as root.
+    WriteFile(folder / "blocker", "x");
+    path = (folder / "blocker" / "settings.db").string();
+    SettingsStore store = OpenStore();
+    EXPECT_FALSE(store.Persistent());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+
+    store.SetInt("levelIndex", 5);
+    store.SetString("record", "{}");
+    EXPECT_EQ(store.GetInt("levelIndex"), 5);
+    EXPECT_EQ(store.GetString("record"), "{}");
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(ReadFile(folder / "blocker"), "x");
+}
+
+// --- Crashes ------------------------------------------------------------------------------------
+
+/// The text the crash program stores next to counter N (see tests/programs/settings_store_crash.cpp).
+std::string CrashTextFor(int counter) {
+    std::string text = "value-" + std::to_string(counter) + "-";
+    text.resize(4096, static_cast<char>('a' + counter % 26));
+    return text;
+}
+
+/// The crash program, running with its stdout on a pipe that is read line by line.
+class CrashChild {
+public:
+    explicit CrashChild(const std::string& databasePath) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+            return;
+        }
+        readEnd = fds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const std::string program = MOSQUITO_TEST_PROGRAM_DIR "/mosquito_test_settings_store_crash";
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                                   const_cast<char*>(databasePath.c_str()), nullptr};
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+            pid = -1;
+        }
+    }
+    CrashChild(const CrashChild&) = delete;
+    CrashChild& operator=(const CrashChild&) = delete;
+    ~CrashChild() {
+        if (pid > 0) {
+            Kill();
+        }
+        if (readEnd >= 0) {
+            ::close(readEnd);
+        }
+    }
+
+    /// The next whole line, or nothing once `deadline` passes or the pipe is closed.
+    std::optional<std::string> ReadLine(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const auto newline = buffer.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = buffer.substr(0, newline);
+                buffer.erase(0, newline + 1);
+                return line;
+            }
+            if (closed || readEnd < 0) {
+                return std::nullopt;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() < 0) {
+                return std::nullopt;
+            }
+            pollfd poller{readEnd, POLLIN, 0};
+            if (::poll(&poller, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(readEnd, chunk, sizeof chunk);
+            if (got <= 0) {
+                closed = true;
+            } else {
+                buffer.append(chunk, static_cast<std::size_t>(got));
+            }
+        }
+    }
+
+    /// Kills the child and returns its wait status.
+    int Kill() {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+
+    bool Started() const { return pid > 0; }
+
+private:
+    pid_t pid = -1;
+    int readEnd = -1;
+    bool closed = false;
+    std::string buffer;
+};
+
+/// Parses "<word> N"; nothing for another line.
+std::optional<int> NumberAfter(const std::string& line, const std::string& word) {
+    if (!line.starts_with(word + " ")) {
+        return std::nullopt;
+    }
+    return std::stoi(line.substr(word.size() + 1));
+}
+
+// A save killed at any point leaves the file readable with either the last state the program saw
+// committed or the one it was committing, and never a mixture of the two.
+TEST_F(SettingsStoreTest, KilledDuringSavesKeepsTheLastOrTheInFlightCommit) {
+    constexpr int kRounds = 120;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> killAfterUs(1000, 15000);
+
+    int stored = 0;
+    int commitsSeen = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int lastCommitted = 0;
+        {
+            CrashChild child(path);
+            ASSERT_TRUE(child.Started());
+            const std::optional<std::string> ready =
+                child.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+            ASSERT_TRUE(ready.has_value()) << "the program never opened the store";
+            ASSERT_EQ(NumberAfter(*ready, "ready"), stored) << *ready;
+            lastCommitted = stored;
+
+            const auto killAt =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs(random));
+            std::optional<std::string> line;
+            while ((line = child.ReadLine(killAt))) {
+                const std::optional<int> committed = NumberAfter(*line, "committed");
+                ASSERT_TRUE(committed.has_value()) << *line;
+                ASSERT_EQ(*committed, lastCommitted + 1);
+                lastCommitted = *committed;
+            }
+            const int status = child.Kill();
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << "the program ended by itself, status " << status;
+            // Lines written before the kill are still in the pipe.
+            while ((line = child.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(5)))) {
+                const std::optional<int> committed = NumberAfter(*line, "committed");
+                ASSERT_TRUE(committed.has_value()) << *line;
+                lastCommitted = *committed;
+            }
+        }
+
+        Engine::Log checkLog;
+        SettingsStore store = SettingsStore::Open(path, checkLog);
+        ASSERT_TRUE(store.Persistent());
+        ASSERT_EQ(checkLog.Count(LogType::Error), 0) << "the file was unreadable after the kill";
+        ASSERT_EQ(checkLog.Count(LogType::Warning), 0);
+        const int counter = store.GetInt("counter", 0);
+        ASSERT_GE(counter, lastCommitted) << "a reported commit was lost";
+        ASSERT_LE(counter, lastCommitted + 1) << "more than the in-flight save was found";
+        if (counter > 0) {
+            ASSERT_EQ(store.GetString("text"), CrashTextFor(counter)) << "text and counter disagree";
+            ASSERT_EQ(store.GetFloat("half"), static_cast<float>(counter) * 0.5f);
+        } else {
+            ASSERT_FALSE(store.HasKey("text"));
+        }
+        commitsSeen += counter - stored;
+        stored = counter;
+    }
+    // The kills must have landed among saves, not before the first one.
+    EXPECT_GT(commitsSeen, kRounds);
+    RecordProperty("commits", commitsSeen);
+}
+
+} // namespace
