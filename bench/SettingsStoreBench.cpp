@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,6 +92,30 @@ BENCHMARK(BM_SaveThreeChangedEntries)
     ->MinTime(1.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The floor under any durable save on this machine: one 4 KB write and one flush to the device.
+// A Save() costs one such flush plus SQLite's work, so compare the two figures.
+void BM_DiskFlushFloor(benchmark::State& state) {
+    TempFolder folder;
+    const std::string path = (folder.path / "flush").string();
+    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        state.SkipWithError("cannot create the probe file");
+        return;
+    }
+    const std::string page(4096, 'x');
+    off_t offset = 0;
+    for (auto _ : state) {
+        if (::pwrite(fd, page.data(), page.size(), offset) != static_cast<ssize_t>(page.size()) ||
+            ::fdatasync(fd) != 0) {
+            state.SkipWithError("write or flush failed");
+            break;
+        }
+        offset = (offset + 4096) % (1 << 20);
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_DiskFlushFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // A save with nothing changed must not touch the disk at all.
 void BM_SaveNothingChanged(benchmark::State& state) {

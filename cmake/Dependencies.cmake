@@ -24,3 +24,12 @@ if(NOT TARGET mosquito_stacktrace)
     target_compile_definitions(mosquito_stacktrace INTERFACE BOOST_STACKTRACE_USE_BACKTRACE)
     target_link_libraries(mosquito_stacktrace INTERFACE boost_stacktrace_backtrace ${CMAKE_DL_LIBS})
 endif()
+
+# Audio: OpenAL Soft for the devices (real output and loopback), libsndfile to decode clips.
+find_package(OpenAL REQUIRED)
+pkg_check_modules(MOSQUITO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+if(NOT TARGET mosquito_audio_libs)
+    add_library(mosquito_audio_libs INTERFACE)
+    target_include_directories(mosquito_audio_libs SYSTEM INTERFACE ${OPENAL_INCLUDE_DIR})
+    target_link_libraries(mosquito_audio_libs INTERFACE ${OPENAL_LIBRARY} PkgConfig::MOSQUITO_SNDFILE)
+endif()

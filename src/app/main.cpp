@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "files/SaveDataPathUtil.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/HeadlessHost.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     settings.logFile = settings.dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
 
+    Quelt::SaveDataPathUtil::SetFolderPath(settings.dataDirectory);
     Engine::Runtime runtime(settings);
     if (!options.headless) {
         runtime.Log().Warning("The window host is not built yet; running headless");

@@ -27,14 +27,14 @@ public:
     /// A number written with a fraction or an exponent: the value read as a double, and its text, kept
     /// so that a float is read from the text itself (through a double it can round twice).
     double fraction = 0;
-    std::string text; // the string's value, or the number's text
+    std::string text; // a String's value, or a Fraction's text
     std::vector<const Node*> elements;
     std::vector<std::pair<std::string, const Node*>> members;
 };
 
 namespace {
 
-constexpr int kPrettyIndent = 4;
+constexpr std::size_t kPrettyIndent = 4;
 // Indenting costs the depth in spaces per line, so a deep (corrupt) text would grow quadratically;
 // real records nest a few levels.
 constexpr std::size_t kPrettyMaxDepth = 512;

@@ -62,7 +62,7 @@
     }
 
 // Calls visitor("member", record.member) for each member. The FOR_EACH below rescans its arguments
-// 256 times, which is enough for records of a few hundred members.
+// over 256 times, one member per scan: records of up to 340 members (more is a compile error).
 #define ENGINE_JSON_DETAIL_VISIT_ALL(...)                                                                    \
     static_cast<void>(record);                                                                               \
     static_cast<void>(visitor);                                                                              \
@@ -79,7 +79,10 @@
 #define ENGINE_JSON_DETAIL_EXPAND3(...)                                                                      \
     ENGINE_JSON_DETAIL_EXPAND2(                                                                              \
         ENGINE_JSON_DETAIL_EXPAND2(ENGINE_JSON_DETAIL_EXPAND2(ENGINE_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
-#define ENGINE_JSON_DETAIL_EXPAND2(...) __VA_ARGS__
+#define ENGINE_JSON_DETAIL_EXPAND2(...)                                                                      \
+    ENGINE_JSON_DETAIL_EXPAND1(                                                                              \
+        ENGINE_JSON_DETAIL_EXPAND1(ENGINE_JSON_DETAIL_EXPAND1(ENGINE_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
+#define ENGINE_JSON_DETAIL_EXPAND1(...) __VA_ARGS__
 #define ENGINE_JSON_DETAIL_FOR_EACH(macro, ...)                                                              \
     __VA_OPT__(ENGINE_JSON_DETAIL_EXPAND(ENGINE_JSON_DETAIL_FOR_EACH_STEP(macro, __VA_ARGS__)))
 #define ENGINE_JSON_DETAIL_FOR_EACH_STEP(macro, first, ...)                                                  \
@@ -290,7 +293,8 @@ template <Record T> std::string Write(const T& record) {
 /// absent keep their current values; unknown members are ignored. A text that is empty, does not
 /// parse, is not an object, or has a member of the wrong type or out of range returns an Error naming
 /// the problem and the member, and leaves `record` exactly as it was (the text is read into a copy
-/// that replaces the record only when every member was read). Never throws.
+/// that replaces the record only when every member was read). Never throws, short of running out
+/// of memory while copying the record.
 template <Record T> Result<void> Read(std::string_view text, T& record) {
     T copy = record;
     Result<void> result = Detail::ReadDocument(

@@ -81,6 +81,9 @@ void Log::Deliver(const std::string& text, const std::string& stackTrace, LogTyp
     ++delivering;
     // Index loop: a listener may subscribe or unsubscribe others while it runs.
     for (std::size_t i = 0; i < listeners.size(); ++i) {
+        if (!listeners[i].listener) {
+            continue; // unsubscribed during this delivery
+        }
         Listener listener = listeners[i].listener;
         try {
             listener(text, stackTrace, type);
@@ -92,7 +95,9 @@ void Log::Deliver(const std::string& text, const std::string& stackTrace, LogTyp
             }
         }
     }
-    --delivering;
+    if (--delivering == 0) {
+        std::erase_if(listeners, [](const Subscription& s) { return !s.listener; });
+    }
 }
 
 Log::ListenerId Log::Subscribe(Listener listener) {
@@ -102,6 +107,15 @@ Log::ListenerId Log::Subscribe(Listener listener) {
 }
 
 void Log::Unsubscribe(ListenerId id) {
+    if (delivering > 0) {
+        // Removing now would shift the entries the delivery loop is walking.
+        for (auto& subscription : listeners) {
+            if (subscription.id == id) {
+                subscription.listener = nullptr;
+            }
+        }
+        return;
+    }
     std::erase_if(listeners, [id](const Subscription& s) { return s.id == id; });
 }
 

@@ -13,9 +13,6 @@ namespace Engine {
 /// objects through Ref and checks it. Copying is cheap; main thread only.
 template <class T>
 class Ref {
-    static_assert(std::is_base_of_v<Object, T> || std::is_same_v<Object, std::remove_cv_t<T>>,
-                  "Ref<T> needs T derived from Engine::Object");
-
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -47,7 +44,13 @@ public:
     ~Ref() { Release(); }
 
     /// The target, or null once it has been destroyed (or when the Ref is empty).
-    T* Get() const { return anchor && anchor->target ? static_cast<T*>(anchor->target) : nullptr; }
+    T* Get() const {
+        // Checked here rather than on the class, so that a Ref to a type only declared so far can be a
+        // member; the check runs wherever the Ref is read.
+        static_assert(std::is_base_of_v<Object, T> || std::is_same_v<Object, std::remove_cv_t<T>>,
+                      "Ref<T> needs T derived from Engine::Object");
+        return anchor && anchor->target ? static_cast<T*>(anchor->target) : nullptr;
+    }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }

@@ -223,7 +223,7 @@ std::shared_ptr<const Asset> Resources::Decode(Kind kind, const Resolution& reso
         int height = 0;
         int channels = 0;
         stbi_uc* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                                 &height, &channels, 0);
+                                                 &height, &channels, STBI_rgb_alpha);
         if (decoded == nullptr) {
             const char* reason = stbi_failure_reason();
             ReportError(fmt::format("Resources: the image \"{}\" cannot be decoded: {}",

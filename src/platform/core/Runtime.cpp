@@ -70,25 +70,17 @@ void Runtime::Step(double realDeltaSeconds) {
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;
         scene.RunFixedUpdate();
-        for (std::size_t i = 0; i < systems.size(); ++i) {
-            systems[i]->FixedStep(time.fixedDeltaTime);
-        }
+        ForEachSystem([&](RuntimeSystem& system) { system.FixedStep(time.fixedDeltaTime); });
         time.inFixedStep = false;
     }
     time.deltaTime = frameDelta;
 
-    for (std::size_t i = 0; i < systems.size(); ++i) {
-        systems[i]->EventSystem();
-    }
+    ForEachSystem([](RuntimeSystem& system) { system.EventSystem(); });
     scene.RunUpdate();
     routines.ResumeFramePass();
-    for (std::size_t i = 0; i < systems.size(); ++i) {
-        systems[i]->Tweens(frameDelta);
-    }
+    ForEachSystem([&](RuntimeSystem& system) { system.Tweens(frameDelta); });
     scene.RunLateUpdate();
-    for (std::size_t i = 0; i < systems.size(); ++i) {
-        systems[i]->Render();
-    }
+    ForEachSystem([](RuntimeSystem& system) { system.Render(); });
     routines.ResumeEndOfFramePass();
     scene.FlushDestroyed();
     ++time.frameCount;
@@ -100,9 +92,7 @@ void Runtime::Quit() {
     }
     quit = true;
     scene.BroadcastApplicationQuit();
-    for (auto& system : systems) {
-        system->Shutdown();
-    }
+    ForEachSystem([](RuntimeSystem& system) { system.Shutdown(); });
     (void)settingsStore->Save(); // a failed save is logged by the store and kept pending
 }
 

@@ -113,6 +113,19 @@ public:
     RoutineHandle StartRoutine(Routine routine) { return routines.Start(std::move(routine), nullptr); }
 
 private:
+    /// Runs one phase of every system; a system that throws is logged and the others still run.
+    template <class F>
+    void ForEachSystem(F&& phase) {
+        // Index loop: a system may add another while it runs.
+        for (std::size_t i = 0; i < systems.size(); ++i) {
+            try {
+                phase(*systems[i]);
+            } catch (...) {
+                log.Exception(std::current_exception());
+            }
+        }
+    }
+
     RuntimeSettings settings;
     Engine::Log log;
     Engine::Dispatcher dispatcher;

@@ -434,7 +434,12 @@ struct SettingsStore::Impl {
     bool skippedRows = false;
     bool closed = false;
 
-    ~Impl() { (void)Close(); }
+    ~Impl() {
+        if (closed && Pending() && !path.empty()) {
+            log->Error("SettingsStore: changes made to " + path + " after it was closed are lost");
+        }
+        (void)Close();
+    }
 
     void Start() {
         std::error_code ec;

@@ -1,6 +1,7 @@
 #include "platform/core/StackTrace.h"
 
 #include <boost/stacktrace.hpp>
+#include <cstdint>
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -25,7 +26,10 @@ thread_local bool recording = false;
 std::string Format(const boost::stacktrace::stacktrace& trace, std::size_t skip) {
     std::ostringstream out;
     for (std::size_t i = skip; i < trace.size(); ++i) {
-        const auto& frame = trace[i];
+        // A captured frame holds a return address, which points just past the call: one byte back is
+        // inside the call, so that the right function and line are named (also after noreturn calls).
+        const auto address = reinterpret_cast<std::uintptr_t>(trace[i].address());
+        const boost::stacktrace::frame frame(reinterpret_cast<const void*>(address - 1));
         std::string name = frame.name();
         if (name.empty()) {
             continue;
@@ -61,7 +65,9 @@ std::string Current(int skip) {
 std::string Of(const std::exception_ptr& exception) {
     if (exception) {
         void* object = ObjectOf(exception);
-        for (const auto& record : records) {
+        // Newest first: a freed exception's address is soon reused by the next throw.
+        for (int age = 1; age <= kRecordCount; ++age) {
+            const auto& record = records[(nextRecord - age + kRecordCount) % kRecordCount];
             if (record.object == object && !record.trace.empty()) {
                 return Format(record.trace, 0);
             }

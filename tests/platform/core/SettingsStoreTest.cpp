@@ -667,7 +667,9 @@ TEST_F(SettingsStoreTest, KilledDuringSavesKeepsTheLastOrTheInFlightCommit) {
         ASSERT_GE(counter, lastCommitted) << "a reported commit was lost";
         ASSERT_LE(counter, lastCommitted + 1) << "more than the in-flight save was found";
         if (counter > 0) {
-            ASSERT_EQ(store.GetString("text"), CrashTextFor(counter)) << "text and counter disagree";
+            const std::string text = store.GetString("text");
+            ASSERT_TRUE(text == CrashTextFor(counter)) << "text and counter disagree: counter " << counter
+                                                       << ", text " << text.substr(0, 16) << "...";
             ASSERT_EQ(store.GetFloat("half"), static_cast<float>(counter) * 0.5f);
         } else {
             ASSERT_FALSE(store.HasKey("text"));

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/ui/Event.h"
+#include "platform/ui/Selectable.h"
+
+namespace Engine {
+
+/// A control that tells its listeners when it is clicked. The event system calls Click when a pointer
+/// is pressed and released on it; tests call it directly. Owned by its object; the event lives as long
+/// as the button.
+class Button : public Selectable {
+public:
+    /// The click listeners. Listeners may add or remove listeners, or destroy the button, while the click
+    /// is delivered (see Event).
+    Event<>& OnClick() { return onClick; }
+
+    /// Delivers a click to the listeners when the button is interactable (see Selectable); otherwise
+    /// does nothing. Returns whether the click was delivered.
+    bool Click();
+
+private:
+    Event<> onClick;
+};
+
+} // namespace Engine
