@@ -29,6 +29,18 @@ struct BatchWriterSettings {
     std::size_t maxPending = std::size_t{1} << 20;
 };
 
+/// What a writer did with the records handed to it.
+struct BatchWriterCounts {
+    /// Records taken by Push.
+    std::uint64_t accepted = 0;
+    /// Accepted records that reached the store.
+    std::uint64_t committed = 0;
+    /// Accepted records given up: the store could not be opened, or the last commit failed.
+    std::uint64_t dropped = 0;
+    /// Records that Push refused.
+    std::uint64_t refused = 0;
+};
+
 /// The writer thread of a local store: records are handed over from any thread without touching the
 /// disk and committed on the writer thread in batches, one transaction per batch, in the order they
 /// were pushed. A failed commit keeps its batch in front of the newer records and tries again after
@@ -46,16 +58,7 @@ public:
     /// Receives the writer's failures as text, on the writer thread.
     using ReportFunction = std::function<void(const std::string& message)>;
 
-    struct Counts {
-        /// Records taken by Push.
-        std::uint64_t accepted = 0;
-        /// Accepted records that reached the store.
-        std::uint64_t committed = 0;
-        /// Accepted records given up: the store could not be opened, or the last commit failed.
-        std::uint64_t dropped = 0;
-        /// Records that Push refused.
-        std::uint64_t refused = 0;
-    };
+    using Counts = BatchWriterCounts;
 
     BatchWriter(BatchWriterSettings settings, OpenFunction open, CommitFunction commit, ReportFunction report)
         : settings(settings)
@@ -73,8 +76,9 @@ public:
     }
 
     /// Hands a record to the writer. Any thread; never waits for the disk. False when the record is
-    /// refused: the store could not be opened, the writer was stopped, or maxPending records wait.
-    bool Push(Record record) {
+    /// refused: the store could not be opened, the writer was stopped, or maxPending records wait;
+    /// the record is then left to the caller untouched.
+    bool Push(Record&& record) {
         std::lock_guard lock(mutex);
         if (stopping || opened == std::optional<bool>(false) || pending.size() >= settings.maxPending) {
             ++counts.refused;

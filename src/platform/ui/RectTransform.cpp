@@ -6,6 +6,7 @@
 #include "platform/ui/Canvas.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace Engine {
@@ -14,6 +15,18 @@ namespace {
 
 float& AxisOf(Vector2& v, RectTransform::Axis axis) {
     return axis == RectTransform::Axis::Horizontal ? v.x : v.y;
+}
+
+/// Runs `step` on the RectTransforms below `object`, every parent before its children; inactive ones
+/// too, so that they are current when they become active.
+template <class Step> void ForEachBelow(const SceneObject& object, const Step& step) {
+    for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+        const SceneObject& child = object.Child(i);
+        if (RectTransform* rect = child.GetComponent<RectTransform>()) {
+            step(*rect);
+        }
+        ForEachBelow(child, step);
+    }
 }
 
 } // namespace
@@ -29,17 +42,13 @@ bool RectTransform::CheckFinite(const Vector2& value, const char* setter) const 
 
 void RectTransform::SetAnchorMin(const Vector2& value) {
     if (CheckFinite(value, "SetAnchorMin")) {
-        Adopt();
-        anchorMin = value;
-        UpdateLayout();
+        ChangeRect([&] { anchorMin = value; });
     }
 }
 
 void RectTransform::SetAnchorMax(const Vector2& value) {
     if (CheckFinite(value, "SetAnchorMax")) {
-        Adopt();
-        anchorMax = value;
-        UpdateLayout();
+        ChangeRect([&] { anchorMax = value; });
     }
 }
 
@@ -62,17 +71,13 @@ void RectTransform::SetAnchoredPosition(const Vector2& value) {
 
 void RectTransform::SetSizeDelta(const Vector2& value) {
     if (CheckFinite(value, "SetSizeDelta")) {
-        Adopt();
-        sizeDelta = value;
-        UpdateLayout();
+        ChangeRect([&] { sizeDelta = value; });
     }
 }
 
 void RectTransform::SetPivot(const Vector2& value) {
     if (CheckFinite(value, "SetPivot")) {
-        Adopt();
-        pivot = value;
-        UpdateLayout();
+        ChangeRect([&] { pivot = value; });
     }
 }
 
@@ -84,11 +89,11 @@ void RectTransform::SetOffsetMin(const Vector2& value) {
     if (!CheckFinite(value, "SetOffsetMin")) {
         return;
     }
-    Adopt();
-    const Vector2 offset = value - OffsetMin();
-    sizeDelta -= offset;
-    anchoredPosition += offset * (Vector2(1.f, 1.f) - pivot);
-    UpdateLayout();
+    ChangeRect([&] {
+        const Vector2 offset = value - OffsetMin();
+        sizeDelta -= offset;
+        anchoredPosition += offset * (Vector2(1.f, 1.f) - pivot);
+    });
 }
 
 Vector2 RectTransform::OffsetMax() const {
@@ -99,11 +104,11 @@ void RectTransform::SetOffsetMax(const Vector2& value) {
     if (!CheckFinite(value, "SetOffsetMax")) {
         return;
     }
-    Adopt();
-    const Vector2 offset = value - OffsetMax();
-    sizeDelta += offset;
-    anchoredPosition += offset * pivot;
-    UpdateLayout();
+    ChangeRect([&] {
+        const Vector2 offset = value - OffsetMax();
+        sizeDelta += offset;
+        anchoredPosition += offset * pivot;
+    });
 }
 
 Engine::Rect RectTransform::Rect() const {
@@ -160,6 +165,16 @@ void RectTransform::Adopt() {
     appliedPosition = Vector2(Transform().LocalPosition());
 }
 
+void RectTransform::ChangeRect(const std::function<void()>& change) {
+    // Moves of the Transforms below are read against the rectangles they were made in, before those
+    // rectangles change; afterwards the subtree follows its anchors at once.
+    Adopt();
+    ForEachBelow(SceneObject(), [](RectTransform& rect) { rect.Adopt(); });
+    change();
+    UpdateLayout();
+    ForEachBelow(SceneObject(), [](RectTransform& rect) { rect.UpdateLayout(); });
+}
+
 void RectTransform::UpdateLayout() {
     if (Canvas* canvas = DrivingCanvas()) {
         canvas->DrivePose();
@@ -199,8 +214,9 @@ bool RectTransform::ContainsScreenPoint(const Vector2& screenPoint) {
     const Vector3 axisX(toWorld[0]);
     const Vector3 axisY(toWorld[1]);
     // Solve origin + u·axisX + v·axisY = (point, any z) for the local point (u, v).
+    // Seen (nearly) edge-on, or scaled to nothing, the element covers no area of the screen.
     const float determinant = axisX.x * axisY.y - axisY.x * axisX.y;
-    if (!(std::fabs(determinant) > 1e-12f)) {
+    if (!(std::fabs(determinant) > 1e-6f * Math::Magnitude(axisX) * Math::Magnitude(axisY))) {
         return false;
     }
     const float dx = screenPoint.x - origin.x;

@@ -5,6 +5,7 @@
 #include "platform/ui/Rect.h"
 
 #include <array>
+#include <functional>
 
 namespace Engine {
 
@@ -20,16 +21,19 @@ class Canvas;
 ///   Rect()              = (−pivot × size, size)            own local space, relative to the own pivot
 ///   anchor reference    = P.min + P.size × (anchorMin + (anchorMax − anchorMin) × pivot)
 ///   Transform local x,y = anchor reference + anchoredPosition
-/// Equal anchors pin the element to one point of the parent and sizeDelta is its size; spread anchors
-/// stretch it with the parent and sizeDelta is what it adds to the anchored span. The element's Transform
-/// scale and rotation apply about the pivot and do not change Rect().
+/// The anchor reference is where the pivot sits while anchoredPosition is zero. Equal anchors pin the element
+/// to one point of the parent and sizeDelta is its size; spread anchors stretch it with the parent and
+/// sizeDelta is what it adds to the anchored span. The element's Transform scale and rotation apply about the
+/// pivot and do not change Rect().
 ///
 /// The Transform's local position and anchoredPosition are two views of one position. Setters here
 /// write the Transform at once. When other code moves the Transform (a cursor that follows the pointer),
 /// AnchoredPosition() reads the position the Transform now implies, and the next layout adopts it. When
-/// the parent's rectangle changes (the screen turned, a parent resized), the next layout keeps
-/// anchoredPosition and moves the Transform, so that the element stays at its anchors. Layout runs in
-/// the canvas's LateUpdate, in UpdateLayout, and before every corner or hit query.
+/// the parent's rectangle changes, layout keeps anchoredPosition and moves the Transform, so that the
+/// element stays at its anchors: a setter that changes a rectangle lays out the subtree below it at
+/// once (adopting moved Transforms first), and a screen change reaches the tree at the canvas's
+/// LateUpdate. Layout also runs in UpdateLayout and before every corner or hit query. A Transform moved
+/// in the same frame as a screen change is read against the new screen.
 ///
 /// The RectTransform of a root canvas in a screen-space mode is driven by the canvas: its rectangle is
 /// the screen in canvas units and its Transform is placed so that world space is the screen in pixels
@@ -92,6 +96,7 @@ private:
     Vector2 AnchorReference() const;
     bool TransformMoved() const;
     void Adopt();
+    void ChangeRect(const std::function<void()>& change);
     void UpdateLayoutFromRoot();
     bool CheckFinite(const Vector2& value, const char* setter) const;
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+
+/// The root component of every level template: three end flags, each set once and never cleared
+/// (an instance serves one pass of the level loop), and the routine that waits for any of them.
+class Level : public Engine::Behaviour {
+public:
+    bool IsCompleted() const { return isCompleted; }
+    bool IsFailed() const { return isFailed; }
+    bool IsReset() const { return isReset; }
+
+    void Complete() { isCompleted = true; }
+    void Failed() { isFailed = true; }
+    void Reset() { isReset = true; }
+
+    /// Ends once any flag is set: at once when one already is, otherwise in the first frame that
+    /// finds one set.
+    Engine::Routine CoLevel();
+
+    /// Restores the player's colours before play (nothing when the level has no player).
+    void Initialize();
+
+    /// The level's player character; a component that implements LevelPlayer.
+    Engine::Ref<Engine::Component> _player;
+
+private:
+    bool isCompleted = false;
+    bool isFailed = false;
+    bool isReset = false;
+};

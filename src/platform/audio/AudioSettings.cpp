@@ -1,0 +1,26 @@
+#include "platform/audio/AudioSettings.h"
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/Runtime.h"
+
+#include <fmt/format.h>
+
+namespace Engine {
+
+AudioConfiguration AudioSettings::GetConfiguration(Runtime& runtime) {
+    const AudioDevice* device = runtime.GetSystem<AudioDevice>();
+    return device != nullptr ? device->Configuration() : AudioConfiguration{};
+}
+
+Result<void> AudioSettings::Reset(Runtime& runtime, const AudioConfiguration& configuration) {
+    if (AudioDevice* device = runtime.GetSystem<AudioDevice>()) {
+        return device->Reset(configuration);
+    }
+    if (configuration.sampleRate < 8000 || configuration.sampleRate > 192000) {
+        return Error{fmt::format("cannot reset the audio: a sample rate of {} Hz is outside 8000 … 192000 Hz",
+                                 configuration.sampleRate)};
+    }
+    return {};
+}
+
+} // namespace Engine

@@ -1,0 +1,358 @@
+#include "platform/sdk/LocalAnalyticsSdk.h"
+
+#include "platform/core/Dispatcher.h"
+#include "platform/core/Log.h"
+#include "platform/sdk/LocalAnalyticsStore.h"
+#include "platform/sdk/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace Sdk {
+
+namespace {
+
+// Schema version i + 1 is made by migration i. Never change a shipped step; add a new one.
+constexpr const char* kMigrations[] = {
+    "CREATE TABLE sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, started_us INTEGER NOT NULL);"
+    "CREATE TABLE events(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, time_us INTEGER NOT NULL,"
+    " name TEXT NOT NULL);"
+    "CREATE TABLE event_params(event_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,"
+    " kind INTEGER NOT NULL, value, PRIMARY KEY(event_id, position)) WITHOUT ROWID;"
+    "CREATE TABLE user_properties(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, time_us INTEGER NOT NULL,"
+    " name TEXT NOT NULL, value TEXT NOT NULL);",
+};
+
+struct Entry {
+    enum class Kind : std::uint8_t { Event, UserProperty };
+    Kind kind = Kind::Event;
+    std::int64_t timeUs = 0;
+    std::string name;
+    std::string value; // of a user property
+    AnalyticsSdk::Parameters parameters;
+};
+
+DependencyStatus StatusForOpenFailure(const SqliteDatabase::OpenFailure& failure) {
+    return failure.contentFailure ? DependencyStatus::UnavailableInvalid : DependencyStatus::UnavailableOther;
+}
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+} // namespace
+
+struct LocalAnalyticsSdk::Impl {
+    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, LocalAnalyticsSettings settings)
+        : log(log)
+        , dispatcher(dispatcher)
+        , settings(std::move(settings))
+        , startedUs(UnixMicrosecondsNow())
+        , writer(this->settings.writer, [this] { return Open(); },
+                 [this](std::vector<Entry>& batch) { return Commit(batch); },
+                 [this](const std::string& message) { ReportFromWriter(message); }) {}
+
+    // --- Writer thread ---------------------------------------------------------------------------
+
+    bool Open() {
+        DependencyStatus status = DependencyStatus::Available;
+        std::string failure;
+        auto opened = SqliteDatabase::Open(settings.storePath, SqliteDatabase::Mode::ReadWrite);
+        if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
+            status = StatusForOpenFailure(*problem);
+            failure = problem->message;
+        } else {
+            db.emplace(std::move(std::get<SqliteDatabase>(opened)));
+            if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
+                const bool newer = migrated.ErrorMessage().find("newer program") != std::string::npos;
+                status = newer ? DependencyStatus::UnavailableUpdateRequired : DependencyStatus::UnavailableInvalid;
+                failure = migrated.ErrorMessage();
+            } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
+                status = DependencyStatus::UnavailableInvalid;
+                failure = prepared.ErrorMessage();
+            } else if (Engine::Result<std::int64_t> id = BeginSession(); !id) {
+                status = DependencyStatus::UnavailableOther;
+                failure = id.ErrorMessage();
+            } else {
+                session.store(*id);
+            }
+        }
+        if (status != DependencyStatus::Available) {
+            statements = {};
+            db.reset();
+            Post([&log = log, text = "Analytics store " + ShownPath() + " cannot be used (" + failure +
+                                     "); events of this run are not kept"] { log.Error(text); });
+        }
+        std::vector<CheckCompletion> waiting;
+        {
+            std::lock_guard lock(checkMutex);
+            knownStatus = status;
+            waiting.swap(pendingChecks);
+        }
+        for (CheckCompletion& completion : waiting) {
+            PostCompletion(std::move(completion), status);
+        }
+        return status == DependencyStatus::Available;
+    }
+
+    Engine::Result<void> PrepareStatements() {
+        struct Target {
+            SqliteStatement* statement;
+            const char* sql;
+        };
+        const Target targets[] = {
+            {&statements.begin, "BEGIN IMMEDIATE"},
+            {&statements.commit, "COMMIT"},
+            {&statements.rollback, "ROLLBACK"},
+            {&statements.insertEvent, "INSERT INTO events(session, time_us, name) VALUES(?1, ?2, ?3)"},
+            {&statements.insertParameter,
+             "INSERT INTO event_params(event_id, position, name, kind, value) VALUES(?1, ?2, ?3, ?4, ?5)"},
+            {&statements.insertProperty,
+             "INSERT INTO user_properties(session, time_us, name, value) VALUES(?1, ?2, ?3, ?4)"},
+        };
+        for (const Target& target : targets) {
+            Engine::Result<SqliteStatement> prepared = db->Prepare(target.sql);
+            if (!prepared) {
+                return Engine::Error{prepared.ErrorMessage()};
+            }
+            *target.statement = std::move(*prepared);
+        }
+        return {};
+    }
+
+    Engine::Result<std::int64_t> BeginSession() {
+        Engine::Result<SqliteStatement> insert = db->Prepare("INSERT INTO sessions(started_us) VALUES(?1)");
+        if (!insert) {
+            return Engine::Error{insert.ErrorMessage()};
+        }
+        sqlite3_bind_int64(insert->Get(), 1, startedUs);
+        const int rc = sqlite3_step(insert->Get());
+        if (rc != SQLITE_DONE) {
+            return Engine::Error{"cannot record the session in " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->Handle()));
+    }
+
+    /// Runs a prepared statement that returns no rows and makes it ready for its next use.
+    int Run(sqlite3_stmt* statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+    }
+
+    Engine::Result<void> Commit(std::vector<Entry>& batch) {
+        if (!db) {
+            return Engine::Error{"the analytics store is not open"};
+        }
+        int rc = Run(statements.begin.Get());
+        if (rc != SQLITE_DONE) {
+            return Engine::Error{"cannot begin a transaction on " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        const std::int64_t sessionId = session.load();
+        for (const Entry& entry : batch) {
+            rc = entry.kind == Entry::Kind::Event ? InsertEvent(entry, sessionId) : InsertProperty(entry, sessionId);
+            if (rc != SQLITE_DONE) {
+                std::string reason = db->Describe(rc);
+                Run(statements.rollback.Get());
+                return Engine::Error{"cannot store " + std::to_string(batch.size()) + " analytics records in " +
+                                     ShownPath() + ": " + reason};
+            }
+        }
+        rc = Run(statements.commit.Get());
+        if (rc != SQLITE_DONE) {
+            std::string reason = db->Describe(rc);
+            Run(statements.rollback.Get());
+            return Engine::Error{"cannot commit to " + ShownPath() + ": " + reason};
+        }
+        return {};
+    }
+
+    int InsertEvent(const Entry& entry, std::int64_t sessionId) {
+        sqlite3_stmt* insert = statements.insertEvent.Get();
+        sqlite3_bind_int64(insert, 1, sessionId);
+        sqlite3_bind_int64(insert, 2, entry.timeUs);
+        BindText(insert, 3, entry.name);
+        int rc = Run(insert);
+        if (rc != SQLITE_DONE) {
+            return rc;
+        }
+        const sqlite3_int64 eventId = sqlite3_last_insert_rowid(db->Handle());
+        sqlite3_stmt* parameter = statements.insertParameter.Get();
+        for (std::size_t position = 0; position < entry.parameters.size(); ++position) {
+            const std::optional<AnalyticsParameter>& p = entry.parameters[position];
+            if (!p) {
+                continue; // an entry the caller could not build: the event is kept without it
+            }
+            sqlite3_bind_int64(parameter, 1, eventId);
+            sqlite3_bind_int64(parameter, 2, static_cast<sqlite3_int64>(position));
+            BindText(parameter, 3, p->name);
+            if (const auto* text = std::get_if<std::string>(&p->value)) {
+                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::String));
+                BindText(parameter, 5, *text);
+            } else if (const auto* real = std::get_if<double>(&p->value)) {
+                // SQLite keeps a NaN as NULL; the kind column still says it was a double.
+                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::Float));
+                sqlite3_bind_double(parameter, 5, *real);
+            } else {
+                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::Int));
+                sqlite3_bind_int64(parameter, 5, std::get<std::int64_t>(p->value));
+            }
+            rc = Run(parameter);
+            if (rc != SQLITE_DONE) {
+                return rc;
+            }
+        }
+        return SQLITE_DONE;
+    }
+
+    int InsertProperty(const Entry& entry, std::int64_t sessionId) {
+        sqlite3_stmt* insert = statements.insertProperty.Get();
+        sqlite3_bind_int64(insert, 1, sessionId);
+        sqlite3_bind_int64(insert, 2, entry.timeUs);
+        BindText(insert, 3, entry.name);
+        BindText(insert, 4, entry.value);
+        return Run(insert);
+    }
+
+    void ReportFromWriter(const std::string& message) {
+        Post([&log = log, text = "Analytics store: " + message] { log.Error(text); });
+    }
+
+    // --- Any thread ------------------------------------------------------------------------------
+
+    void Post(std::function<void()> work) { dispatcher.Post(std::move(work)); }
+
+    void PostCompletion(CheckCompletion completion, DependencyStatus status) {
+        Post([completion = std::move(completion), status] { completion(DependencyCheckResult(status)); });
+    }
+
+    std::string ShownPath() const { return settings.storePath.empty() ? "(in memory)" : settings.storePath; }
+
+    // --- Main thread -----------------------------------------------------------------------------
+
+    void Push(Entry&& entry) {
+        if (writer.Push(std::move(entry))) {
+            return;
+        }
+        const std::string& name = entry.name; // a refused record stays with us
+        if (!reportedRefusal) {
+            reportedRefusal = true;
+            log.Error("Analytics: \"" + name +
+                      "\" was not stored: the store is not usable, the SDK has shut down, or too many "
+                      "records wait for the disk; later losses are counted and reported at quit");
+        }
+    }
+
+    void ReportLosses() {
+        const BatchWriterCounts counts = writer.GetCounts();
+        if (counts.dropped + counts.refused > 0) {
+            log.Error("Analytics: " + std::to_string(counts.dropped + counts.refused) + " of " +
+                      std::to_string(counts.accepted + counts.refused) + " records of this run were not stored in " +
+                      ShownPath());
+        }
+    }
+
+    Engine::Log& log;
+    Engine::Dispatcher& dispatcher;
+    const LocalAnalyticsSettings settings;
+    const std::int64_t startedUs;
+
+    // Writer thread only (after the open).
+    std::optional<SqliteDatabase> db;
+    struct Statements {
+        SqliteStatement begin, commit, rollback, insertEvent, insertParameter, insertProperty;
+    } statements;
+    std::atomic<std::int64_t> session{0};
+
+    std::mutex checkMutex;
+    std::optional<DependencyStatus> knownStatus;
+    std::vector<CheckCompletion> pendingChecks;
+
+    bool reportedRefusal = false;
+    bool shutDown = false;
+
+    // Last, so that it is destroyed first: its destructor commits and joins while the rest lives.
+    BatchWriter<Entry> writer;
+};
+
+LocalAnalyticsSdk::LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher,
+                                     LocalAnalyticsSettings settings)
+    : impl(std::make_unique<Impl>(log, dispatcher, std::move(settings))) {}
+
+LocalAnalyticsSdk::~LocalAnalyticsSdk() {
+    if (!impl->shutDown) {
+        Shutdown();
+    }
+}
+
+void LocalAnalyticsSdk::CheckAndFixDependenciesAsync(CheckCompletion completion) {
+    if (!completion) {
+        return;
+    }
+    std::optional<DependencyStatus> status;
+    {
+        std::lock_guard lock(impl->checkMutex);
+        status = impl->knownStatus;
+        if (!status) {
+            impl->pendingChecks.push_back(std::move(completion));
+        }
+    }
+    if (status) {
+        impl->PostCompletion(std::move(completion), *status);
+    } else {
+        impl->writer.Start();
+    }
+}
+
+void LocalAnalyticsSdk::LogEvent(std::string_view name) { LogEvent(name, {}); }
+
+void LocalAnalyticsSdk::LogEvent(std::string_view name, Parameters parameters) {
+    if (name.empty()) {
+        impl->log.Warning("Analytics: an event with an empty name was logged; it is stored, but an analytics "
+                          "service would refuse it");
+    }
+    Entry entry;
+    entry.kind = Entry::Kind::Event;
+    entry.timeUs = UnixMicrosecondsNow();
+    entry.name = name;
+    entry.parameters = std::move(parameters);
+    impl->Push(std::move(entry));
+}
+
+void LocalAnalyticsSdk::SetUserProperty(std::string_view name, std::string_view value) {
+    Entry entry;
+    entry.kind = Entry::Kind::UserProperty;
+    entry.timeUs = UnixMicrosecondsNow();
+    entry.name = name;
+    entry.value = value;
+    impl->Push(std::move(entry));
+}
+
+void LocalAnalyticsSdk::Shutdown() {
+    if (impl->shutDown) {
+        return;
+    }
+    impl->shutDown = true;
+    impl->writer.Stop();
+    impl->ReportLosses();
+}
+
+bool LocalAnalyticsSdk::Flush() { return impl->writer.Flush(); }
+
+std::optional<std::int64_t> LocalAnalyticsSdk::SessionId() const {
+    const std::int64_t id = impl->session.load();
+    return id != 0 ? std::optional<std::int64_t>(id) : std::nullopt;
+}
+
+const std::string& LocalAnalyticsSdk::StorePath() const { return impl->settings.storePath; }
+
+BatchWriterCounts LocalAnalyticsSdk::Counts() const { return impl->writer.GetCounts(); }
+
+} // namespace Sdk

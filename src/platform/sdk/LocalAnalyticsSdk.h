@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/sdk/AnalyticsSdk.h"
+#include "platform/sdk/BatchWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+class Dispatcher;
+class Log;
+} // namespace Engine
+
+namespace Sdk {
+
+struct LocalAnalyticsSettings {
+    /// The store, normally `<data folder>/analytics.sqlite` (see LocalAnalyticsSdk::kStoreFileName).
+    /// Empty: an in-memory store that lives as long as the SDK object.
+    std::string storePath;
+    /// How the writer thread batches its commits.
+    BatchWriterSettings writer{};
+};
+
+/// The analytics SDK of this machine: every event and user-property change is kept in an SQLite
+/// store (see LocalAnalyticsStore for the reader and the tables), stamped with the wall-clock time
+/// and the session (one per SDK object, that is one per run).
+///
+/// The main thread never waits for the disk: LogEvent and SetUserProperty hand their record to a
+/// writer thread, which commits in batches, at the latest one interval (250 ms) after a record
+/// arrived, and everything at Shutdown. A record that LogEvent accepted is on disk within a second
+/// even when the process is killed right after. The store is opened (created or migrated) on the
+/// writer thread with the first call of any kind; the dependency check reports how that went:
+/// Available, or a failure status with an error line naming the file and the reason, after which
+/// events are dropped (and counted; the count is logged at Shutdown). A store is never deleted or
+/// rewritten to make it usable.
+///
+/// Owned by the runtime (add it with `runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(),
+/// runtime.Dispatcher(), settings)`); `log` and `dispatcher` must outlive it, and the dispatcher's
+/// posted work must run while `log` lives. Main thread only.
+class LocalAnalyticsSdk final : public AnalyticsSdk {
+public:
+    static constexpr std::string_view kStoreFileName = "analytics.sqlite";
+
+    LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher, LocalAnalyticsSettings settings = {});
+    ~LocalAnalyticsSdk() override;
+    LocalAnalyticsSdk(const LocalAnalyticsSdk&) = delete;
+    LocalAnalyticsSdk& operator=(const LocalAnalyticsSdk&) = delete;
+
+    void CheckAndFixDependenciesAsync(CheckCompletion completion) override;
+    void LogEvent(std::string_view name) override;
+    void LogEvent(std::string_view name, Parameters parameters) override;
+    void SetUserProperty(std::string_view name, std::string_view value) override;
+
+    /// Commits everything pending and stops the writer (the runtime's quit). Later calls are dropped.
+    void Shutdown() override;
+
+    /// Blocks until every record logged so far is committed (tools, tests and benchmarks; the game
+    /// never needs it). False when some of them could not be stored.
+    bool Flush();
+
+    /// This run's session id in the store; empty until the store is open (or when it failed).
+    std::optional<std::int64_t> SessionId() const;
+    const std::string& StorePath() const;
+    /// Records handed over, committed, dropped and refused so far.
+    BatchWriterCounts Counts() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Sdk

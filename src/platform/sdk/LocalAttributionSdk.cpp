@@ -1,0 +1,474 @@
+#include "platform/sdk/LocalAttributionSdk.h"
+
+#include "platform/core/Dispatcher.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/sdk/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace Sdk {
+
+namespace {
+
+constexpr const char* kMigrations[] = {
+    "CREATE TABLE install(id INTEGER PRIMARY KEY CHECK(id = 1), adid TEXT NOT NULL, tracker_token TEXT NOT NULL,"
+    " app_token TEXT, created_us INTEGER NOT NULL);"
+    "CREATE TABLE sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, started_us INTEGER NOT NULL);"
+    "CREATE TABLE calls(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, time_us INTEGER NOT NULL,"
+    " kind TEXT NOT NULL, token TEXT, environment TEXT, needs_cost INTEGER, callback_object TEXT, revenue REAL,"
+    " currency TEXT, source TEXT, network TEXT, ad_unit TEXT, placement TEXT, callback_params TEXT);",
+};
+
+constexpr const char* kOrganic = "Organic";
+
+struct Call {
+    enum class Kind : std::uint8_t { Start, Event, AdRevenue, AttStatusCheck };
+    Kind kind = Kind::Start;
+    std::int64_t timeUs = 0;
+    std::optional<std::string> token;
+    std::optional<std::string> environment;
+    std::optional<bool> needsCost;
+    std::optional<std::string> callbackObject;
+    std::optional<double> revenue;
+    std::optional<std::string> currency;
+    std::optional<std::string> source;
+    std::optional<std::string> network;
+    std::optional<std::string> adUnit;
+    std::optional<std::string> placement;
+    std::optional<std::string> callbackParameters; // JSON array of [key, value]
+};
+
+const char* KindName(Call::Kind kind) {
+    switch (kind) {
+    case Call::Kind::Start:
+        return "start";
+    case Call::Kind::Event:
+        return "event";
+    case Call::Kind::AdRevenue:
+        return "ad_revenue";
+    case Call::Kind::AttStatusCheck:
+        return "att_status_check";
+    }
+    return "unknown";
+}
+
+std::string RandomDeviceId() {
+    std::random_device device;
+    std::string id;
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) {
+        id.push_back(kHex[device() % 16u]);
+    }
+    return id;
+}
+
+/// The tracker token of the app's organic installs: six letters and digits derived from the app token,
+/// so that every install of one app shares it.
+std::string OrganicTrackerToken(const std::optional<std::string>& appToken) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char c : appToken.value_or("")) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string token;
+    for (int i = 0; i < 6; ++i) {
+        token.push_back(kDigits[hash % 36u]);
+        hash /= 36u;
+    }
+    return token;
+}
+
+AttributionRecord OrganicAttribution(std::string adid, std::string trackerToken) {
+    AttributionRecord record;
+    record.adid = std::move(adid);
+    record.network = kOrganic;
+    record.trackerName = kOrganic;
+    record.trackerToken = std::move(trackerToken);
+    return record;
+}
+
+void BindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text) {
+    if (text) {
+        sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else {
+        sqlite3_bind_null(statement, index);
+    }
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                           : std::string();
+}
+
+} // namespace
+
+struct LocalAttributionSdk::Impl {
+    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time, LocalAttributionSettings settings)
+        : log(log)
+        , dispatcher(dispatcher)
+        , time(time)
+        , settings(std::move(settings))
+        , startedUs(UnixMicrosecondsNow())
+        , writer(this->settings.writer, [this] { return Open(); },
+                 [this](std::vector<Call>& batch) { return Commit(batch); },
+                 [this](const std::string& message) { PostError("Attribution store: " + message); }) {}
+
+    // --- Writer thread ---------------------------------------------------------------------------
+
+    bool Open() {
+        auto opened = SqliteDatabase::Open(settings.storePath, SqliteDatabase::Mode::ReadWrite);
+        std::string failure;
+        if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
+            failure = problem->message;
+        } else {
+            db.emplace(std::move(std::get<SqliteDatabase>(opened)));
+            if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
+                failure = migrated.ErrorMessage();
+            } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
+                failure = prepared.ErrorMessage();
+            } else if (Engine::Result<void> begun = BeginSession(); !begun) {
+                failure = begun.ErrorMessage();
+            }
+        }
+        if (failure.empty()) {
+            return true;
+        }
+        statements = {};
+        db.reset();
+        PostError("Attribution store " + ShownPath() + " cannot be used (" + failure +
+                  "); the calls of this run are not recorded and this install gets an id for this run only");
+        std::lock_guard lock(mutex);
+        if (started && !attribution) {
+            attribution = OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(startToken));
+        }
+        openFailed = true;
+        return false;
+    }
+
+    Engine::Result<void> PrepareStatements() {
+        struct Target {
+            SqliteStatement* statement;
+            const char* sql;
+        };
+        const Target targets[] = {
+            {&statements.begin, "BEGIN IMMEDIATE"},
+            {&statements.commit, "COMMIT"},
+            {&statements.rollback, "ROLLBACK"},
+            {&statements.insertCall,
+             "INSERT INTO calls(session, time_us, kind, token, environment, needs_cost, callback_object, revenue,"
+             " currency, source, network, ad_unit, placement, callback_params)"
+             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+            {&statements.readInstall, "SELECT adid, tracker_token FROM install WHERE id = 1"},
+            {&statements.createInstall,
+             "INSERT INTO install(id, adid, tracker_token, app_token, created_us) VALUES(1, ?1, ?2, ?3, ?4)"},
+        };
+        for (const Target& target : targets) {
+            Engine::Result<SqliteStatement> prepared = db->Prepare(target.sql);
+            if (!prepared) {
+                return Engine::Error{prepared.ErrorMessage()};
+            }
+            *target.statement = std::move(*prepared);
+        }
+        return {};
+    }
+
+    Engine::Result<void> BeginSession() {
+        Engine::Result<SqliteStatement> insert = db->Prepare("INSERT INTO sessions(started_us) VALUES(?1)");
+        if (!insert) {
+            return Engine::Error{insert.ErrorMessage()};
+        }
+        sqlite3_bind_int64(insert->Get(), 1, startedUs);
+        const int rc = sqlite3_step(insert->Get());
+        if (rc != SQLITE_DONE) {
+            return Engine::Error{"cannot record the session in " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        session = sqlite3_last_insert_rowid(db->Handle());
+        return {};
+    }
+
+    static int Run(sqlite3_stmt* statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return rc;
+    }
+
+    Engine::Result<void> Commit(std::vector<Call>& batch) {
+        if (!db) {
+            return Engine::Error{"the attribution store is not open"};
+        }
+        if (int rc = Run(statements.begin.Get()); rc != SQLITE_DONE) {
+            return Engine::Error{"cannot begin a transaction on " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        std::optional<AttributionRecord> loaded;
+        for (const Call& call : batch) {
+            int rc = InsertCall(call);
+            if (rc == SQLITE_DONE && call.kind == Call::Kind::Start && !loaded && !installKnown) {
+                Engine::Result<AttributionRecord> install = LoadOrCreateInstall(call.token);
+                if (!install) {
+                    Run(statements.rollback.Get());
+                    return Engine::Error{install.ErrorMessage()};
+                }
+                loaded = std::move(*install);
+            }
+            if (rc != SQLITE_DONE) {
+                std::string reason = db->Describe(rc);
+                Run(statements.rollback.Get());
+                return Engine::Error{"cannot record " + std::to_string(batch.size()) + " attribution calls in " +
+                                     ShownPath() + ": " + reason};
+            }
+        }
+        if (int rc = Run(statements.commit.Get()); rc != SQLITE_DONE) {
+            std::string reason = db->Describe(rc);
+            Run(statements.rollback.Get());
+            return Engine::Error{"cannot commit to " + ShownPath() + ": " + reason};
+        }
+        if (loaded) {
+            installKnown = true;
+            std::lock_guard lock(mutex);
+            attribution = std::move(loaded);
+        }
+        return {};
+    }
+
+    int InsertCall(const Call& call) {
+        sqlite3_stmt* insert = statements.insertCall.Get();
+        sqlite3_bind_int64(insert, 1, session);
+        sqlite3_bind_int64(insert, 2, call.timeUs);
+        sqlite3_bind_text(insert, 3, KindName(call.kind), -1, SQLITE_STATIC);
+        BindOptionalText(insert, 4, call.token);
+        BindOptionalText(insert, 5, call.environment);
+        if (call.needsCost) {
+            sqlite3_bind_int(insert, 6, *call.needsCost ? 1 : 0);
+        }
+        BindOptionalText(insert, 7, call.callbackObject);
+        if (call.revenue) {
+            sqlite3_bind_double(insert, 8, *call.revenue);
+        }
+        BindOptionalText(insert, 9, call.currency);
+        BindOptionalText(insert, 10, call.source);
+        BindOptionalText(insert, 11, call.network);
+        BindOptionalText(insert, 12, call.adUnit);
+        BindOptionalText(insert, 13, call.placement);
+        BindOptionalText(insert, 14, call.callbackParameters);
+        return Run(insert);
+    }
+
+    Engine::Result<AttributionRecord> LoadOrCreateInstall(const std::optional<std::string>& appToken) {
+        sqlite3_stmt* read = statements.readInstall.Get();
+        int rc = sqlite3_step(read);
+        if (rc == SQLITE_ROW) {
+            AttributionRecord record = OrganicAttribution(ColumnText(read, 0), ColumnText(read, 1));
+            sqlite3_reset(read);
+            return record;
+        }
+        sqlite3_reset(read);
+        if (rc != SQLITE_DONE) {
+            return Engine::Error{"cannot read the install of " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        const std::string adid = RandomDeviceId();
+        const std::string trackerToken = OrganicTrackerToken(appToken);
+        sqlite3_stmt* create = statements.createInstall.Get();
+        sqlite3_bind_text(create, 1, adid.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(create, 2, trackerToken.c_str(), -1, SQLITE_STATIC);
+        BindOptionalText(create, 3, appToken);
+        sqlite3_bind_int64(create, 4, UnixMicrosecondsNow());
+        rc = Run(create);
+        if (rc != SQLITE_DONE) {
+            return Engine::Error{"cannot record the install in " + ShownPath() + ": " + db->Describe(rc)};
+        }
+        return OrganicAttribution(adid, trackerToken);
+    }
+
+    // --- Any thread ------------------------------------------------------------------------------
+
+    void PostError(std::string text) {
+        dispatcher.Post([&log = log, text = std::move(text)] { log.Error(text); });
+    }
+
+    std::string ShownPath() const { return settings.storePath.empty() ? "(in memory)" : settings.storePath; }
+
+    // --- Main thread -----------------------------------------------------------------------------
+
+    void Record(Call&& call) {
+        if (!started && !warnedBeforeStart && call.kind != Call::Kind::Start) {
+            warnedBeforeStart = true;
+            log.Warning(std::string("Attribution: ") + KindName(call.kind) +
+                        " before Start; recorded, but an attribution service would ignore calls before its start");
+        }
+        call.timeUs = UnixMicrosecondsNow();
+        if (writer.Push(std::move(call))) {
+            return;
+        }
+        if (!reportedRefusal) {
+            reportedRefusal = true;
+            log.Error(std::string("Attribution: a ") + KindName(call.kind) +
+                      " call was not recorded: the store is not usable, the SDK has shut down, or too many calls "
+                      "wait for the disk");
+        }
+    }
+
+    Engine::Log& log;
+    Engine::Dispatcher& dispatcher;
+    const Engine::Time& time;
+    const LocalAttributionSettings settings;
+    const std::int64_t startedUs;
+
+    // Writer thread only.
+    std::optional<SqliteDatabase> db;
+    struct Statements {
+        SqliteStatement begin, commit, rollback, insertCall, readInstall, createInstall;
+    } statements;
+    std::int64_t session = 0;
+    bool installKnown = false;
+
+    // Shared between the threads.
+    mutable std::mutex mutex;
+    bool started = false;
+    std::optional<std::string> startToken;
+    std::optional<AttributionRecord> attribution;
+    bool openFailed = false;
+
+    // Main thread only.
+    std::function<void(const AttributionRecord&)> attributionChanged;
+    double startTime = 0.0;
+    bool reported = false;
+    bool warnedBeforeStart = false;
+    bool reportedRefusal = false;
+    bool shutDown = false;
+
+    // Last, so that it is destroyed first: it commits and joins while the rest lives.
+    BatchWriter<Call> writer;
+};
+
+LocalAttributionSdk::LocalAttributionSdk(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time,
+                                         LocalAttributionSettings settings)
+    : impl(std::make_unique<Impl>(log, dispatcher, time, std::move(settings))) {}
+
+LocalAttributionSdk::~LocalAttributionSdk() { Shutdown(); }
+
+void LocalAttributionSdk::Start(AttributionConfig config) {
+    Call call;
+    call.kind = Call::Kind::Start;
+    call.token = config.appToken;
+    call.environment = AttributionEnvironmentName(config.environment);
+    call.needsCost = config.needsCost;
+    call.callbackObject = config.callbackObjectName;
+    bool again = false;
+    {
+        std::lock_guard lock(impl->mutex);
+        again = impl->started;
+        if (!again) {
+            impl->started = true;
+            impl->startToken = config.appToken;
+            if (impl->openFailed) {
+                impl->attribution = OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(config.appToken));
+            }
+        }
+    }
+    if (again) {
+        impl->log.Warning("Attribution: Start was called again; the second start is recorded and ignored");
+    }
+    if (!config.appToken || config.appToken->empty()) {
+        impl->log.Warning("Attribution: started without an app token; the start is recorded, but an attribution "
+                          "service would refuse it");
+    }
+    if (!again) {
+        impl->attributionChanged = std::move(config.attributionChanged);
+        impl->startTime = impl->time.RealtimeSinceStartup();
+    }
+    impl->Record(std::move(call));
+}
+
+void LocalAttributionSdk::TrackEvent(const AttributionEvent& event) {
+    if (!event.token || event.token->empty()) {
+        impl->log.Warning("Attribution: an event without a token was tracked; it is recorded, but an attribution "
+                          "service would refuse it");
+    }
+    Call call;
+    call.kind = Call::Kind::Event;
+    call.token = event.token;
+    call.revenue = event.revenue;
+    call.currency = event.currency;
+    if (!event.callbackParameters.empty()) {
+        nlohmann::json pairs = nlohmann::json::array();
+        for (const auto& [key, value] : event.callbackParameters) {
+            pairs.push_back({key, value});
+        }
+        call.callbackParameters = pairs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    impl->Record(std::move(call));
+}
+
+void LocalAttributionSdk::TrackAdRevenue(const AdRevenueRecord& adRevenue) {
+    Call call;
+    call.kind = Call::Kind::AdRevenue;
+    call.source = adRevenue.source;
+    call.revenue = adRevenue.revenue;
+    call.currency = adRevenue.currency;
+    call.network = adRevenue.network;
+    call.adUnit = adRevenue.adUnit;
+    call.placement = adRevenue.placement;
+    impl->Record(std::move(call));
+}
+
+void LocalAttributionSdk::CheckForNewAttStatus() {
+    Call call;
+    call.kind = Call::Kind::AttStatusCheck;
+    impl->Record(std::move(call));
+}
+
+void LocalAttributionSdk::EventSystem() {
+    if (impl->reported || !impl->attributionChanged) {
+        return;
+    }
+    if (impl->time.RealtimeSinceStartup() < impl->startTime + impl->settings.attributionDelaySeconds) {
+        return;
+    }
+    std::optional<AttributionRecord> record;
+    {
+        std::lock_guard lock(impl->mutex);
+        record = impl->attribution;
+    }
+    if (!record) {
+        return; // the install is still being read; it is reported in the first frame after
+    }
+    impl->reported = true;
+    impl->attributionChanged(*record);
+}
+
+void LocalAttributionSdk::Shutdown() {
+    if (impl->shutDown) {
+        return;
+    }
+    impl->shutDown = true;
+    impl->writer.Stop();
+    const BatchWriterCounts counts = impl->writer.GetCounts();
+    if (counts.dropped + counts.refused > 0) {
+        impl->log.Error("Attribution: " + std::to_string(counts.dropped + counts.refused) +
+                        " calls of this run were not recorded in " + impl->ShownPath());
+    }
+}
+
+bool LocalAttributionSdk::Flush() { return impl->writer.Flush(); }
+
+std::optional<AttributionRecord> LocalAttributionSdk::InstallAttribution() const {
+    std::lock_guard lock(impl->mutex);
+    return impl->attribution;
+}
+
+bool LocalAttributionSdk::AttributionReported() const { return impl->reported; }
+
+} // namespace Sdk
