@@ -76,9 +76,12 @@ public:
         Param(std::optional<std::string> customName, std::nullptr_t)
             : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::String, 0, 0.0, std::string()) {}
 
-        // A flag is not one of the three value types; say which one is meant.
-        Param(ParamType type, bool value) = delete;
-        Param(std::optional<std::string> customName, bool value) = delete;
+        // A flag is not one of the three value types; say which one is meant. (Templates, so that
+        // a text argument never converts to bool and lands here.)
+        template <std::same_as<bool> B>
+        Param(ParamType type, B value) = delete;
+        template <std::same_as<bool> B>
+        Param(std::optional<std::string> customName, B value) = delete;
 
         Analytics::ParamType Type() const { return type; }
         Analytics::ValueType ValueType() const { return valueType; }

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +35,11 @@ std::optional<double> ParseDouble(const std::string& text) {
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
+    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events")) {
+        options.command = arguments[0] == "save" ? Options::Command::Save : Options::Command::Events;
+        options.commandArguments.assign(arguments.begin() + 1, arguments.end());
+        return options;
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -92,6 +98,92 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return bad(*text, "a folder");
             }
             options.dataDirectory = *text;
+        } else if (argument == "--levels") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto levels = ParseNumber<long long>(*text);
+            if (!levels || *levels < 0) {
+                return bad(*text, "a level count (0 or more)");
+            }
+            options.levels = *levels;
+        } else if (argument == "--level-seconds") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto seconds = ParseDouble(*text);
+            if (!seconds || *seconds <= 0.0) {
+                return bad(*text, "a number of seconds above 0");
+            }
+            options.levelSeconds = *seconds;
+        } else if (argument == "--screen") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            const std::size_t x = text->find('x');
+            auto width = x == std::string::npos ? std::nullopt : ParseNumber<int>(text->substr(0, x));
+            auto height = x == std::string::npos ? std::nullopt : ParseNumber<int>(text->substr(x + 1));
+            if (!width || !height || *width < 16 || *height < 16 || *width > 16384 || *height > 16384) {
+                return bad(*text, "a screen size WxH (16 to 16384 pixels a side)");
+            }
+            options.screenWidth = *width;
+            options.screenHeight = *height;
+        } else if (argument == "--dpi") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto dpi = ParseDouble(*text);
+            if (!dpi || *dpi < 10.0 || *dpi > 2000.0) {
+                return bad(*text, "a screen density in dots per inch (10 to 2000)");
+            }
+            options.dpi = static_cast<float>(*dpi);
+        } else if (argument == "--refresh") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto hz = ParseNumber<int>(*text);
+            if (!hz || *hz < 1 || *hz > 480) {
+                return bad(*text, "a refresh rate in Hz (1 to 480)");
+            }
+            options.refreshHz = *hz;
+        } else if (argument == "--ad-fill") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto fill = ParseDouble(*text);
+            if (!fill || *fill < 0.0 || *fill > 1.0) {
+                return bad(*text, "a fill probability from 0 to 1");
+            }
+            options.adFill = *fill;
+        } else if (argument == "--ad-latency" || argument == "--ad-seconds") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto seconds = ParseDouble(*text);
+            if (!seconds || *seconds < 0.0 || *seconds > 3600.0) {
+                return bad(*text, "a number of seconds from 0 to 3600");
+            }
+            (argument == "--ad-latency" ? options.adLatency : options.adSeconds) = *seconds;
+        } else if (argument == "--country") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            if (text->size() != 2 || !std::isalpha(static_cast<unsigned char>((*text)[0])) ||
+                !std::isalpha(static_cast<unsigned char>((*text)[1]))) {
+                return bad(*text, "a two-letter country code");
+            }
+            options.country = {static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[0]))),
+                               static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[1])))};
+        } else if (argument == "--offline") {
+            options.offline = true;
         } else {
             return Engine::Error{"unknown option " + argument + " (try --help)"};
         }
@@ -101,6 +193,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
 
 std::string UsageText() {
     return "usage: mosquito [options]\n"
+           "       mosquito save [--data-dir DIR]\n"
+           "       mosquito events [--data-dir DIR] [--last N] [--json]\n"
            "\n"
            "  --headless          run without a window, as fast as the machine allows\n"
            "  --frames N          stop after N frames\n"
@@ -108,6 +202,16 @@ std::string UsageText() {
            "  --seed N            seed of the random numbers (default 1)\n"
            "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
            "  --verbose           also write the log to stderr\n"
+           "  --levels N          stop after N level passes\n"
+           "  --level-seconds S   game seconds until a stand-in level completes (default 10)\n"
+           "  --screen WxH        the simulated phone screen (default 1080x2400)\n"
+           "  --dpi D             its density in dots per inch (default 400)\n"
+           "  --refresh HZ        its refresh rate (default 60)\n"
+           "  --ad-fill P         probability that an ad load fills (default 0.85)\n"
+           "  --ad-latency S      seconds an ad load takes (default 1.5)\n"
+           "  --ad-seconds S      seconds a headless ad stays on screen (default 5)\n"
+           "  --country CC        country the ad network reports (default: the system locale's)\n"
+           "  --offline           simulate a device without network\n"
            "  --help              this text\n";
 }
 

@@ -11,7 +11,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help };
+    enum class Command { Play, Help, Save, Events };
     Command command = Command::Play;
     bool headless = false;
     /// Frames to run; none runs until the game ends.
@@ -22,6 +22,25 @@ struct Options {
     /// The persistent data folder; empty means the default (XDG data folder).
     std::string dataDirectory;
     bool verbose = false;
+    /// Stop after this many level passes.
+    std::optional<long long> levels;
+    /// Game seconds after which a stand-in level completes itself.
+    double levelSeconds = 10.0;
+    /// The simulated phone screen of a headless run.
+    int screenWidth = 1080;
+    int screenHeight = 2400;
+    float dpi = 400.f;
+    int refreshHz = 60;
+    /// The local ad network: fill probability, load latency, seconds an ad stays on screen.
+    double adFill = 0.85;
+    double adLatency = 1.5;
+    double adSeconds = 5.0;
+    /// Two-letter country code the ad network reports; empty means the system locale's.
+    std::string country;
+    /// Simulate a device without network.
+    bool offline = false;
+    /// Arguments of a subcommand (everything after its name).
+    std::vector<std::string> commandArguments;
 };
 
 /// Parses the arguments after the program name. Unknown options, missing values and bad values are

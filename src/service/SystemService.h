@@ -6,6 +6,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Runtime.h"
+#include "ads/IAdServiceOwner.h"
 #include "service/AbTestEntry.h"
 #include "service/AbTestValueList.h"
 #include "service/IVibrator.h"
@@ -50,7 +51,7 @@ struct StoreItem;
 /// The game's Main calls ManualStart once at its own start; from then on Update (the per-frame step)
 /// runs by itself. Everything runs on the main thread. It implements IVibrator over the shared
 /// Vibrator, honouring the user's switch in the record.
-class SystemService : public Engine::Behaviour, public IVibrator {
+class SystemService : public Engine::Behaviour, public IVibrator, public IAdServiceOwner {
 public:
     using SaveData = SystemServiceSaveData;
     using ResolutionSettings = SystemServiceResolutionSettings;
@@ -124,7 +125,25 @@ public:
     void RequestInAppReviewForDebug();
 
     // Resolution auto-scaling.
+    /// One notch down, the current configuration and one notch up, with the expected frame rate
+    /// and the weight of each choice (its score raised to resoScorePower).
+    struct ResolutionCandidate {
+        float dpi;
+        int msaa;
+        bool shadowCascadeEnabled;
+        float expectedFps;
+        float weight;
+    };
+    struct ResolutionCandidates {
+        ResolutionCandidate down;
+        ResolutionCandidate stay;
+        ResolutionCandidate up;
+    };
     void TryChangeResolution(double avgFrameTime, bool downOnly);
+    /// The candidates of a decision at frame rate `fps` from the record's current configuration and
+    /// estimate (after the estimate has taken the frame rate in). The candidates' dpi is their
+    /// weighted dpi, the value a decision hands on.
+    ResolutionCandidates CalcResolutionCandidates(float fps, float maxFps) const;
     float CalcScoreDpi(float dpi, int msaa, bool shadowCascaded) const;
     float CalcResoScore(float fps, float dpi, int msaa, bool shadowCascaded, float maxFps) const;
     void UpResolution(float& dpi, int& msaa, bool& shadowCascadeEnabled) const;
@@ -148,7 +167,7 @@ public:
     void OnLogReceived(const std::string& logString, const std::string& stackTrace, Engine::LogType type);
     void OnException(const std::string& logString, const std::string& stackTrace);
     void OnLowMemory();
-    void CheckAdjustNewAttStatus();
+    void CheckAdjustNewAttStatus() override;
 
     // Debug switches.
     void SetEnableFpsView(bool enabled);
@@ -176,7 +195,7 @@ public:
     const std::function<void()>& OnNextLevelButton() const { return onNextLevelButton; }
     void SetOnNextLevelButton(std::function<void()> callback) { onNextLevelButton = std::move(callback); }
     Analytics* GetAnalytics() const { return analytics.get(); }
-    AdjustWrapper* GetAdjust() const { return adjust.get(); }
+    AdjustWrapper* GetAdjust() const;
     IFirebaseWrapper* GetFirebase() const { return firebase.get(); }
     int PhysicalWidth() const { return physicalWidth; }
     int PhysicalHeight() const { return physicalHeight; }
@@ -196,7 +215,9 @@ private:
     Engine::Routine CoStart();
     void UpdateShadowDistance();
     void ReportAttribution();
-    void LevelEndEvent(const char* logPrefix, bool sendEvent, int eventKind, const char* customName);
+    void LevelEndEvent(const char* logPrefix, bool sendEvent, std::optional<std::string> customName);
+    void StepClocks(float dt);
+    void UpdateCanvas(float dt);
 
     bool lastInterstitialShown = false;
     int buildVersion = 0;
@@ -205,9 +226,9 @@ private:
 
     SaveData saveData;
     std::unique_ptr<Analytics> analytics;
-    std::unique_ptr<IFirebaseWrapper> firebase;
+    std::shared_ptr<IFirebaseWrapper> firebase;
     Engine::Ref<DebugMenuBase> debugMenu;
-    std::unique_ptr<AdjustWrapper> adjust;
+    Engine::Ref<AdjustWrapper> adjust;
     bool attributionSent = false;
     Engine::Ref<NoConnectionWindow> noConnectionWindow;
     Engine::Ref<FpsView> fpsView;

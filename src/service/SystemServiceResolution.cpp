@@ -69,6 +69,27 @@ void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
         saveData.dFpsPerReso += rs.fpsResoRatioUpdate * (fps - saveData.prevFps) / (w0 - wPrev);
     }
 
+    const ResolutionCandidates candidates = CalcResolutionCandidates(fps, maxFps);
+    const float down = candidates.down.weight;
+    const float stay = candidates.stay.weight;
+    const float up = candidates.up.weight;
+    const float x = Runtime().Random().Range(0.f, down + stay + up);
+    const ResolutionCandidate& chosen =
+        x < down ? candidates.down : (x >= down + stay && !downOnly ? candidates.up : candidates.stay);
+
+    saveData.prevFps = fps;
+    saveData.prevUrpDpi = saveData.urpDpi;
+    saveData.prevMsaa = saveData.msaa;
+    saveData.prevShadowCascadeEnabled = saveData.shadowCascadeEnabled;
+    TryApplyResolution(chosen.dpi, chosen.msaa, chosen.shadowCascadeEnabled, fps);
+}
+
+SystemService::ResolutionCandidates SystemService::CalcResolutionCandidates(float fps, float maxFps) const {
+    const float d0 = saveData.urpDpi;
+    const int m0 = saveData.msaa;
+    const bool s0 = saveData.shadowCascadeEnabled;
+    const float w0 = CalcScoreDpi(d0, m0, s0);
+
     float dD = d0;
     int mD = m0;
     bool sD = s0;
@@ -85,32 +106,12 @@ void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
     const float fU = fps + saveData.dFpsPerReso * (wU - w0);
     // The candidates' weighted dpi goes in as their dpi, so their sharpness term weighs
     // anti-aliasing and cascades twice; the current configuration's once.
-    const float s0Score = CalcResoScore(fps, d0, m0, s0, maxFps);
-    const float sDScore = CalcResoScore(fD, wD, mD, sD, maxFps);
-    const float sUScore = CalcResoScore(fU, wU, mU, sU, maxFps);
-    const float down = std::pow(sDScore, rs.resoScorePower);
-    const float stay = std::pow(s0Score, rs.resoScorePower);
-    const float up = std::pow(sUScore, rs.resoScorePower);
-
-    const float x = Runtime().Random().Range(0.f, down + stay + up);
-    float newDpi = d0;
-    int newMsaa = m0;
-    bool newCascade = s0;
-    if (x < down) {
-        newDpi = wD;
-        newMsaa = mD;
-        newCascade = false;
-    } else if (x >= down + stay && !downOnly) {
-        newDpi = wU;
-        newMsaa = mU;
-        newCascade = sU;
-    }
-
-    saveData.prevFps = fps;
-    saveData.prevUrpDpi = saveData.urpDpi;
-    saveData.prevMsaa = saveData.msaa;
-    saveData.prevShadowCascadeEnabled = saveData.shadowCascadeEnabled;
-    TryApplyResolution(newDpi, newMsaa, newCascade, fps);
+    const float power = resolutionSettings.resoScorePower;
+    return {
+        {wD, mD, false, fD, std::pow(CalcResoScore(fD, wD, mD, sD, maxFps), power)},
+        {d0, m0, s0, fps, std::pow(CalcResoScore(fps, d0, m0, s0, maxFps), power)},
+        {wU, mU, sU, fU, std::pow(CalcResoScore(fU, wU, mU, sU, maxFps), power)},
+    };
 }
 
 void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, float fps) {

@@ -27,7 +27,9 @@ struct MemoryFile {
     sf_count_t position = 0;
 };
 
-sf_count_t MemoryLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t MemoryLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
     auto& file = *static_cast<MemoryFile*>(user);
@@ -57,9 +59,13 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
     return taken;
 }
 
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t MemoryTell(void* user) {
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 /// Formats whose samples carry no more than 16 bits are kept as 16-bit integers.
 bool FitsInt16(int format) {
@@ -107,7 +113,7 @@ bool ShapeOk(int channels, int frequency, std::size_t samples) {
 
 template <class Sample>
 Result<std::shared_ptr<const AudioClip>> Make(std::string name, int channels, int frequency,
-                                             std::vector<Sample> samples) {
+                                              std::vector<Sample> samples) {
     if (!ShapeOk(channels, frequency, samples.size())) {
         return ShapeError(name, channels, frequency, samples.size());
     }
@@ -149,16 +155,17 @@ float AudioClip::SampleAt(std::int64_t frame, int channel) const {
 }
 
 Result<std::shared_ptr<const AudioClip>> AudioClip::FromSamples(std::string name, int channels, int frequency,
-                                                                 std::vector<float> samples) {
+                                                                std::vector<float> samples) {
     return Make(std::move(name), channels, frequency, std::move(samples));
 }
 
 Result<std::shared_ptr<const AudioClip>> AudioClip::FromSamples(std::string name, int channels, int frequency,
-                                                                 std::vector<std::int16_t> samples) {
+                                                                std::vector<std::int16_t> samples) {
     return Make(std::move(name), channels, frequency, std::move(samples));
 }
 
-Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(std::string name, std::span<const std::uint8_t> bytes) {
+Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(std::string name,
+                                                           std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return Error{fmt::format("the sound file \"{}\" is empty", name)};
     }
@@ -183,8 +190,8 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(std::string name, std
 
     auto finish = [&](auto samples, sf_count_t read) -> Result<std::shared_ptr<const AudioClip>> {
         if (read <= 0) {
-            return Error{fmt::format("the sound file \"{}\" cannot be decoded: {}", name,
-                                     sf_strerror(file.get()))};
+            return Error{
+                fmt::format("the sound file \"{}\" cannot be decoded: {}", name, sf_strerror(file.get()))};
         }
         // A damaged file may deliver fewer frames than its header promised; keep what was read.
         samples.resize(static_cast<std::size_t>(read * info.channels));

@@ -30,7 +30,8 @@ public:
     /// Decodes a sound file's bytes (WAV, OGG/Vorbis, FLAC: whatever libsndfile recognises from the
     /// bytes themselves). `name` is the clip's name and names the file in the error text. Fails with a
     /// message naming the file and the reason (not a sound file, too many channels, no samples).
-    static Result<std::shared_ptr<const AudioClip>> Decode(std::string name, std::span<const std::uint8_t> bytes);
+    static Result<std::shared_ptr<const AudioClip>> Decode(std::string name,
+                                                           std::span<const std::uint8_t> bytes);
 
     /// A clip from samples made in code (tests, generated sounds). `samples` are interleaved, a
     /// whole number of frames, at least one. Fails with the reason for an invalid shape.

@@ -56,10 +56,7 @@ std::string AlcErrorText(ALCdevice* device) {
     return text != nullptr ? std::string(text) : fmt::format("ALC error {}", error);
 }
 
-bool ValidRate(int rate) { return rate >= 8000 && rate <= 192000; }
-
-template <class Sample>
-std::vector<Sample> Stereo(std::span<const Sample> mono) {
+template <class Sample> std::vector<Sample> Stereo(std::span<const Sample> mono) {
     std::vector<Sample> stereo(mono.size() * 2);
     for (std::size_t i = 0; i < mono.size(); ++i) {
         stereo[2 * i] = mono[i];
@@ -104,8 +101,9 @@ struct AudioDevice::Backend {
     std::vector<ALCint> Attributes(int rate) const {
         std::vector<ALCint> attributes;
         if (loopback) {
-            attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                                 ALC_FLOAT_SOFT, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+            attributes.insert(attributes.end(),
+                              {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
         }
         attributes.insert(attributes.end(), {ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE, 0});
         return attributes;
@@ -121,18 +119,21 @@ struct AudioDevice::Backend {
 AudioDevice::AudioDevice(Engine::Runtime& runtime)
     : runtime(runtime) {}
 
-AudioDevice::~AudioDevice() { Close(); }
+AudioDevice::~AudioDevice() {
+    Close();
+}
 
 Result<void> AudioDevice::OpenBackend(bool loopback, const AudioConfiguration& configuration) {
-    if (!ValidRate(configuration.sampleRate)) {
-        return Error{fmt::format("a sample rate of {} Hz is outside 8000 … 192000 Hz", configuration.sampleRate)};
+    if (!configuration.HasValidRate()) {
+        return Error{fmt::format("a sample rate of {} Hz is outside {} … {} Hz", configuration.sampleRate,
+                                 AudioConfiguration::kMinSampleRate, AudioConfiguration::kMaxSampleRate)};
     }
     PrepareOpenAl();
     auto opened = std::make_unique<Backend>();
     opened->loopback = loopback;
     if (loopback) {
-        auto openLoopback =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         auto formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
             alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
         opened->renderSamples =
@@ -142,9 +143,11 @@ Result<void> AudioDevice::OpenBackend(bool loopback, const AudioConfiguration& c
         }
         opened->device = openLoopback(nullptr);
         if (opened->device == nullptr) {
-            return Error{fmt::format("the OpenAL loopback device cannot be opened: {}", AlcErrorText(nullptr))};
+            return Error{
+                fmt::format("the OpenAL loopback device cannot be opened: {}", AlcErrorText(nullptr))};
         }
-        if (formatSupported(opened->device, configuration.sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_FALSE) {
+        if (formatSupported(opened->device, configuration.sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) ==
+            ALC_FALSE) {
             alcCloseDevice(opened->device);
             return Error{fmt::format("the OpenAL loopback device cannot mix 32-bit float stereo at {} Hz",
                                      configuration.sampleRate)};
@@ -240,23 +243,28 @@ AudioConfiguration AudioDevice::Configuration() const {
     return backend ? backend->configuration : AudioConfiguration{};
 }
 
-std::size_t AudioDevice::BufferCount() const { return backend ? backend->buffers.size() : 0; }
+std::size_t AudioDevice::BufferCount() const {
+    return backend ? backend->buffers.size() : 0;
+}
 
 Result<void> AudioDevice::Reset(const AudioConfiguration& configuration) {
     if (!backend) {
         return Error{fmt::format("the {} audio device is closed", Kind())};
     }
-    if (!ValidRate(configuration.sampleRate)) {
-        return Error{fmt::format("cannot reset the {} audio device: a sample rate of {} Hz is outside 8000 … "
-                                 "192000 Hz",
-                                 Kind(), configuration.sampleRate)};
+    if (!configuration.HasValidRate()) {
+        return Error{
+            fmt::format("cannot reset the {} audio device: a sample rate of {} Hz is outside {} … {} Hz",
+                        Kind(), configuration.sampleRate, AudioConfiguration::kMinSampleRate,
+                        AudioConfiguration::kMaxSampleRate)};
     }
     if (backend->resetDevice == nullptr) {
-        return Error{fmt::format("cannot reset the {} audio device: this OpenAL has no alcResetDeviceSOFT", Kind())};
+        return Error{
+            fmt::format("cannot reset the {} audio device: this OpenAL has no alcResetDeviceSOFT", Kind())};
     }
     const std::vector<ALCint> attributes = backend->Attributes(configuration.sampleRate);
     if (backend->resetDevice(backend->device, attributes.data()) == ALC_FALSE) {
-        return Error{fmt::format("cannot reset the {} audio device: {}", Kind(), AlcErrorText(backend->device))};
+        return Error{
+            fmt::format("cannot reset the {} audio device: {}", Kind(), AlcErrorText(backend->device))};
     }
     backend->configuration.sampleRate = backend->CurrentRate();
     backend->reportedDisconnect = false;
@@ -324,8 +332,9 @@ void AudioDevice::Render() {
         alcGetIntegerv(backend->device, ALC_CONNECTED, 1, &connected);
         if (connected == ALC_FALSE) {
             backend->reportedDisconnect = true;
-            runtime.Log().Warning("Audio: the sound output device was disconnected; sound is silent until the "
-                                  "audio configuration is reset");
+            runtime.Log().Warning(
+                "Audio: the sound output device was disconnected; sound is silent until the "
+                "audio configuration is reset");
         }
     }
 }
@@ -435,20 +444,24 @@ unsigned AudioDevice::BufferFor(const AudioSource& source) {
     alGenBuffers(1, &buffer);
     // Mono clips are played on both speakers at their own level, as stereo with both channels equal.
     if (isFloat) {
-        const std::vector<float> upmixed = clip.Channels() == 1 ? Stereo(clip.FloatSamples()) : std::vector<float>();
+        const std::vector<float> upmixed =
+            clip.Channels() == 1 ? Stereo(clip.FloatSamples()) : std::vector<float>();
         alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32,
-                     clip.Channels() == 1 ? upmixed.data() : clip.FloatSamples().data(), size, clip.Frequency());
+                     clip.Channels() == 1 ? upmixed.data() : clip.FloatSamples().data(), size,
+                     clip.Frequency());
     } else {
         const std::vector<std::int16_t> upmixed =
             clip.Channels() == 1 ? Stereo(clip.Int16Samples()) : std::vector<std::int16_t>();
-        alBufferData(buffer, AL_FORMAT_STEREO16, clip.Channels() == 1 ? upmixed.data() : clip.Int16Samples().data(),
-                     size, clip.Frequency());
+        alBufferData(buffer, AL_FORMAT_STEREO16,
+                     clip.Channels() == 1 ? upmixed.data() : clip.Int16Samples().data(), size,
+                     clip.Frequency());
     }
     if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         alGetError();
-        runtime.Log().Error(fmt::format("Audio: OpenAL cannot take the clip \"{}\" ({}); \"{}\" plays nothing",
-                                        clip.Name(), AlErrorName(error), source.SceneObject().Name()));
+        runtime.Log().Error(
+            fmt::format("Audio: OpenAL cannot take the clip \"{}\" ({}); \"{}\" plays nothing", clip.Name(),
+                        AlErrorName(error), source.SceneObject().Name()));
         return 0;
     }
     backend->buffers.emplace(clip.Id(), Backend::Buffer{buffer, source.clip});

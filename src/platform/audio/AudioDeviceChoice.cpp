@@ -87,10 +87,12 @@ bool SoundOutputAvailable() {
     return HasAlsaPlayback();
 }
 
-AudioDevice* InstallAudioDevice(Runtime& runtime, AudioDeviceChoice choice, const AudioConfiguration& configuration) {
+AudioDevice* InstallAudioDevice(Runtime& runtime, AudioDeviceChoice choice,
+                                const AudioConfiguration& configuration) {
     if (auto* existing = runtime.GetSystem<AudioDevice>()) {
-        runtime.Log().Error(fmt::format("Audio: the runtime already has the {} device; the {} choice is ignored",
-                                        existing->Kind(), AudioDeviceChoiceName(choice)));
+        runtime.Log().Error(
+            fmt::format("Audio: the runtime already has the {} device; the {} choice is ignored",
+                        existing->Kind(), AudioDeviceChoiceName(choice)));
         return existing;
     }
     switch (choice) {

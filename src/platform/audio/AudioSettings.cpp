@@ -16,9 +16,10 @@ Result<void> AudioSettings::Reset(Runtime& runtime, const AudioConfiguration& co
     if (AudioDevice* device = runtime.GetSystem<AudioDevice>()) {
         return device->Reset(configuration);
     }
-    if (configuration.sampleRate < 8000 || configuration.sampleRate > 192000) {
-        return Error{fmt::format("cannot reset the audio: a sample rate of {} Hz is outside 8000 … 192000 Hz",
-                                 configuration.sampleRate)};
+    if (!configuration.HasValidRate()) {
+        return Error{fmt::format("cannot reset the audio: a sample rate of {} Hz is outside {} … {} Hz",
+                                 configuration.sampleRate, AudioConfiguration::kMinSampleRate,
+                                 AudioConfiguration::kMaxSampleRate)};
     }
     return {};
 }

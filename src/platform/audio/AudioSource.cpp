@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioMixClock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
@@ -16,18 +17,26 @@ namespace Engine {
 
 AudioSource::AudioSource() = default;
 
-AudioSource::~AudioSource() { Unbind(); }
+AudioSource::~AudioSource() {
+    Unbind();
+}
 
 void AudioSource::Awake() {
     device = Runtime().GetSystem<AudioDevice>();
     if (device != nullptr) {
         device->Attach(*this);
+    } else {
+        mixClock = &AudioMixClock::Of(Runtime());
     }
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Unbind(); }
+void AudioSource::OnDestroy() {
+    Unbind();
+}
 
 void AudioSource::Unbind() {
     if (device != nullptr) {
@@ -37,6 +46,9 @@ void AudioSource::Unbind() {
 }
 
 double AudioSource::AudioClock() const {
+    if (mixClock != nullptr) {
+        return mixClock->MixedUntil();
+    }
     const Engine::Time& time = Runtime().Time();
     return time.UnscaledTime() - static_cast<double>(time.UnscaledDeltaTime());
 }
@@ -110,8 +122,8 @@ void AudioSource::SetClip(std::shared_ptr<const AudioClip> value) {
 void AudioSource::SetVolume(float value) {
     if (std::isnan(value)) {
         Runtime().Log().Warning(
-            fmt::format("AudioSource on \"{}\": refused a volume of NaN; the volume stays {}", SceneObject().Name(),
-                        volume));
+            fmt::format("AudioSource on \"{}\": refused a volume of NaN; the volume stays {}",
+                        SceneObject().Name(), volume));
         return;
     }
     value = std::clamp(value, 0.f, 1.f);
@@ -125,14 +137,15 @@ void AudioSource::SetVolume(float value) {
 void AudioSource::SetPitch(float value) {
     if (std::isnan(value)) {
         Runtime().Log().Warning(
-            fmt::format("AudioSource on \"{}\": refused a pitch of NaN; the pitch stays {}", SceneObject().Name(),
-                        pitch));
+            fmt::format("AudioSource on \"{}\": refused a pitch of NaN; the pitch stays {}",
+                        SceneObject().Name(), pitch));
         return;
     }
     if (value < kMinPitch || value > kMaxPitch) {
         const float clamped = std::clamp(value, kMinPitch, kMaxPitch);
-        Runtime().Log().Warning(fmt::format("AudioSource on \"{}\": a pitch of {} is outside {} … {}; using {}",
-                                            SceneObject().Name(), value, kMinPitch, kMaxPitch, clamped));
+        Runtime().Log().Warning(
+            fmt::format("AudioSource on \"{}\": a pitch of {} is outside {} … {}; using {}",
+                        SceneObject().Name(), value, kMinPitch, kMaxPitch, clamped));
         value = clamped;
     }
     if (value == pitch) {
@@ -156,12 +169,14 @@ void AudioSource::SetLoop(bool value) {
 
 void AudioSource::Play() {
     if (!IsActiveAndEnabled()) {
-        Runtime().Log().Warning(fmt::format(
-            "AudioSource on \"{}\": cannot play while the source is inactive or disabled", SceneObject().Name()));
+        Runtime().Log().Warning(
+            fmt::format("AudioSource on \"{}\": cannot play while the source is inactive or disabled",
+                        SceneObject().Name()));
         return;
     }
     if (!clip) {
-        Runtime().Log().Warning(fmt::format("AudioSource on \"{}\": Play without a clip", SceneObject().Name()));
+        Runtime().Log().Warning(
+            fmt::format("AudioSource on \"{}\": Play without a clip", SceneObject().Name()));
         return;
     }
     playing = true;

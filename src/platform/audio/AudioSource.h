@@ -10,6 +10,7 @@ namespace Engine {
 
 class AudioClip;
 class AudioDevice;
+class AudioMixClock;
 
 /// A component that plays one AudioClip: a non-spatial (2D) sound whose channels go straight to the
 /// speakers, a mono clip to both.
@@ -18,8 +19,8 @@ class AudioDevice;
 /// first), the commands are handed to the device and carried out at its next mix, in the frame's
 /// render phase; IsPlaying and the position read the device's state as of that mix, and Play or Stop
 /// change them at once. Without a device the source keeps the same state by itself, its position
-/// advancing with the runtime's unscaled time exactly as the loopback device would mix it, so code
-/// that watches sources behaves the same headless.
+/// advancing with the runtime's unscaled time as of each render phase (AudioMixClock), exactly as the
+/// loopback device would mix it, so code that watches sources behaves the same headless.
 ///
 /// Play on a source that is not active and enabled, or without a clip, is refused with a warning.
 /// Disabling or destroying the source stops it.
@@ -67,9 +68,7 @@ private:
 
     enum class Command : std::uint8_t { None, Play, Stop };
 
-    /// The audio clock the position follows: the runtime's unscaled time at the start of the
-    /// current frame's mix (so that the position a source reports in a frame's update is what the
-    /// loopback device has mixed by then).
+    /// Without a device, the time mixed so far, which the position follows.
     double AudioClock() const;
     /// The position without a device, in (fractional) frames of the clip, unwrapped.
     double TimelineFrames() const;
@@ -87,17 +86,18 @@ private:
     bool playing = false;
 
     // Without a device: where the timeline started.
+    AudioMixClock* mixClock = nullptr;
     double startClock = 0.0;
     double startFrames = 0.0;
 
     // With a device; written by the device.
     AudioDevice* device = nullptr;
-    unsigned voice = 0;               // the device's source name; 0 before the first play
-    std::uint64_t boundClip = 0;      // Id of the clip the voice holds
-    std::int64_t devicePosition = 0;  // frames, as of the last mix
-    Command command = Command::None;  // what the next mix does
-    bool queued = false;              // in the device's list of changed sources
-    bool tracked = false;             // in the device's list of playing sources
+    unsigned voice = 0;              // the device's source name; 0 before the first play
+    std::uint64_t boundClip = 0;     // Id of the clip the voice holds
+    std::int64_t devicePosition = 0; // frames, as of the last mix
+    Command command = Command::None; // what the next mix does
+    bool queued = false;             // in the device's list of changed sources
+    bool tracked = false;            // in the device's list of playing sources
 };
 
 } // namespace Engine

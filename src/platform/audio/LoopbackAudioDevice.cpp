@@ -12,8 +12,8 @@ LoopbackAudioDevice::LoopbackAudioDevice(Engine::Runtime& runtime)
     : AudioDevice(runtime)
     , startTime(runtime.Time().UnscaledTime()) {}
 
-Result<std::unique_ptr<LoopbackAudioDevice>> LoopbackAudioDevice::Open(Engine::Runtime& runtime,
-                                                                       const AudioConfiguration& configuration) {
+Result<std::unique_ptr<LoopbackAudioDevice>>
+LoopbackAudioDevice::Open(Engine::Runtime& runtime, const AudioConfiguration& configuration) {
     std::unique_ptr<LoopbackAudioDevice> device(new LoopbackAudioDevice(runtime));
     if (auto opened = device->OpenBackend(true, configuration); !opened) {
         return Error{opened.ErrorMessage()};

@@ -20,7 +20,7 @@ public:
     /// Opens the device; fails with the reason (no loopback support, a rate out of range). Add it to
     /// the runtime with Runtime::AddSystem before the scene's audio sources are created.
     static Result<std::unique_ptr<LoopbackAudioDevice>> Open(Engine::Runtime& runtime,
-                                                              const AudioConfiguration& configuration = {});
+                                                             const AudioConfiguration& configuration = {});
 
     std::string_view Kind() const override { return "loopback"; }
     bool Silent() const override { return true; }

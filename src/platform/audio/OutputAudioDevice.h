@@ -13,7 +13,7 @@ class OutputAudioDevice final : public AudioDevice {
 public:
     /// Opens the default output; fails with OpenAL's reason (no sound card, no sound server).
     static Result<std::unique_ptr<OutputAudioDevice>> Open(Engine::Runtime& runtime,
-                                                            const AudioConfiguration& configuration = {});
+                                                           const AudioConfiguration& configuration = {});
 
     std::string_view Kind() const override { return "output"; }
     bool Silent() const override { return false; }

@@ -23,6 +23,8 @@ public:
     std::string persistentDataPath;
     /// Folder of the shipped data (the resource folder lives below it).
     std::string dataPath;
+    /// Folder of shipped files read as they are (below the data folder).
+    std::string streamingAssetsPath;
     SystemLanguage systemLanguage = SystemLanguage::English;
     PlatformFamily platform = PlatformFamily::Linux;
     bool isFocused = true;

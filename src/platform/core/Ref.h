@@ -8,6 +8,10 @@
 
 namespace Engine {
 
+namespace Detail {
+[[noreturn]] void FailEmptyRef();
+}
+
 /// A weak reference to a scene object or component. It reads as empty once its target has been
 /// destroyed, so anything held across frames (routines, callbacks, other components) refers to
 /// objects through Ref and checks it. Copying is cheap; main thread only.
@@ -51,8 +55,10 @@ public:
                       "Ref<T> needs T derived from Engine::Object");
         return anchor && anchor->target ? static_cast<T*>(anchor->target) : nullptr;
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    /// Dereferencing an empty Ref is a programming error: it stops the program with a message
+    /// (also in optimised builds) instead of reading freed memory. Check the Ref first.
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
 
     void Reset() {
@@ -72,6 +78,14 @@ public:
 private:
     template <class U>
     friend class Ref;
+
+    T* Checked() const {
+        T* target = Get();
+        if (!target) {
+            Detail::FailEmptyRef();
+        }
+        return target;
+    }
 
     void Hold() {
         if (anchor) {

@@ -5,6 +5,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Engine {
 
@@ -28,7 +29,10 @@ Runtime::Runtime(RuntimeSettings runtimeSettings)
 
     application.version = settings.version;
     application.persistentDataPath = settings.dataDirectory;
-    application.dataPath = settings.resourceDirectory;
+    if (!settings.resourceDirectory.empty()) {
+        application.dataPath = std::filesystem::path(settings.resourceDirectory).parent_path().string();
+        application.streamingAssetsPath = application.dataPath + "/StreamingAssets";
+    }
     application.systemLanguage = settings.systemLanguage;
 
     settingsStore = std::make_unique<Engine::SettingsStore>(

@@ -12,6 +12,7 @@ void FakeAnalyticsSdk::LogEvent(std::string_view name) {
         throwOnLogEvent(name);
     }
     events.push_back({std::string(name), false, {}});
+    calls.push_back("event " + std::string(name));
 }
 
 void FakeAnalyticsSdk::LogEvent(std::string_view name, Parameters parameters) {
@@ -19,6 +20,7 @@ void FakeAnalyticsSdk::LogEvent(std::string_view name, Parameters parameters) {
         throwOnLogEvent(name);
     }
     events.push_back({std::string(name), true, std::move(parameters)});
+    calls.push_back("event " + std::string(name));
 }
 
 void FakeAnalyticsSdk::SetUserProperty(std::string_view name, std::string_view value) {
@@ -26,6 +28,7 @@ void FakeAnalyticsSdk::SetUserProperty(std::string_view name, std::string_view v
         throwOnUserProperty(name, value);
     }
     userProperties.emplace_back(std::string(name), std::string(value));
+    calls.push_back("property " + std::string(name) + "=" + std::string(value));
 }
 
 void FakeAnalyticsSdk::CompleteCheck(DependencyStatus status) {

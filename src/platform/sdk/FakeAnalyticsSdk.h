@@ -43,6 +43,8 @@ public:
 
     std::vector<LoggedEvent> events;
     std::vector<std::pair<std::string, std::string>> userProperties;
+    /// Both kinds in the order they came: "event <name>" and "property <key>=<value>".
+    std::vector<std::string> calls;
     int checksStarted = 0;
 
 private:

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <span>
 #include <utility>
@@ -70,9 +71,14 @@ struct LocalAnalyticsSdk::Impl {
         } else {
             db.emplace(std::move(std::get<SqliteDatabase>(opened)));
             if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
-                const bool newer = migrated.ErrorMessage().find("newer program") != std::string::npos;
+                // A store of a newer program needs this program updated; anything else is not our store.
+                Engine::Result<int> version = db->UserVersion();
+                const bool newer = version && *version > static_cast<int>(std::size(kMigrations));
                 status = newer ? DependencyStatus::UnavailableUpdateRequired : DependencyStatus::UnavailableInvalid;
                 failure = migrated.ErrorMessage();
+            } else if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
+                status = DependencyStatus::UnavailableOther;
+                failure = durable.ErrorMessage();
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
                 status = DependencyStatus::UnavailableInvalid;
                 failure = prepared.ErrorMessage();

@@ -19,7 +19,7 @@ namespace Sdk {
 struct LocalAnalyticsSettings {
     /// The store, normally `<data folder>/analytics.sqlite` (see LocalAnalyticsSdk::kStoreFileName).
     /// Empty: an in-memory store that lives as long as the SDK object.
-    std::string storePath;
+    std::string storePath{};
     /// How the writer thread batches its commits.
     BatchWriterSettings writer{};
 };

@@ -136,6 +136,8 @@ struct LocalAttributionSdk::Impl {
             db.emplace(std::move(std::get<SqliteDatabase>(opened)));
             if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
                 failure = migrated.ErrorMessage();
+            } else if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
+                failure = durable.ErrorMessage();
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
                 failure = prepared.ErrorMessage();
             } else if (Engine::Result<void> begun = BeginSession(); !begun) {

@@ -19,7 +19,7 @@ namespace Sdk {
 struct LocalAttributionSettings {
     /// The store, normally `<data folder>/attribution.sqlite` (LocalAttributionSdk::kStoreFileName).
     /// Empty: an in-memory store, so every run is a new install.
-    std::string storePath;
+    std::string storePath{};
     /// Seconds of the runtime's real time (the frame times the host reports) from Start to the
     /// attribution callback.
     double attributionDelaySeconds = 3.0;

@@ -81,16 +81,6 @@ std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(c
     if (check != SQLITE_OK) {
         return OpenFailure{"cannot read " + shown + ": " + DescribeCode(raw, check), IsContentFailure(check)};
     }
-    if (mode == Mode::ReadWrite && !path.empty()) {
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-            const int pragmaRc = sqlite3_exec(raw, pragma, nullptr, nullptr, nullptr);
-            if (pragmaRc != SQLITE_OK) {
-                return OpenFailure{std::string("cannot set ") + pragma + " on " + shown + ": " +
-                                       DescribeCode(raw, pragmaRc),
-                                   IsContentFailure(pragmaRc)};
-            }
-        }
-    }
     return database;
 }
 
@@ -177,6 +167,18 @@ Engine::Result<void> SqliteDatabase::Migrate(std::span<const char* const> migrat
     }
     if (Engine::Result<void> committed = Execute("COMMIT"); !committed) {
         return fail(committed);
+    }
+    return {};
+}
+
+Engine::Result<void> SqliteDatabase::UseDurableJournal() {
+    if (path.empty()) {
+        return {};
+    }
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        if (Engine::Result<void> set = Execute(pragma); !set) {
+            return set;
+        }
     }
     return {};
 }

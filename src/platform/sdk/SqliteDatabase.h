@@ -36,12 +36,13 @@ private:
 };
 
 /// One connection to an SQLite database file, used from one thread at a time. The local SDKs keep
-/// their stores with it: a writable store is in WAL mode with synchronous=FULL, so a commit that
-/// returned survives a crash of the process or of the machine, and readers never block the writer.
+/// their stores with it: once a store's schema is checked, UseDurableJournal puts it in WAL mode with
+/// synchronous=FULL, so a commit that returned survives a crash of the process or of the machine, and
+/// readers never block the writer.
 class SqliteDatabase {
 public:
     enum class Mode {
-        /// Creates the file (and its folder) when missing; WAL journal, full sync.
+        /// Creates the file (and its folder) when missing.
         ReadWrite,
         /// Opens an existing file without changing it; fails when there is none.
         ReadOnly,
@@ -77,6 +78,10 @@ public:
     /// migrated. A store written by a newer program (a version above the known ones) is refused and
     /// left as it is.
     Engine::Result<void> Migrate(std::span<const char* const> migrations);
+
+    /// WAL journal with synchronous=FULL (nothing for an in-memory database). Call it after the
+    /// schema checks, so that a file this program refuses is left exactly as it was.
+    Engine::Result<void> UseDurableJournal();
 
     /// The text of an SQLite result code with the connection's last message.
     std::string Describe(int code) const;

@@ -1,0 +1,5 @@
+#include "ads/AdKeysRegistration.h"
+
+#include "ads/AdKeysPrototype.h"
+
+void RegisterAdKeysPrototype() { Quelt::AdKeys::RegisterDerivative<AdKeysPrototype>(); }

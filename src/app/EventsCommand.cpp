@@ -1,0 +1,158 @@
+#include "app/EventsCommand.h"
+
+#include "app/Options.h"
+#include "platform/sdk/LocalAnalyticsSdk.h"
+#include "platform/sdk/LocalAnalyticsStore.h"
+#include "platform/sdk/SqliteDatabase.h"
+
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace App {
+
+namespace {
+
+struct EventsOptions {
+    std::string dataDirectory;
+    std::optional<std::int64_t> last;
+    bool json = false;
+    bool help = false;
+};
+
+/// The options, or the message that refuses them.
+std::variant<EventsOptions, std::string> ParseEventsOptions(const std::vector<std::string>& args) {
+    EventsOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& argument = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--data-dir") {
+            if (!hasValue) {
+                return "option --data-dir needs a folder";
+            }
+            options.dataDirectory = args[++i];
+            if (options.dataDirectory.empty()) {
+                return "option --data-dir: \"\" is not a folder";
+            }
+        } else if (argument == "--last") {
+            if (!hasValue) {
+                return "option --last needs a count";
+            }
+            const std::string& text = args[++i];
+            std::int64_t count = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, error] = std::from_chars(text.data(), end, count);
+            if (text.empty() || error != std::errc() || ptr != end || count <= 0) {
+                return "option --last: \"" + text + "\" is not a count of events (1 or more)";
+            }
+            options.last = count;
+        } else {
+            return "unknown option " + argument + " (try mosquito events --help)";
+        }
+    }
+    return options;
+}
+
+std::string JsonText(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+/// A double as text that reads back the same and always looks like a real number ("5.0", not "5").
+std::string DoubleText(double value) {
+    std::string text = fmt::format("{}", value);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+std::string TextLine(const Sdk::StoredEvent& event) {
+    std::string line = fmt::format("{}  session {}  {}", Sdk::FormatUtcTime(event.timeUs), event.session,
+                                   event.name.empty() ? std::string("\"\"") : event.name);
+    for (const Sdk::AnalyticsParameter& parameter : event.parameters) {
+        line += ' ';
+        line += parameter.name;
+        line += '=';
+        if (const auto* text = std::get_if<std::string>(&parameter.value)) {
+            line += JsonText(*text);
+        } else if (const auto* real = std::get_if<double>(&parameter.value)) {
+            line += DoubleText(*real);
+        } else {
+            line += std::to_string(std::get<std::int64_t>(parameter.value));
+        }
+    }
+    return line;
+}
+
+std::string JsonLine(const Sdk::StoredEvent& event) {
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    for (const Sdk::AnalyticsParameter& parameter : event.parameters) {
+        std::visit([&](const auto& value) { parameters[parameter.name] = value; }, parameter.value);
+    }
+    nlohmann::ordered_json line = {{"id", event.id},
+                                   {"time", Sdk::FormatUtcTime(event.timeUs)},
+                                   {"session", event.session},
+                                   {"name", event.name},
+                                   {"parameters", std::move(parameters)}};
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string EventsUsageText() {
+    return "usage: mosquito events [options]\n"
+           "\n"
+           "Prints the analytics events the game stored, oldest first (the newest is last).\n"
+           "\n"
+           "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
+           "  --last N            only the newest N events\n"
+           "  --json              one JSON object per event and line\n"
+           "  --help              this text\n";
+}
+
+int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto parsed = ParseEventsOptions(args);
+    if (const auto* message = std::get_if<std::string>(&parsed)) {
+        err << "mosquito events: " << *message << '\n';
+        return 2;
+    }
+    const EventsOptions& options = std::get<EventsOptions>(parsed);
+    if (options.help) {
+        out << EventsUsageText();
+        return 0;
+    }
+    const std::string folder = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    const std::string path = folder + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
+
+    Engine::Result<Sdk::LocalAnalyticsStore> store = Sdk::LocalAnalyticsStore::OpenReadOnly(path);
+    if (!store) {
+        err << "mosquito events: " << store.ErrorMessage() << '\n';
+        return 1;
+    }
+    Engine::Result<std::int64_t> shown =
+        store->ForEachEvent({.last = options.last}, [&](const Sdk::StoredEvent& event) {
+            out << (options.json ? JsonLine(event) : TextLine(event)) << '\n';
+        });
+    out.flush();
+    if (!shown) {
+        err << "mosquito events: " << shown.ErrorMessage() << '\n';
+        return 1;
+    }
+    if (*shown == 0) {
+        err << "mosquito events: no events are stored in " << path << '\n';
+    }
+    return 0;
+}
+
+int RunEventsCommand(const std::vector<std::string>& args) { return RunEventsCommand(args, std::cout, std::cerr); }
+
+} // namespace App

@@ -1,0 +1,123 @@
+#include "game/Main.h"
+
+#include "ads/CpiTestKit.h"
+#include "game/CommonUIManager.h"
+#include "game/Level.h"
+#include "game/LevelComplete.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/SettingsStore.h"
+#include "service/SystemService.h"
+
+#include <stdexcept>
+
+void Main::Start() {
+    Quelt::HyperCasual::SystemService* hub = systemService.Get();
+    Quelt::HyperCasual::CpiTestKit* kit = cpiTestKit.Get();
+    if (!hub || !kit) {
+        throw std::runtime_error("Main: the scene must set the system service and the CPI test kit");
+    }
+    try {
+        hub->ManualStart(*kit, std::nullopt, {});
+    } catch (const std::exception& e) {
+        fatalError = e.what();
+        throw;
+    }
+    levelIndex = Runtime().SettingsStore().GetInt(levelIndexKey, 0);
+    StartRoutine(coGameLoop());
+}
+
+void Main::LevelComplete() {
+    if (Level* current = level.Get()) {
+        current->Complete();
+    }
+}
+
+void Main::LevelFailed() {
+    if (Level* current = level.Get()) {
+        current->Failed();
+    }
+}
+
+void Main::LevelReset() {
+    if (Level* current = level.Get()) {
+        current->Reset();
+    }
+}
+
+Level* Main::CurrentLevel() const { return level.Get(); }
+
+Engine::Routine Main::coGameLoop() {
+    for (;;) {
+        try {
+            co_await coLevel();
+        } catch (const std::exception& e) {
+            // A missing level template ends the loop: nothing retries, the game stays without level.
+            fatalError = e.what();
+            Runtime().Log().Exception(e);
+            co_return;
+        }
+    }
+}
+
+Engine::Routine Main::coLevel() {
+    Quelt::HyperCasual::SystemService& hub = *systemService;
+    Quelt::HyperCasual::LevelComplete* banner = commonUIManager ? commonUIManager->LevelComplete() : nullptr;
+
+    hub.OnLevelStart(true);
+    if (banner) {
+        banner->Hide();
+    }
+    LoadLevel();
+    Engine::Ref<Level> played = level;
+    co_await played->CoLevel();
+
+    const char* outcome = "reset";
+    if (played->IsCompleted()) {
+        outcome = "completed";
+        hub.OnLevelEnd(true);
+        if (banner) {
+            banner->Show();
+        }
+        co_await Engine::WaitForSeconds{nextLevelDelay};
+        ++levelIndex;
+    } else if (played->IsFailed()) {
+        outcome = "failed";
+        hub.OnLevelFail(true);
+    }
+    Runtime().SettingsStore().SetInt(levelIndexKey, levelIndex);
+    co_await hub.CoTryShowInterstitial(60.f, std::nullopt);
+    ++passesFinished;
+    if (onPassFinished && played) {
+        onPassFinished(outcome, *played);
+    }
+}
+
+void Main::LoadLevel() {
+    if (Level* current = level.Get()) {
+        current->SceneObject().SetActive(false);
+        Engine::Destroy(current->SceneObject());
+        level.Reset();
+    }
+    if (Level* placed = SceneObject().GetComponentInChildren<Level>(false)) {
+        Runtime().Log().Warning("Mainの子に置いてあるレベルを使います。");
+        level = placed;
+        placed->Initialize();
+        return;
+    }
+    if (levelList.empty()) {
+        throw std::runtime_error("レベルがないよ!");
+    }
+    const std::size_t count = levelList.size();
+    const Engine::ObjectTemplate& recipe = levelList[static_cast<std::size_t>(levelIndex) % count];
+    if (!recipe) {
+        throw std::runtime_error("レベルがないよ!");
+    }
+    Engine::SceneObject& made = Runtime().Instantiate(recipe, &SceneObject(), false);
+    Level* created = made.GetComponent<Level>();
+    if (!created) {
+        throw std::runtime_error("レベルがないよ! (the template " + recipe.Name() + " has no Level)");
+    }
+    level = created;
+    created->Initialize();
+}

@@ -1,0 +1,175 @@
+#include "platform/sdk/BatchWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Sdk::BatchWriter;
+using Sdk::BatchWriterSettings;
+
+/// What the writer's functions saw, written on the writer thread and read by the test after a Flush or
+/// Stop (the writer's lock orders the two).
+struct Sink {
+    std::mutex mutex;
+    std::vector<int> committed;
+    std::vector<std::size_t> batchSizes;
+    std::vector<std::string> reports;
+    int failuresLeft = 0;
+    bool failForever = false;
+
+    Engine::Result<void> Commit(std::vector<int>& batch) {
+        std::lock_guard lock(mutex);
+        if (failForever || failuresLeft > 0) {
+            --failuresLeft;
+            return Engine::Error{"disk says no"};
+        }
+        committed.insert(committed.end(), batch.begin(), batch.end());
+        batchSizes.push_back(batch.size());
+        return {};
+    }
+    void Report(const std::string& message) {
+        std::lock_guard lock(mutex);
+        reports.push_back(message);
+    }
+    std::size_t Commits() {
+        std::lock_guard lock(mutex);
+        return batchSizes.size();
+    }
+};
+
+std::unique_ptr<BatchWriter<int>> MakeWriter(Sink& sink, BatchWriterSettings settings,
+                                             std::function<bool()> open = [] { return true; }) {
+    return std::make_unique<BatchWriter<int>>(
+        settings, std::move(open), [&sink](std::vector<int>& batch) { return sink.Commit(batch); },
+        [&sink](const std::string& message) { sink.Report(message); });
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(BatchWriter, FailedCommitsKeepTheirRecordsInFrontAndInOrderUntilTheyGoThrough) {
+    Sink sink;
+    sink.failuresLeft = 2;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::milliseconds(1)});
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    EXPECT_FALSE(writer->Flush()) << "a flush that meets a failed commit says so";
+    for (int i = 50; i < 100; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return writer->Flush(); }));
+    writer->Stop();
+
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; ++i) {
+        expected[static_cast<std::size_t>(i)] = i;
+    }
+    EXPECT_EQ(sink.committed, expected);
+    ASSERT_EQ(sink.reports.size(), 2u);
+    EXPECT_NE(sink.reports[0].find("disk says no"), std::string::npos);
+    EXPECT_NE(sink.reports[0].find("tried again"), std::string::npos);
+    const Sdk::BatchWriterCounts counts = writer->GetCounts();
+    EXPECT_EQ(counts.accepted, 100u);
+    EXPECT_EQ(counts.committed, 100u);
+    EXPECT_EQ(counts.dropped, 0u);
+}
+
+TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {
+    Sink sink;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1)});
+    ASSERT_TRUE(writer->Push(0));
+    ASSERT_TRUE(WaitFor([&] { return sink.Commits() == 1; })) << "the first record after a quiet spell goes at once";
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink.Commits(), 1u) << "records within the interval wait for the next commit";
+    writer->Stop();
+    EXPECT_EQ(sink.batchSizes, (std::vector<std::size_t>{1, 50}));
+    EXPECT_FALSE(writer->Push(99)) << "a stopped writer refuses records";
+    EXPECT_EQ(writer->GetCounts().refused, 1u);
+}
+
+TEST(BatchWriter, FullBatchIsCommittedWithoutWaitingForTheInterval) {
+    Sink sink;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1), .maxBatch = 10});
+    ASSERT_TRUE(writer->Push(0));
+    ASSERT_TRUE(WaitFor([&] { return sink.Commits() == 1; }));
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    EXPECT_TRUE(WaitFor([&] { return sink.Commits() == 2; }));
+}
+
+TEST(BatchWriter, UnusableStoreDropsWhatWaitsAndRefusesTheRest) {
+    Sink sink;
+    std::atomic<bool> release{false};
+    auto writer = MakeWriter(sink, {}, [&release] {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+    ASSERT_TRUE(writer->Push(1)) << "before the open has finished, records are taken";
+    ASSERT_TRUE(writer->Push(2));
+    release = true;
+    EXPECT_FALSE(writer->Flush());
+    EXPECT_EQ(writer->OpenResult(), std::optional<bool>(false));
+    EXPECT_FALSE(writer->Push(3));
+    const Sdk::BatchWriterCounts counts = writer->GetCounts();
+    EXPECT_EQ(counts.accepted, 2u);
+    EXPECT_EQ(counts.dropped, 2u);
+    EXPECT_EQ(counts.refused, 1u);
+    EXPECT_TRUE(sink.committed.empty());
+}
+
+TEST(BatchWriter, FullQueueRefusesRecordsInsteadOfGrowing) {
+    Sink sink;
+    std::atomic<bool> release{false};
+    auto writer = MakeWriter(sink, {.maxPending = 10}, [&release] {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    });
+    int accepted = 0;
+    for (int i = 0; i < 15; ++i) {
+        accepted += writer->Push(int{i}) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 10);
+    release = true;
+    EXPECT_TRUE(writer->Flush());
+    EXPECT_EQ(sink.committed.size(), 10u);
+    EXPECT_EQ(writer->GetCounts().refused, 5u);
+}
+
+TEST(BatchWriter, StopGivesAFailingStoreOneMoreAttemptAndReportsTheLoss) {
+    Sink sink;
+    sink.failForever = true;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1)});
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    writer->Stop();
+    EXPECT_EQ(writer->GetCounts().dropped, 5u);
+    ASSERT_FALSE(sink.reports.empty());
+    EXPECT_NE(sink.reports.back().find("5 records are lost"), std::string::npos) << sink.reports.back();
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+#include "platform/sdk/LocalAnalyticsSdk.h"
+
+#include "platform/core/Dispatcher.h"
+#include "platform/core/Log.h"
+#include "platform/sdk/LocalAnalyticsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::LogType;
+using Sdk::AnalyticsParameter;
+using Sdk::DependencyStatus;
+using Sdk::LocalAnalyticsSdk;
+using Sdk::LocalAnalyticsStore;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void RunSql(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << " in " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+/// Equal as stored values: doubles bit for bit (so NaN equals NaN and -0 differs from 0).
+bool SameParameter(const AnalyticsParameter& a, const AnalyticsParameter& b) {
+    if (a.name != b.name || a.value.index() != b.value.index()) {
+        return false;
+    }
+    if (const double* x = std::get_if<double>(&a.value)) {
+        const double y = std::get<double>(b.value);
+        return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(y) ||
+               (std::isnan(*x) && std::isnan(y));
+    }
+    return a.value == b.value;
+}
+
+/// A log and a dispatcher that the test pumps as the main thread, and a fresh folder for the store.
+class LocalAnalyticsSdkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        log.Subscribe([this](const std::string& text, const std::string&, LogType type) {
+            if (type == LogType::Error) {
+                errors.push_back(text);
+            } else if (type == LogType::Warning) {
+                warnings.push_back(text);
+            }
+        });
+    }
+
+    /// Runs the dispatcher until `done` holds; false after 10 s.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            dispatcher.RunPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::optional<Sdk::DependencyCheckResult> CheckAndWait(LocalAnalyticsSdk& sdk) {
+        std::optional<Sdk::DependencyCheckResult> result;
+        sdk.CheckAndFixDependenciesAsync([&result](const Sdk::DependencyCheckResult& r) { result = r; });
+        if (!PumpUntil([&] { return result.has_value(); })) {
+            ADD_FAILURE() << "the dependency check never completed";
+        }
+        return result;
+    }
+
+    std::vector<Sdk::StoredEvent> StoredEvents() {
+        Engine::Result<LocalAnalyticsStore> store = LocalAnalyticsStore::OpenReadOnly(path);
+        if (!store) {
+            ADD_FAILURE() << store.ErrorMessage();
+            return {};
+        }
+        Engine::Result<std::vector<Sdk::StoredEvent>> events = store->ReadEvents();
+        if (!events) {
+            ADD_FAILURE() << events.ErrorMessage();
+            return {};
+        }
+        return *events;
+    }
+
+    Testing::TempDirectory folder;
+    std::string path = folder / "analytics.sqlite";
+    Engine::Log log;
+    Engine::Dispatcher dispatcher;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(LocalAnalyticsSdkTest, CheckCompletesLaterOnTheMainThreadAndOpensTheStore) {
+    LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
+    std::optional<Sdk::DependencyCheckResult> result;
+    std::thread::id ranOn;
+    sdk.CheckAndFixDependenciesAsync([&](const Sdk::DependencyCheckResult& r) {
+        result = r;
+        ranOn = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(result.has_value()) << "the completion must not run inside the call";
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    ASSERT_TRUE(result->Ok());
+    EXPECT_EQ(result->Value(), DependencyStatus::Available);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(sdk.SessionId().has_value());
+
+    // A check after the store is open completes the same way, through the dispatcher.
+    bool second = false;
+    sdk.CheckAndFixDependenciesAsync([&](const Sdk::DependencyCheckResult& r) { second = r.Ok(); });
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(PumpUntil([&] { return second; }));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(LocalAnalyticsSdkTest, ParametersKeepTheirTypesAndValuesAndEventsSurviveARestart) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<AnalyticsParameter> logged = {
+        {"zero", std::int64_t{0}},
+        {"min", std::numeric_limits<std::int64_t>::min()},
+        {"max", std::numeric_limits<std::int64_t>::max()},
+        {"tenth", 0.1},
+        {"negative_zero", -0.0},
+        {"whole_double", 5.0},
+        {"huge", 1e300},
+        {"infinity", -infinity},
+        {"nan", nan},
+        {"empty", std::string()},
+        {"quote", std::string("it's '); DROP TABLE events; --")},
+        {"unicode", std::string("\xe8\x9a\x8a \xf0\x9f\xa6\x9f")},
+        {"control", std::string("line\nbreak\ttab")},
+        {"nul", std::string("nul\0inside", 10)},
+        {"long", std::string(10000, 'x')},
+    };
+    const std::int64_t before = Sdk::UnixMicrosecondsNow();
+    std::optional<std::int64_t> firstSession;
+    {
+        // No check in this run: the first LogEvent opens the store by itself.
+        LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
+        Sdk::AnalyticsSdk::Parameters parameters;
+        for (std::size_t i = 0; i < logged.size(); ++i) {
+            parameters.emplace_back(logged[i]);
+            if (i == 2) {
+                parameters.emplace_back(std::nullopt); // a parameter the caller could not build
+            }
+        }
+        sdk.LogEvent("typed", std::move(parameters));
+        sdk.LogEvent("no_parameters");
+        ASSERT_TRUE(sdk.Flush());
+        firstSession = sdk.SessionId();
+    }
+    const std::int64_t between = Sdk::UnixMicrosecondsNow();
+    {
+        LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
+        ASSERT_EQ(CheckAndWait(sdk)->Value(), DependencyStatus::Available);
+        sdk.LogEvent("second_run", {AnalyticsParameter("run", std::int64_t{2})});
+    }
+
+    const std::vector<Sdk::StoredEvent> events = StoredEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, "typed");
+    ASSERT_EQ(events[0].parameters.size(), logged.size()) << "only the missing entry is left out";
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_TRUE(SameParameter(events[0].parameters[i], logged[i])) << "parameter " << logged[i].name;
+    }
+    EXPECT_EQ(events[1].name, "no_parameters");
+    EXPECT_TRUE(events[1].parameters.empty());
+    EXPECT_EQ(events[2].name, "second_run");
+
+    EXPECT_EQ(events[0].session, firstSession);
+    EXPECT_EQ(events[1].session, events[0].session);
+    EXPECT_NE(events[2].session, events[0].session) << "a new SDK object is a new session";
+    EXPECT_LT(events[0].id, events[1].id);
+    EXPECT_LT(events[1].id, events[2].id);
+    EXPECT_GE(events[0].timeUs, before);
+    EXPECT_LE(events[1].timeUs, between);
+    EXPECT_GE(events[2].timeUs, between);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(LocalAnalyticsSdkTest, UserPropertyChangesAreKeptInOrder) {
+    {
+        LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
+        sdk.SetUserProperty("test_group_0", "A");
+        sdk.SetUserProperty("test_group_1", "it's");
+        sdk.SetUserProperty("test_group_0", "B");
+    }
+    Engine::Result<LocalAnalyticsStore> store = LocalAnalyticsStore::OpenReadOnly(path);
+    ASSERT_TRUE(store) << store.ErrorMessage();
+    Engine::Result<std::vector<Sdk::StoredUserProperty>> properties = store->ReadUserProperties();
+    ASSERT_TRUE(properties) << properties.ErrorMessage();
+    ASSERT_EQ(properties->size(), 3u);
+    const std::pair<std::string, std::string> expected[] = {
+        {"test_group_0", "A"}, {"test_group_1", "it's"}, {"test_group_0", "B"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((*properties)[i].name, expected[i].first);
+        EXPECT_EQ((*properties)[i].value, expected[i].second);
+        EXPECT_GT((*properties)[i].session, 0);
+    }
+}
+
+TEST_F(LocalAnalyticsSdkTest, ShutdownStoresEverythingAtOnceAndRefusesLaterEvents) {
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path, .writer = {.interval = std::chrono::hours(1)}});
+    for (std::int64_t i = 0; i < 1000; ++i) {
+        sdk.LogEvent("burst", {AnalyticsParameter("seq", i)});
+    }
+    sdk.Shutdown();
+    const std::vector<Sdk::StoredEvent> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1000u)
+        << "everything waiting must be committed at shutdown, not after the interval";
+    for (std::int64_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(std::get<std::int64_t>(events[static_cast<std::size_t>(i)].parameters.at(0).value), i);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    sdk.LogEvent("late");
+    sdk.LogEvent("later");
+    ASSERT_EQ(errors.size(), 1u) << "a refused event is reported once, not per event";
+    EXPECT_NE(errors[0].find("\"late\""), std::string::npos) << errors[0];
+    EXPECT_EQ(StoredEvents().size(), 1000u);
+}
+
+TEST_F(LocalAnalyticsSdkTest, EmptyEventNameIsStoredWithAWarning) {
+    {
+        LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
+        sdk.LogEvent("");
+    }
+    const std::vector<Sdk::StoredEvent> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "");
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+struct UnusableStore {
+    const char* name;
+    /// Makes the bad file (or blocker) and returns the store path to use.
+    std::function<std::string(const fs::path& folder)> make;
+    DependencyStatus status;
+};
+
+const UnusableStore kUnusableStores[] = {
+    {"a file where the folder should be",
+     [](const fs::path& folder) {
+         WriteFile(folder / "blocker", "x");
+         return (folder / "blocker" / "analytics.sqlite").string();
+     },
+     DependencyStatus::UnavailableOther},
+    {"bytes that are not a database",
+     [](const fs::path& folder) {
+         WriteFile(folder / "analytics.sqlite", std::string(8192, '\x5a') + "not a database");
+         return (folder / "analytics.sqlite").string();
+     },
+     DependencyStatus::UnavailableInvalid},
+    {"a store of a newer program",
+     [](const fs::path& folder) {
+         RunSql(folder / "analytics.sqlite", "CREATE TABLE future(x); PRAGMA user_version = 9;");
+         return (folder / "analytics.sqlite").string();
+     },
+     DependencyStatus::UnavailableUpdateRequired},
+    {"another program's database",
+     [](const fs::path& folder) {
+         RunSql(folder / "analytics.sqlite", "CREATE TABLE events(x); INSERT INTO events VALUES('theirs');");
+         return (folder / "analytics.sqlite").string();
+     },
+     DependencyStatus::UnavailableInvalid},
+};
+
+TEST_F(LocalAnalyticsSdkTest, UnusableStoreFailsTheCheckReportsItAndLeavesTheFileAsItWas) {
+    for (const UnusableStore& bad : kUnusableStores) {
+        SCOPED_TRACE(bad.name);
+        Testing::TempDirectory own;
+        errors.clear();
+        const std::string storePath = bad.make(own.Path());
+        const bool isFile = fs::is_regular_file(storePath);
+        const std::string original = isFile ? ReadFile(storePath) : std::string();
+        {
+            LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = storePath});
+            const std::optional<Sdk::DependencyCheckResult> result = CheckAndWait(sdk);
+            ASSERT_TRUE(result && result->Ok());
+            EXPECT_EQ(result->Value(), bad.status) << Sdk::DependencyStatusName(result->Value());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(storePath), std::string::npos) << errors[0];
+            EXPECT_FALSE(sdk.SessionId().has_value());
+
+            sdk.LogEvent("lost");
+            sdk.LogEvent("also_lost");
+            EXPECT_EQ(errors.size(), 2u) << "the first refused event is reported";
+        }
+        ASSERT_EQ(errors.size(), 3u) << "the losses are counted at shutdown";
+        EXPECT_NE(errors[2].find("2 of 2"), std::string::npos) << errors[2];
+        if (isFile) {
+            EXPECT_EQ(ReadFile(storePath), original) << "a refused store must not be changed";
+        }
+    }
+}
+
+TEST_F(LocalAnalyticsSdkTest, InMemoryStoreWorksWithoutAFile) {
+    LocalAnalyticsSdk sdk(log, dispatcher, {});
+    EXPECT_EQ(CheckAndWait(sdk)->Value(), DependencyStatus::Available);
+    sdk.LogEvent("kept_in_memory");
+    EXPECT_TRUE(sdk.Flush());
+    EXPECT_EQ(sdk.Counts().committed, 1u);
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+} // namespace
