@@ -2,4 +2,6 @@
 
 #include "ads/AdKeysPrototype.h"
 
-void RegisterAdKeysPrototype() { Quelt::AdKeys::RegisterDerivative<AdKeysPrototype>(); }
+void RegisterAdKeysPrototype() {
+    Quelt::AdKeys::RegisterDerivative<AdKeysPrototype>();
+}

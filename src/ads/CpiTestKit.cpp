@@ -8,7 +8,9 @@
 
 namespace Quelt::HyperCasual {
 
-void CpiTestKit::Start() { StartKit(); }
+void CpiTestKit::Start() {
+    StartKit();
+}
 
 void CpiTestKit::StartKit() {
     if (state != State::NotStarted) {
@@ -35,7 +37,8 @@ void CpiTestKit::StartKit() {
 
     AdjustWrapper* wrapper = adjust.Get();
     if (wrapper == nullptr) {
-        runtime.Log().Error("CpiTestKit: no AdjustWrapper is set on the kit; analytics and attribution are off");
+        runtime.Log().Error(
+            "CpiTestKit: no AdjustWrapper is set on the kit; analytics and attribution are off");
         return;
     }
     analytics = std::make_unique<Analytics>(*wrapper);

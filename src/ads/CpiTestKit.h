@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analytics/Analytics.h"
 #include "analytics/AdjustWrapper.h"
+#include "analytics/Analytics.h"
 #include "platform/core/Component.h"
 #include "platform/core/JsonRecord.h"
 #include "platform/core/Ref.h"
@@ -44,7 +44,8 @@ public:
 
     /// Starts the kit if it has not started, hands out the analytics object and the attribution
     /// wrapper (the caller owns the analytics object from now on), and clears the kit's own references.
-    void ReleaseInnerServices(std::unique_ptr<Analytics>& analyticsOut, Engine::Ref<AdjustWrapper>& adjustOut);
+    void ReleaseInnerServices(std::unique_ptr<Analytics>& analyticsOut,
+                              Engine::Ref<AdjustWrapper>& adjustOut);
     /// Level start: the attribution wrapper's level-start event and a LevelStart analytics event
     /// ("level_index", "total_play_time"), then a save.
     void OnLevelStart();

@@ -28,7 +28,9 @@ std::string ScalabilityAdWrapper::AttributionInfo::ToString() const {
     return text;
 }
 
-void ScalabilityAdWrapper::Start() { StartKit(); }
+void ScalabilityAdWrapper::Start() {
+    StartKit();
+}
 
 void ScalabilityAdWrapper::StartKit() {
     if (state != State::NotStarted) {
@@ -38,19 +40,20 @@ void ScalabilityAdWrapper::StartKit() {
     adKeys = AdKeys::Instantiate(Runtime().Log());
     sdk = Runtime().GetSystem<Sdk::AttributionSdk>();
     if (sdk == nullptr) {
-        Runtime().Log().Error("ScalabilityAdWrapper: there is no attribution SDK; attribution is off in this run");
+        Runtime().Log().Error(
+            "ScalabilityAdWrapper: there is no attribution SDK; attribution is off in this run");
     } else {
         Sdk::AttributionConfig config;
         config.appToken = adKeys->AdjustAppToken();
         config.environment = Sdk::AttributionEnvironment::Production;
         config.needsCost = true;
         config.callbackObjectName = SceneObject().Name();
-        config.attributionChanged = [self = Engine::Ref<ScalabilityAdWrapper>(this)](
-                                        const Sdk::AttributionRecord& record) {
-            if (ScalabilityAdWrapper* wrapper = self.Get()) {
-                wrapper->OnAttributionChanged(record);
-            }
-        };
+        config.attributionChanged =
+            [self = Engine::Ref<ScalabilityAdWrapper>(this)](const Sdk::AttributionRecord& record) {
+                if (ScalabilityAdWrapper* wrapper = self.Get()) {
+                    wrapper->OnAttributionChanged(record);
+                }
+            };
         sdk->Start(std::move(config));
     }
     SendAdjustEvent(adKeys->AdjustSessionStartEventToken());

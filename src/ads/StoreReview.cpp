@@ -5,7 +5,6 @@
 #include "platform/core/Runtime.h"
 #include "platform/sdk/ReviewService.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,10 +12,6 @@
 namespace Quelt {
 
 namespace {
-
-Engine::Routine CoWaitDone(std::shared_ptr<Sdk::ReviewOperation> operation) {
-    co_await Engine::WaitUntil{[operation] { return operation->IsDone(); }};
-}
 
 Engine::Routine CoReviewThen(Engine::Runtime& runtime, std::function<void()> onComplete) {
     co_await StoreReview::CoRequestReview(runtime);
@@ -35,11 +30,8 @@ Engine::Routine StoreReview::CoRequestReview(Engine::Runtime& runtime) {
         co_return;
     }
     const std::shared_ptr<Sdk::ReviewOperation> request = manager->RequestReviewFlow();
-    std::fprintf(stderr, "DBG before %d done %d\n", static_cast<int>(request->Error()), request->IsDone());
-    co_await CoWaitDone(request);
-    std::fprintf(stderr, "DBG after %d done %d\n", static_cast<int>(request->Error()), request->IsDone());
+    co_await Engine::WaitUntil{[operation = request.get()] { return operation->IsDone(); }};
     log.Info("CoAndroidReview: RequestReviewFlow()");
-    std::fprintf(stderr, "DBG cond %d %d\n", static_cast<int>(request->Error()), request->Error() != Sdk::ReviewErrorCode::NoError);
     if (request->Error() != Sdk::ReviewErrorCode::NoError) {
         log.Error(std::string("RequestReviewFlow Error: ") + Sdk::ReviewErrorCodeName(request->Error()));
         co_return;
@@ -51,7 +43,7 @@ Engine::Routine StoreReview::CoRequestReview(Engine::Runtime& runtime) {
 
     const std::shared_ptr<Sdk::ReviewOperation> launch = manager->LaunchReviewFlow(*request->Result());
     log.Info("CoAndroidReview: LauncheReviewFlow()");
-    co_await CoWaitDone(launch);
+    co_await Engine::WaitUntil{[operation = launch.get()] { return operation->IsDone(); }};
     if (launch->Error() != Sdk::ReviewErrorCode::NoError) {
         log.Error(std::string("LaunchReviewFlow Error: ") + Sdk::ReviewErrorCodeName(launch->Error()));
     }

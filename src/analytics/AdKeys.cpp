@@ -4,7 +4,9 @@
 
 namespace Quelt {
 
-std::unique_ptr<AdKeys> AdKeys::Instantiate(Engine::Log& log) { return InstantiateDerivative<AdKeys>(log); }
+std::unique_ptr<AdKeys> AdKeys::Instantiate(Engine::Log& log) {
+    return InstantiateDerivative<AdKeys>(log);
+}
 
 void AdKeys::ReportMissingDerivative(Engine::Log& log, std::string_view className) {
     log.Error(std::string(className) + " の派生クラスが見当たりません。");

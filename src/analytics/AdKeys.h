@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
-#include <type_traits>
 #include <vector>
 
 namespace Engine {
@@ -50,8 +50,7 @@ public:
 
     /// Makes `T` (derived from AdKeys, with a public parameterless constructor) known to
     /// Instantiate. Registering a class again keeps its first place.
-    template <class T>
-    static void RegisterDerivative() {
+    template <class T> static void RegisterDerivative() {
         static_assert(std::is_base_of_v<AdKeys, T> && !std::is_same_v<AdKeys, T>,
                       "RegisterDerivative<T> needs a class derived from Quelt::AdKeys");
         static_assert(std::is_default_constructible_v<T>, "the provider needs a parameterless constructor");
@@ -65,10 +64,10 @@ public:
     }
 
     /// Forgets a registration (tests that try several providers in one process).
-    template <class T>
-    static void UnregisterDerivative() {
+    template <class T> static void UnregisterDerivative() {
         std::lock_guard lock(RegistryMutex());
-        std::erase_if(Registry(), [](const Derivative& known) { return known.type == std::type_index(typeid(T)); });
+        std::erase_if(Registry(),
+                      [](const Derivative& known) { return known.type == std::type_index(typeid(T)); });
     }
 
 private:
@@ -79,8 +78,7 @@ private:
 
     /// The first registered class that is not T itself and can be used as a T, or T itself (with the
     /// error line) when there is none.
-    template <class T>
-    static std::unique_ptr<T> InstantiateDerivative(Engine::Log& log) {
+    template <class T> static std::unique_ptr<T> InstantiateDerivative(Engine::Log& log) {
         std::vector<Derivative> candidates;
         {
             std::lock_guard lock(RegistryMutex());

@@ -52,7 +52,8 @@ void AdjustWrapper::ManualStart() {
     config.environment = Sdk::AttributionEnvironment::Production;
     config.needsCost = true;
     config.callbackObjectName = SceneObject().Name();
-    config.attributionChanged = [self = Engine::Ref<AdjustWrapper>(this)](const Sdk::AttributionRecord& record) {
+    config.attributionChanged = [self =
+                                     Engine::Ref<AdjustWrapper>(this)](const Sdk::AttributionRecord& record) {
         if (AdjustWrapper* wrapper = self.Get()) {
             wrapper->OnAttributionChanged(record);
         }
@@ -89,7 +90,8 @@ void AdjustWrapper::OnLevelEnd(bool justLooped) {
 }
 
 void AdjustWrapper::SendMaxRevenueEvent(double revenue, std::optional<std::string> networkName,
-                                        std::optional<std::string> adUnitId, std::optional<std::string> placement) {
+                                        std::optional<std::string> adUnitId,
+                                        std::optional<std::string> placement) {
     if (FindSdk() == nullptr) {
         return;
     }
@@ -124,9 +126,13 @@ void AdjustWrapper::OnMaxSdkInitialized() {
     }
 }
 
-void AdjustWrapper::SendEvent(const Analytics::Event& data) { (void)data; }
+void AdjustWrapper::SendEvent(const Analytics::Event& data) {
+    (void)data;
+}
 
-void AdjustWrapper::SendUserProperty(const Analytics::UserProperty& data) { (void)data; }
+void AdjustWrapper::SendUserProperty(const Analytics::UserProperty& data) {
+    (void)data;
+}
 
 void AdjustWrapper::SendEvent(const std::optional<std::string>& token) {
     if (!token || token->empty()) {
@@ -205,7 +211,8 @@ bool AdjustWrapper::Started(const char* operation) {
     }
     if (!reportedNotStarted) {
         reportedNotStarted = true;
-        Runtime().Log().Error(std::string("AdjustWrapper.") + operation + " was called before ManualStart; skipped");
+        Runtime().Log().Error(std::string("AdjustWrapper.") + operation +
+                              " was called before ManualStart; skipped");
     }
     return false;
 }

@@ -75,11 +75,15 @@ std::string Analytics::BoundString(std::optional<std::string_view> value) {
     return std::string(text.substr(0, at));
 }
 
-Analytics::Analytics(AdjustWrapper& adjust) : adjust(adjust), runtime(adjust.Runtime()) {}
+Analytics::Analytics(AdjustWrapper& adjust)
+    : adjust(adjust)
+    , runtime(adjust.Runtime()) {}
 
 Analytics::~Analytics() = default;
 
-void Analytics::SetFirebase(std::shared_ptr<IFirebaseWrapper> wrapper) { firebase = std::move(wrapper); }
+void Analytics::SetFirebase(std::shared_ptr<IFirebaseWrapper> wrapper) {
+    firebase = std::move(wrapper);
+}
 
 void Analytics::Initialize(bool firstOpen) {
     const Param version("version", std::string_view(runtime.Application().version));
@@ -89,7 +93,9 @@ void Analytics::Initialize(bool firstOpen) {
     AddEvent(EventType::Custom, "qe_session_start", {version});
 }
 
-void Analytics::ManualUpdate() { TrySend(); }
+void Analytics::ManualUpdate() {
+    TrySend();
+}
 
 void Analytics::AddEvent(EventType eventType, std::vector<Param> parameters) {
     AddEvent(eventType, std::nullopt, std::move(parameters));
@@ -118,7 +124,8 @@ void Analytics::AddRevenueEvent(std::optional<std::string_view> userPlacement, d
                                 std::optional<std::string> maxPlacement) {
     AddEvent(EventType::Custom, "qe_revenue", {Param("placement", userPlacement), Param("revenue", revenue)});
     if (AdjustWrapper* wrapper = Adjust()) {
-        wrapper->SendMaxRevenueEvent(revenue, std::move(networkName), std::move(adUnitId), std::move(maxPlacement));
+        wrapper->SendMaxRevenueEvent(revenue, std::move(networkName), std::move(adUnitId),
+                                     std::move(maxPlacement));
     }
 }
 
@@ -129,8 +136,8 @@ void Analytics::AddPurchaseEvent(const StoreItem& item) {
     if (AdjustWrapper* wrapper = Adjust()) {
         wrapper->SendPurchaseEvent(item.localizedPrice, item.currencyCode);
     }
-    runtime.Log().Info("PurchaseEvent: " + item.id + " " + item.localizedPrice.ToString() + " " + item.currencyCode +
-                       " " + item.priceString);
+    runtime.Log().Info("PurchaseEvent: " + item.id + " " + item.localizedPrice.ToString() + " " +
+                       item.currencyCode + " " + item.priceString);
 }
 
 void Analytics::SetUserProperty(std::vector<UserProperty::Pair> properties) {
@@ -177,8 +184,9 @@ AdjustWrapper* Analytics::Adjust() {
     AdjustWrapper* wrapper = adjust.Get();
     if (wrapper == nullptr && !reportedMissingAdjust) {
         reportedMissingAdjust = true;
-        runtime.Log().Error("Analytics: the attribution wrapper has been destroyed; revenue, purchases and events "
-                            "no longer reach the attribution SDK");
+        runtime.Log().Error(
+            "Analytics: the attribution wrapper has been destroyed; revenue, purchases and events "
+            "no longer reach the attribution SDK");
     }
     return wrapper;
 }

@@ -52,8 +52,7 @@ public:
     class Param {
     public:
         template <std::integral T>
-            requires(!std::same_as<T, bool>)
-        Param(ParamType type, T value)
+        requires(!std::same_as<T, bool>) Param(ParamType type, T value)
             : Param(type, std::nullopt, Analytics::ValueType::Int, static_cast<std::int64_t>(value), 0.0,
                     std::nullopt) {}
         Param(ParamType type, double value)
@@ -64,24 +63,23 @@ public:
             : Param(type, std::nullopt, Analytics::ValueType::String, 0, 0.0, std::string()) {}
 
         template <std::integral T>
-            requires(!std::same_as<T, bool>)
-        Param(std::optional<std::string> customName, T value)
+        requires(!std::same_as<T, bool>) Param(std::optional<std::string> customName, T value)
             : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::Int,
                     static_cast<std::int64_t>(value), 0.0, std::nullopt) {}
         Param(std::optional<std::string> customName, double value)
-            : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::Float, 0, value, std::nullopt) {}
+            : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::Float, 0, value,
+                    std::nullopt) {}
         Param(std::optional<std::string> customName, std::optional<std::string_view> value)
             : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::String, 0, 0.0,
                     BoundString(value)) {}
         Param(std::optional<std::string> customName, std::nullptr_t)
-            : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::String, 0, 0.0, std::string()) {}
+            : Param(ParamType::Custom, std::move(customName), Analytics::ValueType::String, 0, 0.0,
+                    std::string()) {}
 
         // A flag is not one of the three value types; say which one is meant. (Templates, so that
         // a text argument never converts to bool and lands here.)
-        template <std::same_as<bool> B>
-        Param(ParamType type, B value) = delete;
-        template <std::same_as<bool> B>
-        Param(std::optional<std::string> customName, B value) = delete;
+        template <std::same_as<bool> B> Param(ParamType type, B value) = delete;
+        template <std::same_as<bool> B> Param(std::optional<std::string> customName, B value) = delete;
 
         Analytics::ParamType Type() const { return type; }
         Analytics::ValueType ValueType() const { return valueType; }
@@ -95,8 +93,9 @@ public:
         const std::optional<std::string>& StringValue() const { return stringValue; }
 
     private:
-        Param(Analytics::ParamType type, std::optional<std::string> customName, Analytics::ValueType valueType,
-              std::int64_t intValue, double floatValue, std::optional<std::string> stringValue)
+        Param(Analytics::ParamType type, std::optional<std::string> customName,
+              Analytics::ValueType valueType, std::int64_t intValue, double floatValue,
+              std::optional<std::string> stringValue)
             : type(type)
             , valueType(valueType)
             , customName(std::move(customName))
@@ -116,7 +115,9 @@ public:
     class Event {
     public:
         /// An event of a predefined type, without a name of its own (also for Custom: then it has no name).
-        Event(EventType type, std::vector<Param> parameters) : type(type), parameters(std::move(parameters)) {}
+        Event(EventType type, std::vector<Param> parameters)
+            : type(type)
+            , parameters(std::move(parameters)) {}
         /// A Custom event with its name.
         Event(std::optional<std::string> customName, std::vector<Param> parameters)
             : type(EventType::Custom)
@@ -139,7 +140,8 @@ public:
     class UserProperty {
     public:
         using Pair = std::pair<std::string, std::string>;
-        explicit UserProperty(std::vector<Pair> pairs) : pairs(std::move(pairs)) {}
+        explicit UserProperty(std::vector<Pair> pairs)
+            : pairs(std::move(pairs)) {}
         const std::vector<Pair>& Pairs() const { return pairs; }
 
     private:
@@ -182,7 +184,8 @@ public:
     std::size_t QueuedEventCount() const { return eventQueue.size(); }
 
 private:
-    void AddEvent(EventType eventType, std::optional<std::string> customEventName, std::vector<Param> parameters);
+    void AddEvent(EventType eventType, std::optional<std::string> customEventName,
+                  std::vector<Param> parameters);
     void TrySend();
     void SendEvent(const Event& ev);
     void SendUserProperty();

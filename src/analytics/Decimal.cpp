@@ -7,7 +7,7 @@ namespace Quelt {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 } // namespace
@@ -57,7 +57,8 @@ double Decimal::ToDouble() const {
 
 std::string Decimal::ToString() const {
     const bool negative = mantissa < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(mantissa) : static_cast<std::uint64_t>(mantissa);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(mantissa) : static_cast<std::uint64_t>(mantissa);
     std::string digits = std::to_string(magnitude);
     if (scale > 0) {
         if (digits.size() <= static_cast<std::size_t>(scale)) {

@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 
 #include <fmt/format.h>
+
 #include <stdexcept>
 
 namespace Quelt::HyperCasual {
@@ -46,9 +47,13 @@ FirebaseWrapper::FirebaseWrapper(bool isDummy, Sdk::AnalyticsSdk* analyticsSdk, 
 
 FirebaseWrapper::~FirebaseWrapper() = default;
 
-bool FirebaseWrapper::Initializing() const { return state->initializing; }
+bool FirebaseWrapper::Initializing() const {
+    return state->initializing;
+}
 
-bool FirebaseWrapper::Ready() const { return state->ready; }
+bool FirebaseWrapper::Ready() const {
+    return state->ready;
+}
 
 void FirebaseWrapper::OnCheckCompleted(const Sdk::DependencyCheckResult& result) {
     try {
@@ -108,7 +113,8 @@ void FirebaseWrapper::SendEvent(const Analytics::Event& data) {
     }
 }
 
-std::optional<Sdk::AnalyticsParameter> FirebaseWrapper::CreateFirebaseParameter(const Analytics::Param& src) const {
+std::optional<Sdk::AnalyticsParameter>
+FirebaseWrapper::CreateFirebaseParameter(const Analytics::Param& src) const {
     std::optional<std::string> name;
     switch (src.Type()) {
     case Analytics::ParamType::Custom:

@@ -18,7 +18,9 @@ struct StoreItem {
     Decimal localizedPrice;
     std::string currencyCode;
 
-    StoreItem(std::string productId, bool isConsumable) : id(std::move(productId)), consumable(isConsumable) {}
+    StoreItem(std::string productId, bool isConsumable)
+        : id(std::move(productId))
+        , consumable(isConsumable) {}
 };
 
 } // namespace Quelt::HyperCasual

@@ -5,11 +5,12 @@
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/SqliteDatabase.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -153,6 +154,8 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
     return 0;
 }
 
-int RunEventsCommand(const std::vector<std::string>& args) { return RunEventsCommand(args, std::cout, std::cerr); }
+int RunEventsCommand(const std::vector<std::string>& args) {
+    return RunEventsCommand(args, std::cout, std::cerr);
+}
 
 } // namespace App

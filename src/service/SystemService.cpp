@@ -217,6 +217,9 @@ std::int64_t SystemService::GetDirectoryCreateTimestamp(const std::string& path)
     }
     const auto seconds = std::chrono::floor<std::chrono::seconds>(**created);
     const std::int64_t value = static_cast<std::int64_t>(seconds.time_since_epoch().count()) * 1000000;
+    if (value <= 0) {
+        return 0; // some file systems report a birth time of 0 when they keep none
+    }
     log.Info(fmt::format("\t{:%Y-%m-%d %H:%M:%S} -> {}", seconds, value));
     return value;
 }

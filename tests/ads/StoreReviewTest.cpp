@@ -86,7 +86,6 @@ TEST(StoreReview, RequestReviewCallsItsCallbackWhenTheFlowEnds) {
     Quelt::StoreReview::RequestReview(runner, [&] { ++completions; });
     EXPECT_EQ(completions, 1) << "the headless review service completes at once";
     Quelt::StoreReview::RequestReview(runner, nullptr);
-    for (const auto& l : rt.Lines()) std::printf("LINE %d %s\n", static_cast<int>(l.type), l.text.c_str());
     EXPECT_EQ(rt.CountLines(Engine::LogType::Log, "CoAndroidReview end : NoError"), 2);
 }
 

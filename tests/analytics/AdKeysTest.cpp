@@ -73,7 +73,8 @@ TEST_F(AdKeysTest, FirstRegistrationWinsAndRegisteringAgainKeepsItsPlace) {
     AdKeys::RegisterDerivative<OneGamesKeys>();
     EXPECT_EQ(typeid(*AdKeys::Instantiate(log)), typeid(OneGamesKeys));
     AdKeys::UnregisterDerivative<OneGamesKeys>();
-    EXPECT_EQ(typeid(*AdKeys::Instantiate(log)), typeid(AnotherGamesKeys)) << "a second registration is not kept twice";
+    EXPECT_EQ(typeid(*AdKeys::Instantiate(log)), typeid(AnotherGamesKeys))
+        << "a second registration is not kept twice";
     AdKeys::UnregisterDerivative<AnotherGamesKeys>();
     EXPECT_EQ(typeid(*AdKeys::Instantiate(log)), typeid(AdKeys));
     EXPECT_EQ(errors.size(), 1u);

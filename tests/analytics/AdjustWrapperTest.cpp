@@ -3,13 +3,14 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/sdk/FakeAttributionSdk.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST_F(AdjustWrapperTest, EngagementEventComesOncePerIntervalOfGameTimeAndTheExc
     }
     EXPECT_EQ(sdk.events.size(), 1u);
     stepExact(0.1875);
-    EXPECT_EQ(sdk.events.size(), 2u) << "the 0.0625 s beyond the first interval must count towards the second";
+    EXPECT_EQ(sdk.events.size(), 2u)
+        << "the 0.0625 s beyond the first interval must count towards the second";
 }
 
 TEST_F(AdjustWrapperTest, EngagementTimerRunsOnScaledGameTime) {
@@ -184,8 +186,9 @@ TEST_F(AdjustWrapperTest, ReportedAttributionIsKeptReplacedByLaterReportsAndLogg
 }
 
 TEST(AdjustWrapperAttributionInfo, ToStringListsEveryFieldAndAnAbsentCostAsZero) {
-    AdjustWrapper::AttributionInfo full{"adid1",  "Network1", "Group1", "Campaign1", "Creative1", "Label1",
-                                        "Tracker", "tok123",   "cpi",    0.35,        "USD",       "referrer"};
+    AdjustWrapper::AttributionInfo full{"adid1",     "Network1", "Group1",  "Campaign1",
+                                        "Creative1", "Label1",   "Tracker", "tok123",
+                                        "cpi",       0.35,       "USD",     "referrer"};
     EXPECT_EQ(full.ToString(), "[AttributeionInfo]\n"
                                "\tAdId: adid1\n"
                                "\tNetwork: Network1\n"

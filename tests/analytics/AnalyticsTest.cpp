@@ -7,7 +7,6 @@
 #include "platform/core/Scene.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/FakeAttributionSdk.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -84,17 +85,20 @@ TEST(AnalyticsParam, EachConstructorSetsItsFieldsAndLeavesTheOthersZeroOrNull) {
     using PT = Analytics::ParamType;
     using VT = Analytics::ValueType;
     const Case cases[] = {
-        {"type, integer", Param(PT::Index, std::int64_t{7}), PT::Index, VT::Int, std::nullopt, 7, 0.0, std::nullopt},
+        {"type, integer", Param(PT::Index, std::int64_t{7}), PT::Index, VT::Int, std::nullopt, 7, 0.0,
+         std::nullopt},
         {"type, double", Param(PT::Index, 2.5), PT::Index, VT::Float, std::nullopt, 0, 2.5, std::nullopt},
         {"type, string", Param(PT::LevelName, "Level 3"), PT::LevelName, VT::String, std::nullopt, 0, 0.0,
          "Level 3"},
-        {"type, null string", Param(PT::LevelName, nullptr), PT::LevelName, VT::String, std::nullopt, 0, 0.0, ""},
+        {"type, null string", Param(PT::LevelName, nullptr), PT::LevelName, VT::String, std::nullopt, 0, 0.0,
+         ""},
         {"name, integer", Param("level_index", 3), PT::Custom, VT::Int, "level_index", 3, 0.0, std::nullopt},
         {"name, 64-bit integer", Param("big", std::int64_t{1} << 40), PT::Custom, VT::Int, "big",
          std::int64_t{1} << 40, 0.0, std::nullopt},
-        {"name, float", Param("level_time", 1.25f), PT::Custom, VT::Float, "level_time", 0, 1.25, std::nullopt},
-        {"name, string", Param("placement", std::string("banner")), PT::Custom, VT::String, "placement", 0, 0.0,
-         "banner"},
+        {"name, float", Param("level_time", 1.25f), PT::Custom, VT::Float, "level_time", 0, 1.25,
+         std::nullopt},
+        {"name, string", Param("placement", std::string("banner")), PT::Custom, VT::String, "placement", 0,
+         0.0, "banner"},
         {"null name", Param(std::nullopt, 1.0), PT::Custom, VT::Float, std::nullopt, 0, 1.0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -153,7 +157,8 @@ TEST_F(AnalyticsTest, EventsQueuedBeforeAndDuringTheCheckArriveLaterInOrderWithU
     EXPECT_TRUE(analyticsSdk.calls.empty());
 
     analyticsSdk.CompleteCheck(Sdk::DependencyStatus::Available);
-    EXPECT_EQ(analytics->QueuedEventCount(), 4u) << "the queue drains at the next drain, not inside the completion";
+    EXPECT_EQ(analytics->QueuedEventCount(), 4u)
+        << "the queue drains at the next drain, not inside the completion";
     analytics->ManualUpdate();
     EXPECT_EQ(analytics->QueuedEventCount(), 0u);
     const std::vector<std::string> expected = {
@@ -179,7 +184,8 @@ TEST_F(AnalyticsTest, SecondRunQueuesOnlyTheSessionStartAndLaterEventsLeaveAtOnc
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"qe_session_start"}));
 
     analytics->AddEvent(EventType::LevelEnd, {Param("level_index", 0), Param("total_play_time", 3.0)});
-    EXPECT_EQ(analytics->QueuedEventCount(), 0u) << "once the wrapper is ready an event leaves as it is added";
+    EXPECT_EQ(analytics->QueuedEventCount(), 0u)
+        << "once the wrapper is ready an event leaves as it is added";
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"qe_session_start", "level_end"}));
 }
 
@@ -214,7 +220,8 @@ TEST_F(AnalyticsTest, EventsDrainedWhileTheWrapperIsNotReadyAreLostButRevenueAnd
         Quelt::HyperCasual::StoreItem item("remove_ads", false);
         item.localizedPrice = Quelt::Decimal(150, 0);
         item.currencyCode = "JPY";
-        item.priceString = "\xef\xbf\xa5" "150";
+        item.priceString = "\xef\xbf\xa5"
+                           "150";
         analytics->AddPurchaseEvent(item);
 
         EXPECT_TRUE(analyticsSdk.events.empty()) << "nothing reaches the analytics SDK";
@@ -228,7 +235,8 @@ TEST_F(AnalyticsTest, EventsDrainedWhileTheWrapperIsNotReadyAreLostButRevenueAnd
         EXPECT_EQ(revenue.adUnit, "3f9c2a7b1e8d4c60");
         EXPECT_EQ(revenue.placement, "Level 2");
         ASSERT_EQ(attributionSdk.events.size(), 1u);
-        EXPECT_EQ(attributionSdk.events[0].token, std::nullopt) << "the purchase event goes even without a token";
+        EXPECT_EQ(attributionSdk.events[0].token, std::nullopt)
+            << "the purchase event goes even without a token";
         EXPECT_EQ(attributionSdk.events[0].revenue, 150.0);
         EXPECT_EQ(attributionSdk.events[0].currency, "JPY");
     }
@@ -249,7 +257,8 @@ TEST_F(AnalyticsTest, RevenuePurchaseAndErrorEventsCarryTheirParameters) {
     using P = Sdk::AnalyticsParameter;
     using List = Sdk::AnalyticsSdk::Parameters;
     ASSERT_EQ(EventNames(), (std::vector<std::string>{"qe_revenue", "qe_purchase", "qe_error", "qe_error"}));
-    EXPECT_EQ(analyticsSdk.events[0].parameters, (List{P("placement", std::string("rewarded")), P("revenue", 0.02)}));
+    EXPECT_EQ(analyticsSdk.events[0].parameters,
+              (List{P("placement", std::string("rewarded")), P("revenue", 0.02)}));
     EXPECT_EQ(analyticsSdk.events[1].parameters,
               (List{P("id", std::string("coins_100")), P("price", 1.5), P("currency", std::string("USD"))}));
     EXPECT_EQ(analyticsSdk.events[2].parameters, (List{P("arg", std::string(99, 'e'))}));
@@ -263,7 +272,8 @@ TEST_F(AnalyticsTest, UserPropertiesAreSentOnceAndALaterValueIsNeverDelivered) {
     analytics->SetUserProperty({{"test_group_0", "A"}});
     analytics->SetUserProperty({{"test_group_0", "B"}});
     analytics->ManualUpdate();
-    EXPECT_EQ(analyticsSdk.userProperties, (std::vector<std::pair<std::string, std::string>>{{"test_group_0", "A"}}));
+    EXPECT_EQ(analyticsSdk.userProperties,
+              (std::vector<std::pair<std::string, std::string>>{{"test_group_0", "A"}}));
 }
 
 TEST_F(AnalyticsTest, GoneAttributionWrapperIsReportedOnceAndNothingBreaks) {

@@ -2,7 +2,6 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -38,13 +39,15 @@ TEST_F(FirebaseWrapperTest, CheckOutcomesSetTheFlagsAndTheLogLines) {
     };
     const Case cases[] = {
         {"dummy", true, [](Sdk::FakeAnalyticsSdk&) {}, false, "", "", 0},
-        {"available", false, [](Sdk::FakeAnalyticsSdk& s) { s.CompleteCheck(Sdk::DependencyStatus::Available); },
-         true, "FirebaseApp.CheckAndFixDependenciesAsync End: time=1.5 Status=Available", "", 0},
+        {"available", false,
+         [](Sdk::FakeAnalyticsSdk& s) { s.CompleteCheck(Sdk::DependencyStatus::Available); }, true,
+         "FirebaseApp.CheckAndFixDependenciesAsync End: time=1.5 Status=Available", "", 0},
         {"unavailable", false,
-         [](Sdk::FakeAnalyticsSdk& s) { s.CompleteCheck(Sdk::DependencyStatus::UnavailableUpdateRequired); }, false,
-         "FirebaseApp.CheckAndFixDependenciesAsync End: time=1.5 Status=UnavailableUpdateRequired",
+         [](Sdk::FakeAnalyticsSdk& s) { s.CompleteCheck(Sdk::DependencyStatus::UnavailableUpdateRequired); },
+         false, "FirebaseApp.CheckAndFixDependenciesAsync End: time=1.5 Status=UnavailableUpdateRequired",
          "Firebase Dependencies error: UnavailableUpdateRequired", 0},
-        {"faulted", false, [](Sdk::FakeAnalyticsSdk& s) { s.FaultCheck("the task was cancelled"); }, false, "", "", 1},
+        {"faulted", false, [](Sdk::FakeAnalyticsSdk& s) { s.FaultCheck("the task was cancelled"); }, false,
+         "", "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +130,8 @@ TEST_F(FirebaseWrapperTest, ParametersBecomeTypedSdkParametersAndNamelessOnesNul
         {"custom double", Param("level_time", 30.5), P("level_time", 30.5)},
         {"custom string", Param("placement", "banner"), P("placement", std::string("banner"))},
         {"index", Param(Analytics::ParamType::Index, 2), P("index", std::int64_t{2})},
-        {"level name", Param(Analytics::ParamType::LevelName, "Forest"), P("level_name", std::string("Forest"))},
+        {"level name", Param(Analytics::ParamType::LevelName, "Forest"),
+         P("level_name", std::string("Forest"))},
         {"custom without a name", Param(std::nullopt, 1), std::nullopt},
     };
     std::vector<Param> parameters;
@@ -141,7 +145,8 @@ TEST_F(FirebaseWrapperTest, ParametersBecomeTypedSdkParametersAndNamelessOnesNul
     wrapper.SendEvent(Event("qe_mixed", parameters));
     ASSERT_EQ(sdk.events.size(), 1u);
     EXPECT_TRUE(sdk.events[0].withParameters);
-    EXPECT_EQ(sdk.events[0].parameters, expected) << "a nameless parameter is a null entry; the event still goes";
+    EXPECT_EQ(sdk.events[0].parameters, expected)
+        << "a nameless parameter is a null entry; the event still goes";
 }
 
 TEST_F(FirebaseWrapperTest, WhatTheSdkThrowsIsLoggedAndGoesNoFurther) {
@@ -156,10 +161,11 @@ TEST_F(FirebaseWrapperTest, WhatTheSdkThrowsIsLoggedAndGoesNoFurther) {
             throw std::runtime_error("bad property");
         }
     };
-    wrapper.SendUserProperty(Analytics::UserProperty({{"test_group_0", "A"}, {"test_group_1", "B"}, {"test_group_2", "C"}}));
+    wrapper.SendUserProperty(
+        Analytics::UserProperty({{"test_group_0", "A"}, {"test_group_1", "B"}, {"test_group_2", "C"}}));
     EXPECT_EQ(rt.CountLines(LogType::Exception, "bad property"), 1);
-    EXPECT_EQ(sdk.userProperties,
-              (std::vector<std::pair<std::string, std::string>>{{"test_group_0", "A"}, {"test_group_2", "C"}}))
+    EXPECT_EQ(sdk.userProperties, (std::vector<std::pair<std::string, std::string>>{{"test_group_0", "A"},
+                                                                                    {"test_group_2", "C"}}))
         << "the pair after a failing one is still set";
 }
 

@@ -3,7 +3,6 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
-#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ TEST_F(EventsCommandTest, PrintsOneLinePerEventOldestFirstWithTypedParameters) {
     ASSERT_EQ(lines.size(), 4u) << out.str();
     // "2024-05-02T10:11:12.345Z  session 1  name  parameters"
     EXPECT_EQ(lines[0].size() > 24 ? lines[0].substr(23, 1) : "", "Z") << lines[0];
-    EXPECT_NE(lines[0].find("  session 1  qe_session_start version=\"0.1.0\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("  session 1  qe_session_start version=\"0.1.0\""), std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[1].find("level_end level_index=3 total_play_time=5.0 note=\"say \\\"hi\\\"\\n\""),
               std::string::npos)
         << lines[1];

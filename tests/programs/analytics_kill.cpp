@@ -27,7 +27,9 @@
 namespace {
 
 // The test checks the same text; keep the two in step.
-std::string EventLabel(std::int64_t i) { return "event-" + std::to_string(i) + " \xe8\x9a\x8a \xf0\x9f\xa6\x9f"; }
+std::string EventLabel(std::int64_t i) {
+    return "event-" + std::to_string(i) + " \xe8\x9a\x8a \xf0\x9f\xa6\x9f";
+}
 
 void Report(const std::string& line) {
     const std::string text = line + "\n";

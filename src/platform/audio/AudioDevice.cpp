@@ -204,6 +204,7 @@ void AudioDevice::Close() {
         source->boundClip = 0;
         source->queued = false;
         source->tracked = false;
+        source->playing = false;
         source->device = nullptr;
     }
     attached.clear();
@@ -232,9 +233,11 @@ bool AudioDevice::MakeCurrent() {
     }
     if (!backend->reportedContext) {
         backend->reportedContext = true;
+        // Not Kind(): this also runs from the destructor, when the derived device is gone.
         runtime.Log().Error(fmt::format("Audio: the {} device's OpenAL context cannot be made current ({}); "
                                         "its sound is not updated",
-                                        Kind(), AlcErrorText(backend->device)));
+                                        backend->loopback ? "loopback" : "output",
+                                        AlcErrorText(backend->device)));
     }
     return false;
 }

@@ -35,6 +35,7 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::OnDestroy() {
+    playing = false;
     Unbind();
 }
 

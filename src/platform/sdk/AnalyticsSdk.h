@@ -40,9 +40,15 @@ struct AnalyticsParameter {
     std::string name;
     Value value;
 
-    AnalyticsParameter(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) {}
-    AnalyticsParameter(std::string name, double value) : name(std::move(name)), value(value) {}
-    AnalyticsParameter(std::string name, std::int64_t value) : name(std::move(name)), value(value) {}
+    AnalyticsParameter(std::string name, std::string value)
+        : name(std::move(name))
+        , value(std::move(value)) {}
+    AnalyticsParameter(std::string name, double value)
+        : name(std::move(name))
+        , value(value) {}
+    AnalyticsParameter(std::string name, std::int64_t value)
+        : name(std::move(name))
+        , value(value) {}
 
     bool operator==(const AnalyticsParameter&) const = default;
 };

@@ -53,7 +53,8 @@ struct AttributionEvent {
     std::optional<std::string> currency;
     std::vector<std::pair<std::string, std::string>> callbackParameters;
 
-    explicit AttributionEvent(std::optional<std::string> eventToken) : token(std::move(eventToken)) {}
+    explicit AttributionEvent(std::optional<std::string> eventToken)
+        : token(std::move(eventToken)) {}
     void SetRevenue(double amount, std::optional<std::string> currencyCode) {
         revenue = amount;
         currency = std::move(currencyCode);
@@ -72,7 +73,8 @@ struct AdRevenueRecord {
     std::optional<std::string> adUnit;
     std::optional<std::string> placement;
 
-    explicit AdRevenueRecord(std::string revenueSource) : source(std::move(revenueSource)) {}
+    explicit AdRevenueRecord(std::string revenueSource)
+        : source(std::move(revenueSource)) {}
     void SetRevenue(double amount, std::string currencyCode) {
         revenue = amount;
         currency = std::move(currencyCode);

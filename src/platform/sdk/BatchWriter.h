@@ -46,8 +46,7 @@ struct BatchWriterCounts {
 /// were pushed. A failed commit keeps its batch in front of the newer records and tries again after
 /// the interval. The writer thread starts with the first Push or Flush; its first work is `open`.
 /// Stop (also the destructor) commits what waits and joins the thread.
-template <class Record>
-class BatchWriter {
+template <class Record> class BatchWriter {
 public:
     /// Runs once on the writer thread before anything is committed. False: the store is unusable;
     /// every record, waiting or later pushed, is then dropped.
@@ -105,8 +104,8 @@ public:
         flushRequested = true;
         wake.notify_one();
         changed.wait(lock, [&] {
-            return counts.committed + counts.dropped >= target || failedAttempts != failuresBefore || finished ||
-                   !started;
+            return counts.committed + counts.dropped >= target || failedAttempts != failuresBefore ||
+                   finished || !started;
         });
         return failedAttempts == failuresBefore && counts.dropped == droppedBefore &&
                counts.committed + counts.dropped >= target;
@@ -170,8 +169,9 @@ private:
             }
             const Clock::time_point due = lastCommit + settings.interval;
             if (!stopping && !flushRequested && pending.size() < settings.maxBatch && Clock::now() < due) {
-                wake.wait_until(lock, due,
-                                [&] { return stopping || flushRequested || pending.size() >= settings.maxBatch; });
+                wake.wait_until(lock, due, [&] {
+                    return stopping || flushRequested || pending.size() >= settings.maxBatch;
+                });
                 continue;
             }
             flushRequested = false;

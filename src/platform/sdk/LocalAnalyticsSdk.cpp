@@ -55,9 +55,10 @@ struct LocalAnalyticsSdk::Impl {
         , dispatcher(dispatcher)
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
-        , writer(this->settings.writer, [this] { return Open(); },
-                 [this](std::vector<Entry>& batch) { return Commit(batch); },
-                 [this](const std::string& message) { ReportFromWriter(message); }) {}
+        , writer(
+              this->settings.writer, [this] { return Open(); },
+              [this](std::vector<Entry>& batch) { return Commit(batch); },
+              [this](const std::string& message) { ReportFromWriter(message); }) {}
 
     // --- Writer thread ---------------------------------------------------------------------------
 
@@ -74,7 +75,8 @@ struct LocalAnalyticsSdk::Impl {
                 // A store of a newer program needs this program updated; anything else is not our store.
                 Engine::Result<int> version = db->UserVersion();
                 const bool newer = version && *version > static_cast<int>(std::size(kMigrations));
-                status = newer ? DependencyStatus::UnavailableUpdateRequired : DependencyStatus::UnavailableInvalid;
+                status = newer ? DependencyStatus::UnavailableUpdateRequired
+                               : DependencyStatus::UnavailableInvalid;
                 failure = migrated.ErrorMessage();
             } else if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
                 status = DependencyStatus::UnavailableOther;
@@ -163,12 +165,13 @@ struct LocalAnalyticsSdk::Impl {
         }
         const std::int64_t sessionId = session.load();
         for (const Entry& entry : batch) {
-            rc = entry.kind == Entry::Kind::Event ? InsertEvent(entry, sessionId) : InsertProperty(entry, sessionId);
+            rc = entry.kind == Entry::Kind::Event ? InsertEvent(entry, sessionId)
+                                                  : InsertProperty(entry, sessionId);
             if (rc != SQLITE_DONE) {
                 std::string reason = db->Describe(rc);
                 Run(statements.rollback.Get());
-                return Engine::Error{"cannot store " + std::to_string(batch.size()) + " analytics records in " +
-                                     ShownPath() + ": " + reason};
+                return Engine::Error{"cannot store " + std::to_string(batch.size()) +
+                                     " analytics records in " + ShownPath() + ": " + reason};
             }
         }
         rc = Run(statements.commit.Get());
@@ -260,8 +263,8 @@ struct LocalAnalyticsSdk::Impl {
         const BatchWriterCounts counts = writer.GetCounts();
         if (counts.dropped + counts.refused > 0) {
             log.Error("Analytics: " + std::to_string(counts.dropped + counts.refused) + " of " +
-                      std::to_string(counts.accepted + counts.refused) + " records of this run were not stored in " +
-                      ShownPath());
+                      std::to_string(counts.accepted + counts.refused) +
+                      " records of this run were not stored in " + ShownPath());
         }
     }
 
@@ -317,7 +320,9 @@ void LocalAnalyticsSdk::CheckAndFixDependenciesAsync(CheckCompletion completion)
     }
 }
 
-void LocalAnalyticsSdk::LogEvent(std::string_view name) { LogEvent(name, {}); }
+void LocalAnalyticsSdk::LogEvent(std::string_view name) {
+    LogEvent(name, {});
+}
 
 void LocalAnalyticsSdk::LogEvent(std::string_view name, Parameters parameters) {
     if (name.empty()) {
@@ -350,15 +355,21 @@ void LocalAnalyticsSdk::Shutdown() {
     impl->ReportLosses();
 }
 
-bool LocalAnalyticsSdk::Flush() { return impl->writer.Flush(); }
+bool LocalAnalyticsSdk::Flush() {
+    return impl->writer.Flush();
+}
 
 std::optional<std::int64_t> LocalAnalyticsSdk::SessionId() const {
     const std::int64_t id = impl->session.load();
     return id != 0 ? std::optional<std::int64_t>(id) : std::nullopt;
 }
 
-const std::string& LocalAnalyticsSdk::StorePath() const { return impl->settings.storePath; }
+const std::string& LocalAnalyticsSdk::StorePath() const {
+    return impl->settings.storePath;
+}
 
-BatchWriterCounts LocalAnalyticsSdk::Counts() const { return impl->writer.GetCounts(); }
+BatchWriterCounts LocalAnalyticsSdk::Counts() const {
+    return impl->writer.GetCounts();
+}
 
 } // namespace Sdk

@@ -25,7 +25,8 @@ Engine::Result<AnalyticsParameter> ReadParameter(sqlite3_stmt* statement) {
     const int kind = sqlite3_column_int(statement, 5);
     switch (static_cast<StoredValueKind>(kind)) {
     case StoredValueKind::Int:
-        return AnalyticsParameter(std::move(name), static_cast<std::int64_t>(sqlite3_column_int64(statement, 6)));
+        return AnalyticsParameter(std::move(name),
+                                  static_cast<std::int64_t>(sqlite3_column_int64(statement, 6)));
     case StoredValueKind::Float:
         if (sqlite3_column_type(statement, 6) == SQLITE_NULL) {
             return AnalyticsParameter(std::move(name), std::numeric_limits<double>::quiet_NaN());
@@ -53,20 +54,23 @@ Engine::Result<LocalAnalyticsStore> LocalAnalyticsStore::OpenReadOnly(const std:
         return Engine::Error{path + " is not an analytics store (it has no analytics tables)"};
     }
     if (*version > kKnownVersion) {
-        return Engine::Error{path + " was written by a newer program (schema version " + std::to_string(*version) +
-                             "; this program reads up to " + std::to_string(kKnownVersion) + ")"};
+        return Engine::Error{path + " was written by a newer program (schema version " +
+                             std::to_string(*version) + "; this program reads up to " +
+                             std::to_string(kKnownVersion) + ")"};
     }
     return LocalAnalyticsStore(std::move(db));
 }
 
-Engine::Result<std::int64_t> LocalAnalyticsStore::ForEachEvent(const ReadOptions& options,
-                                                               const std::function<void(const StoredEvent&)>& visit) {
+Engine::Result<std::int64_t>
+LocalAnalyticsStore::ForEachEvent(const ReadOptions& options,
+                                  const std::function<void(const StoredEvent&)>& visit) {
     std::int64_t firstId = std::numeric_limits<std::int64_t>::min();
     if (options.last) {
         if (*options.last <= 0) {
             return std::int64_t{0};
         }
-        Engine::Result<SqliteStatement> query = db.Prepare("SELECT id FROM events ORDER BY id DESC LIMIT 1 OFFSET ?1");
+        Engine::Result<SqliteStatement> query =
+            db.Prepare("SELECT id FROM events ORDER BY id DESC LIMIT 1 OFFSET ?1");
         if (!query) {
             return Engine::Error{query.ErrorMessage()};
         }
@@ -79,9 +83,9 @@ Engine::Result<std::int64_t> LocalAnalyticsStore::ForEachEvent(const ReadOptions
         }
     }
 
-    Engine::Result<SqliteStatement> query =
-        db.Prepare("SELECT e.id, e.session, e.time_us, e.name, p.name, p.kind, p.value FROM events e "
-                   "LEFT JOIN event_params p ON p.event_id = e.id WHERE e.id >= ?1 ORDER BY e.id, p.position");
+    Engine::Result<SqliteStatement> query = db.Prepare(
+        "SELECT e.id, e.session, e.time_us, e.name, p.name, p.kind, p.value FROM events e "
+        "LEFT JOIN event_params p ON p.event_id = e.id WHERE e.id >= ?1 ORDER BY e.id, p.position");
     if (!query) {
         return Engine::Error{query.ErrorMessage()};
     }
@@ -107,7 +111,8 @@ Engine::Result<std::int64_t> LocalAnalyticsStore::ForEachEvent(const ReadOptions
         if (sqlite3_column_type(statement, 4) != SQLITE_NULL) {
             Engine::Result<AnalyticsParameter> parameter = ReadParameter(statement);
             if (!parameter) {
-                return Engine::Error{"event " + std::to_string(id) + " in " + Path() + ": " + parameter.ErrorMessage()};
+                return Engine::Error{"event " + std::to_string(id) + " in " + Path() + ": " +
+                                     parameter.ErrorMessage()};
             }
             current->parameters.push_back(std::move(*parameter));
         }

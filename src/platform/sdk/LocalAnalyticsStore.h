@@ -60,7 +60,8 @@ public:
     const std::string& Path() const { return db.Path(); }
 
 private:
-    explicit LocalAnalyticsStore(SqliteDatabase db) : db(std::move(db)) {}
+    explicit LocalAnalyticsStore(SqliteDatabase db)
+        : db(std::move(db)) {}
 
     SqliteDatabase db;
 };

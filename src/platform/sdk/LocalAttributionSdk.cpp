@@ -5,12 +5,12 @@
 #include "platform/core/Time.h"
 #include "platform/sdk/SqliteDatabase.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <utility>
 #include <variant>
@@ -21,11 +21,13 @@ namespace Sdk {
 namespace {
 
 constexpr const char* kMigrations[] = {
-    "CREATE TABLE install(id INTEGER PRIMARY KEY CHECK(id = 1), adid TEXT NOT NULL, tracker_token TEXT NOT NULL,"
+    "CREATE TABLE install(id INTEGER PRIMARY KEY CHECK(id = 1), adid TEXT NOT NULL, tracker_token TEXT NOT "
+    "NULL,"
     " app_token TEXT, created_us INTEGER NOT NULL);"
     "CREATE TABLE sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, started_us INTEGER NOT NULL);"
     "CREATE TABLE calls(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, time_us INTEGER NOT NULL,"
-    " kind TEXT NOT NULL, token TEXT, environment TEXT, needs_cost INTEGER, callback_object TEXT, revenue REAL,"
+    " kind TEXT NOT NULL, token TEXT, environment TEXT, needs_cost INTEGER, callback_object TEXT, revenue "
+    "REAL,"
     " currency TEXT, source TEXT, network TEXT, ad_unit TEXT, placement TEXT, callback_params TEXT);",
 };
 
@@ -108,22 +110,25 @@ void BindOptionalText(sqlite3_stmt* statement, int index, const std::optional<st
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                           : std::string();
+    return text != nullptr
+               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string();
 }
 
 } // namespace
 
 struct LocalAttributionSdk::Impl {
-    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time, LocalAttributionSettings settings)
+    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time,
+         LocalAttributionSettings settings)
         : log(log)
         , dispatcher(dispatcher)
         , time(time)
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
-        , writer(this->settings.writer, [this] { return Open(); },
-                 [this](std::vector<Call>& batch) { return Commit(batch); },
-                 [this](const std::string& message) { PostError("Attribution store: " + message); }) {}
+        , writer(
+              this->settings.writer, [this] { return Open(); },
+              [this](std::vector<Call>& batch) { return Commit(batch); },
+              [this](const std::string& message) { PostError("Attribution store: " + message); }) {}
 
     // --- Writer thread ---------------------------------------------------------------------------
 
@@ -168,10 +173,10 @@ struct LocalAttributionSdk::Impl {
             {&statements.begin, "BEGIN IMMEDIATE"},
             {&statements.commit, "COMMIT"},
             {&statements.rollback, "ROLLBACK"},
-            {&statements.insertCall,
-             "INSERT INTO calls(session, time_us, kind, token, environment, needs_cost, callback_object, revenue,"
-             " currency, source, network, ad_unit, placement, callback_params)"
-             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+            {&statements.insertCall, "INSERT INTO calls(session, time_us, kind, token, environment, "
+                                     "needs_cost, callback_object, revenue,"
+                                     " currency, source, network, ad_unit, placement, callback_params)"
+                                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
             {&statements.readInstall, "SELECT adid, tracker_token FROM install WHERE id = 1"},
             {&statements.createInstall,
              "INSERT INTO install(id, adid, tracker_token, app_token, created_us) VALUES(1, ?1, ?2, ?3, ?4)"},
@@ -228,8 +233,8 @@ struct LocalAttributionSdk::Impl {
             if (rc != SQLITE_DONE) {
                 std::string reason = db->Describe(rc);
                 Run(statements.rollback.Get());
-                return Engine::Error{"cannot record " + std::to_string(batch.size()) + " attribution calls in " +
-                                     ShownPath() + ": " + reason};
+                return Engine::Error{"cannot record " + std::to_string(batch.size()) +
+                                     " attribution calls in " + ShownPath() + ": " + reason};
             }
         }
         if (int rc = Run(statements.commit.Get()); rc != SQLITE_DONE) {
@@ -307,8 +312,9 @@ struct LocalAttributionSdk::Impl {
     void Record(Call&& call) {
         if (!started && !warnedBeforeStart && call.kind != Call::Kind::Start) {
             warnedBeforeStart = true;
-            log.Warning(std::string("Attribution: ") + KindName(call.kind) +
-                        " before Start; recorded, but an attribution service would ignore calls before its start");
+            log.Warning(
+                std::string("Attribution: ") + KindName(call.kind) +
+                " before Start; recorded, but an attribution service would ignore calls before its start");
         }
         call.timeUs = UnixMicrosecondsNow();
         if (writer.Push(std::move(call))) {
@@ -316,9 +322,10 @@ struct LocalAttributionSdk::Impl {
         }
         if (!reportedRefusal) {
             reportedRefusal = true;
-            log.Error(std::string("Attribution: a ") + KindName(call.kind) +
-                      " call was not recorded: the store is not usable, the SDK has shut down, or too many calls "
-                      "wait for the disk");
+            log.Error(
+                std::string("Attribution: a ") + KindName(call.kind) +
+                " call was not recorded: the store is not usable, the SDK has shut down, or too many calls "
+                "wait for the disk");
         }
     }
 
@@ -355,11 +362,13 @@ struct LocalAttributionSdk::Impl {
     BatchWriter<Call> writer;
 };
 
-LocalAttributionSdk::LocalAttributionSdk(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time,
-                                         LocalAttributionSettings settings)
+LocalAttributionSdk::LocalAttributionSdk(Engine::Log& log, Engine::Dispatcher& dispatcher,
+                                         const Engine::Time& time, LocalAttributionSettings settings)
     : impl(std::make_unique<Impl>(log, dispatcher, time, std::move(settings))) {}
 
-LocalAttributionSdk::~LocalAttributionSdk() { Shutdown(); }
+LocalAttributionSdk::~LocalAttributionSdk() {
+    Shutdown();
+}
 
 void LocalAttributionSdk::Start(AttributionConfig config) {
     Call call;
@@ -376,7 +385,8 @@ void LocalAttributionSdk::Start(AttributionConfig config) {
             impl->started = true;
             impl->startToken = config.appToken;
             if (impl->openFailed) {
-                impl->attribution = OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(config.appToken));
+                impl->attribution =
+                    OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(config.appToken));
             }
         }
     }
@@ -384,8 +394,9 @@ void LocalAttributionSdk::Start(AttributionConfig config) {
         impl->log.Warning("Attribution: Start was called again; the second start is recorded and ignored");
     }
     if (!config.appToken || config.appToken->empty()) {
-        impl->log.Warning("Attribution: started without an app token; the start is recorded, but an attribution "
-                          "service would refuse it");
+        impl->log.Warning(
+            "Attribution: started without an app token; the start is recorded, but an attribution "
+            "service would refuse it");
     }
     if (!again) {
         impl->attributionChanged = std::move(config.attributionChanged);
@@ -396,8 +407,9 @@ void LocalAttributionSdk::Start(AttributionConfig config) {
 
 void LocalAttributionSdk::TrackEvent(const AttributionEvent& event) {
     if (!event.token || event.token->empty()) {
-        impl->log.Warning("Attribution: an event without a token was tracked; it is recorded, but an attribution "
-                          "service would refuse it");
+        impl->log.Warning(
+            "Attribution: an event without a token was tracked; it is recorded, but an attribution "
+            "service would refuse it");
     }
     Call call;
     call.kind = Call::Kind::Event;
@@ -464,13 +476,17 @@ void LocalAttributionSdk::Shutdown() {
     }
 }
 
-bool LocalAttributionSdk::Flush() { return impl->writer.Flush(); }
+bool LocalAttributionSdk::Flush() {
+    return impl->writer.Flush();
+}
 
 std::optional<AttributionRecord> LocalAttributionSdk::InstallAttribution() const {
     std::lock_guard lock(impl->mutex);
     return impl->attribution;
 }
 
-bool LocalAttributionSdk::AttributionReported() const { return impl->reported; }
+bool LocalAttributionSdk::AttributionReported() const {
+    return impl->reported;
+}
 
 } // namespace Sdk

@@ -1,11 +1,11 @@
 #include "platform/sdk/SqliteDatabase.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fmt/format.h>
 #include <system_error>
 
 namespace Sdk {
@@ -40,10 +40,12 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     return *this;
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(statement);
+}
 
-std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(const std::string& path, Mode mode,
-                                                                               int busyTimeoutMs) {
+std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(const std::string& path,
+                                                                               Mode mode, int busyTimeoutMs) {
     namespace fs = std::filesystem;
     const std::string shown = path.empty() ? std::string("(in memory)") : path;
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -97,13 +99,16 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     return *this;
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(db); }
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close(db);
+}
 
 Engine::Result<void> SqliteDatabase::Execute(const char* sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        std::string text = std::string(sqlite3_errstr(rc)) + (message != nullptr ? std::string(": ") + message : "");
+        std::string text =
+            std::string(sqlite3_errstr(rc)) + (message != nullptr ? std::string(": ") + message : "");
         sqlite3_free(message);
         return Engine::Error{"\"" + std::string(sql).substr(0, 60) + "\" failed on " +
                              (path.empty() ? std::string("(in memory)") : path) + ": " + text};
@@ -183,7 +188,9 @@ Engine::Result<void> SqliteDatabase::UseDurableJournal() {
     return {};
 }
 
-std::string SqliteDatabase::Describe(int code) const { return DescribeCode(db, code); }
+std::string SqliteDatabase::Describe(int code) const {
+    return DescribeCode(db, code);
+}
 
 std::int64_t UnixMicrosecondsNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(

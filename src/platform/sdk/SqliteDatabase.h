@@ -21,7 +21,8 @@ namespace Sdk {
 class SqliteStatement {
 public:
     SqliteStatement() = default;
-    explicit SqliteStatement(sqlite3_stmt* statement) : statement(statement) {}
+    explicit SqliteStatement(sqlite3_stmt* statement)
+        : statement(statement) {}
     SqliteStatement(SqliteStatement&& other) noexcept;
     SqliteStatement& operator=(SqliteStatement&& other) noexcept;
     SqliteStatement(const SqliteStatement&) = delete;
@@ -89,7 +90,9 @@ public:
     sqlite3* Handle() const { return db; }
 
 private:
-    SqliteDatabase(sqlite3* db, std::string path) : db(db), path(std::move(path)) {}
+    SqliteDatabase(sqlite3* db, std::string path)
+        : db(db)
+        , path(std::move(path)) {}
 
     sqlite3* db = nullptr;
     std::string path;

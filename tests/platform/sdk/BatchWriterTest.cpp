@@ -44,8 +44,8 @@ struct Sink {
     }
 };
 
-std::unique_ptr<BatchWriter<int>> MakeWriter(Sink& sink, BatchWriterSettings settings,
-                                             std::function<bool()> open = [] { return true; }) {
+std::unique_ptr<BatchWriter<int>> MakeWriter(
+    Sink& sink, BatchWriterSettings settings, std::function<bool()> open = [] { return true; }) {
     return std::make_unique<BatchWriter<int>>(
         settings, std::move(open), [&sink](std::vector<int>& batch) { return sink.Commit(batch); },
         [&sink](const std::string& message) { sink.Report(message); });
@@ -94,7 +94,8 @@ TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {
     Sink sink;
     auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1)});
     ASSERT_TRUE(writer->Push(0));
-    ASSERT_TRUE(WaitFor([&] { return sink.Commits() == 1; })) << "the first record after a quiet spell goes at once";
+    ASSERT_TRUE(WaitFor([&] { return sink.Commits() == 1; }))
+        << "the first record after a quiet spell goes at once";
     for (int i = 1; i <= 50; ++i) {
         ASSERT_TRUE(writer->Push(int{i}));
     }

@@ -3,7 +3,6 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
-#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ void RunSql(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << " in " << sql;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << " in " << sql;
     sqlite3_free(error);
     sqlite3_close(db);
 }
@@ -33,7 +35,8 @@ protected:
     void WriteTenEvents(Sdk::LocalAnalyticsSdk& sdk) {
         for (std::int64_t i = 0; i < 10; ++i) {
             if (i % 2 == 0) {
-                sdk.LogEvent("e" + std::to_string(i), {AnalyticsParameter("i", i), AnalyticsParameter("twice", i * 2)});
+                sdk.LogEvent("e" + std::to_string(i),
+                             {AnalyticsParameter("i", i), AnalyticsParameter("twice", i * 2)});
             } else {
                 sdk.LogEvent("e" + std::to_string(i));
             }
@@ -115,8 +118,8 @@ TEST_F(LocalAnalyticsStoreTest, StoresThisProgramCannotReadAreRefusedWithTheReas
     const Case cases[] = {
         {"a newer program's store", "CREATE TABLE t(x); PRAGMA user_version = 9;", "newer program", true},
         {"another program's database", "CREATE TABLE events(x);", "not an analytics store", true},
-        {"a parameter of an unknown kind", "UPDATE event_params SET kind = 7 WHERE event_id = 1;", "unknown kind",
-         false},
+        {"a parameter of an unknown kind", "UPDATE event_params SET kind = 7 WHERE event_id = 1;",
+         "unknown kind", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,6 @@
 #include "platform/sdk/LocalAttributionSdk.h"
 
 #include "platform/core/Runtime.h"
-#include "support/TempDirectory.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,6 +10,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ bool AllOf(const std::string& text, const char* alphabet) {
 /// A runtime with the local attribution SDK on a store in `path`, and a record of what its callback got.
 struct AttributionRun {
     explicit AttributionRun(const std::string& path, double delaySeconds = 3.0)
-        : sdk(rt->AddSystem<LocalAttributionSdk>(rt->Log(), rt->Dispatcher(), rt->Time(),
-                                                 Sdk::LocalAttributionSettings{
-                                                     .storePath = path, .attributionDelaySeconds = delaySeconds})) {}
+        : sdk(rt->AddSystem<LocalAttributionSdk>(
+              rt->Log(), rt->Dispatcher(), rt->Time(),
+              Sdk::LocalAttributionSettings{.storePath = path, .attributionDelaySeconds = delaySeconds})) {}
 
     void Start(std::optional<std::string> appToken = "q7mz2kx9w4tb") {
         Sdk::AttributionConfig config;
@@ -82,11 +83,13 @@ TEST_F(LocalAttributionSdkTest, OrganicAttributionArrivesOnceAfterTheDelayOnTheM
         EXPECT_EQ(record.trackerName, "Organic");
         ASSERT_TRUE(record.trackerToken && record.adid);
         EXPECT_EQ(record.trackerToken->size(), 6u);
-        EXPECT_TRUE(AllOf(*record.trackerToken, "abcdefghijklmnopqrstuvwxyz0123456789")) << *record.trackerToken;
+        EXPECT_TRUE(AllOf(*record.trackerToken, "abcdefghijklmnopqrstuvwxyz0123456789"))
+            << *record.trackerToken;
         EXPECT_EQ(record.adid->size(), 32u);
         EXPECT_TRUE(AllOf(*record.adid, "0123456789abcdef")) << *record.adid;
         EXPECT_FALSE(record.campaign || record.adgroup || record.creative || record.clickLabel);
-        EXPECT_FALSE(record.costType || record.costAmount || record.costCurrency) << "an organic install has no cost";
+        EXPECT_FALSE(record.costType || record.costAmount || record.costCurrency)
+            << "an organic install has no cost";
         EXPECT_EQ(run.rt.CountLines(LogType::Error), 0);
         EXPECT_EQ(run.rt.CountLines(LogType::Warning), 0);
     }
@@ -94,7 +97,8 @@ TEST_F(LocalAttributionSdkTest, OrganicAttributionArrivesOnceAfterTheDelayOnTheM
 
 TEST_F(LocalAttributionSdkTest, SameInstallReportsTheSameAttributionOnEveryRunAndAnotherInstallItsOwn) {
     std::vector<AttributionRecord> reports;
-    for (const std::string& store : std::vector<std::string>{path, path, folder / "other/attribution.sqlite"}) {
+    for (const std::string& store :
+         std::vector<std::string>{path, path, folder / "other/attribution.sqlite"}) {
         AttributionRun run(store);
         run.Start();
         ASSERT_TRUE(run.sdk.Flush());
@@ -104,7 +108,8 @@ TEST_F(LocalAttributionSdkTest, SameInstallReportsTheSameAttributionOnEveryRunAn
     }
     EXPECT_EQ(reports[0], reports[1]);
     EXPECT_NE(reports[0].adid, reports[2].adid);
-    EXPECT_EQ(reports[0].trackerToken, reports[2].trackerToken) << "installs of one app share the organic tracker";
+    EXPECT_EQ(reports[0].trackerToken, reports[2].trackerToken)
+        << "installs of one app share the organic tracker";
 }
 
 TEST_F(LocalAttributionSdkTest, AttributionWaitsForTheInstallWhenTheDelayHasPassed) {
@@ -128,10 +133,11 @@ std::vector<std::string> RecordedCalls(const std::string& path) {
         return rows;
     }
     sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT kind, token, environment, needs_cost, callback_object, revenue, currency, source,"
-                       " network, ad_unit, placement, callback_params FROM calls ORDER BY id",
-                       -1, &query, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT kind, token, environment, needs_cost, callback_object, revenue, currency, source,"
+        " network, ad_unit, placement, callback_params FROM calls ORDER BY id",
+        -1, &query, nullptr);
     while (sqlite3_step(query) == SQLITE_ROW) {
         std::string row;
         for (int column = 0; column < 12; ++column) {
@@ -179,7 +185,8 @@ TEST_F(LocalAttributionSdkTest, EveryCallIsRecordedAndMisuseIsWarnedAboutNotRefu
         "start|NULL|production|1|CpiKit|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
         R"(event|abc123|NULL|NULL|NULL|1.5|JPY|NULL|NULL|NULL|NULL|[["level_name","it's \"1\""]])",
         "event|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
-        "ad_revenue|NULL|NULL|NULL|NULL|0.002|USD|applovin_max_sdk|LocalNetwork|3f9c2a7b1e8d4c60|'); DROP TABLE "
+        "ad_revenue|NULL|NULL|NULL|NULL|0.002|USD|applovin_max_sdk|LocalNetwork|3f9c2a7b1e8d4c60|'); DROP "
+        "TABLE "
         "calls; --|NULL",
         "start|second|production|1|CpiKit|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
     };

@@ -1,0 +1,390 @@
+#include "service/SystemService.h"
+
+#include "ads/AdService.h"
+#include "ads/CpiTestKit.h"
+#include "analytics/AdKeys.h"
+#include "analytics/AdjustWrapper.h"
+#include "analytics/Analytics.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/SettingsStore.h"
+#include "platform/sdk/FakeAdSdk.h"
+#include "platform/sdk/FakeAnalyticsSdk.h"
+#include "platform/ui/Button.h"
+#include "platform/sdk/FakeAttributionSdk.h"
+#include "platform/sdk/FakeReviewService.h"
+#include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Quelt::HyperCasual::AbTestEntry;
+using Quelt::HyperCasual::CpiTestKit;
+using Quelt::HyperCasual::SystemService;
+
+struct Progress {
+    int coins = 5;
+    std::string skin = "plain";
+};
+ENGINE_JSON_RECORD(Progress, coins, skin)
+
+// The game's ad unit ids as the tests' provider gives them.
+class HubTestKeys final : public Quelt::AdKeys {
+public:
+    std::optional<std::string> MaxInterstitialAdUnitId() const override { return "inter-unit"; }
+};
+
+Engine::RuntimeSettings PhoneSettings(const std::string& resources) {
+    Engine::RuntimeSettings settings;
+    settings.display = {1080, 2400, 400.f, {60, 1}};
+    settings.resourceDirectory = resources;
+    return settings;
+}
+
+Engine::RenderProfile Profile(int shadowMap) {
+    Engine::RenderProfile profile;
+    profile.shadowMapResolution = shadowMap;
+    return profile;
+}
+
+// The hub with the CPI kit, fake analytics, attribution and review SDKs and no ad service; the
+// scene is built inactive and activated, as a scene loads.
+class HubTest : public ::testing::Test {
+protected:
+    explicit HubTest(std::string buildVersion = "") : runtime(PhoneSettings(resources.String())) {
+        if (!buildVersion.empty()) {
+            std::filesystem::create_directories(resources.Path() / "Quelt");
+            std::ofstream(resources.Path() / "Quelt" / "buildVersion.txt") << buildVersion;
+        }
+        analyticsSdk = &runtime->AddSystem<Sdk::FakeAnalyticsSdk>();
+        attributionSdk = &runtime->AddSystem<Sdk::FakeAttributionSdk>();
+        review = &runtime->AddSystem<Sdk::FakeReviewService>();
+    }
+
+    /// Adds an ad service over the fake ad SDK; its start completes once the SDK has initialised.
+    void WithAdService() {
+        adSdk = &runtime->AddSystem<Sdk::FakeAdSdk>();
+        Quelt::AdKeys::RegisterDerivative<HubTestKeys>();
+        withAds = true;
+    }
+
+    SystemService& Build() {
+        Engine::SceneObject& root = runtime.Create("scene");
+        root.SetActive(false);
+        Quelt::HyperCasual::AdService* ads = nullptr;
+        if (withAds) {
+            Engine::SceneObject& adObject = root.CreateChild("AdService");
+            ads = &adObject.AddComponent<Quelt::HyperCasual::AdService>();
+            ads->emergencyNextButton = &adObject.CreateChild("Next").AddComponent<Engine::Button>();
+        }
+        Engine::SceneObject& kitObject = root.CreateChild("CpiKit");
+        kit = &kitObject.AddComponent<CpiTestKit>();
+        kit->adjust = &kitObject.CreateChild("Adjust").AddComponent<Quelt::HyperCasual::AdjustWrapper>();
+        hub = &root.CreateChild("SystemService").AddComponent<SystemService>();
+        hub->resolutionSettings.urpAssets = {Profile(1024), Profile(2048), Profile(4096)};
+        hub->adService = ads;
+        root.SetActive(true);
+        return *hub;
+    }
+
+    SystemService& Start(std::optional<std::vector<std::optional<AbTestEntry>>> entries = std::nullopt,
+                         std::function<void()> onAssign = {}) {
+        Build();
+        hub->ManualStart(*kit, std::move(entries), std::move(onAssign));
+        return *hub;
+    }
+
+    /// Lets the analytics SDK's check succeed (once the start routine has made the wrapper) and
+    /// delivers the queue.
+    void Deliver() {
+        runtime.Step();
+        analyticsSdk->CompleteCheck(Sdk::DependencyStatus::Available);
+        runtime.Step();
+    }
+
+    std::vector<Sdk::FakeAnalyticsSdk::LoggedEvent> Events(const std::string& name) const {
+        std::vector<Sdk::FakeAnalyticsSdk::LoggedEvent> found;
+        for (const auto& event : analyticsSdk->events) {
+            if (event.name == name) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+
+    ~HubTest() override { Quelt::AdKeys::UnregisterDerivative<HubTestKeys>(); }
+
+    std::string Stored() { return runtime->SettingsStore().GetString(SystemService::saveDataStoreKey, ""); }
+
+    Testing::TempDirectory resources;
+    Testing::TestRuntime runtime;
+    Sdk::FakeAnalyticsSdk* analyticsSdk = nullptr;
+    Sdk::FakeAttributionSdk* attributionSdk = nullptr;
+    Sdk::FakeReviewService* review = nullptr;
+    Sdk::FakeAdSdk* adSdk = nullptr;
+    bool withAds = false;
+    CpiTestKit* kit = nullptr;
+    SystemService* hub = nullptr;
+};
+
+TEST_F(HubTest, FirstLaunchCreatesAndStoresTheRecordAndQueuesFirstOpenOnce) {
+    Start();
+    const auto& record = hub->GetSaveData();
+    EXPECT_TRUE(record.vibrationEnabled);
+    EXPECT_TRUE(record.soundEnabled);
+    EXPECT_EQ(record.msaa, 1);
+    EXPECT_FLOAT_EQ(record.urpDpi, 250.f);
+    EXPECT_TRUE(record.testGroupAssigned);
+    EXPECT_FALSE(record.firstOpenTime.empty());
+    EXPECT_NE(Stored().find("\"testGroupAssigned\":true"), std::string::npos) << "stored before ManualStart returns";
+    EXPECT_EQ(runtime->Screen().Width(), 676);
+
+    Deliver();
+    const auto firstOpen = Events("qe_first_open");
+    bool withInstallTime = false;
+    for (const auto& event : firstOpen) {
+        for (const auto& parameter : event.parameters) {
+            withInstallTime |= parameter && parameter->name == "install_time";
+        }
+    }
+    EXPECT_TRUE(withInstallTime);
+}
+
+TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApplied) {
+    runtime->SettingsStore().SetString(SystemService::saveDataStoreKey,
+                                       R"({"msaa":0,"urpDpi":0,"testGroupAssigned":true,"totalPlayTime":77.5})");
+    bool assigned = false;
+    Start(std::nullopt, [&] { assigned = true; });
+    EXPECT_EQ(hub->GetSaveData().msaa, 1);
+    EXPECT_FLOAT_EQ(hub->GetSaveData().urpDpi, 250.f);
+    EXPECT_DOUBLE_EQ(hub->GetSaveData().totalPlayTime, 77.5);
+    EXPECT_FALSE(assigned) << "groups were assigned before: no new drawing, no callback";
+    Deliver();
+    EXPECT_TRUE(Events("qe_first_open").empty() ||
+                Events("qe_first_open").front().parameters.size() == 1u) // the kit's own, without install_time
+        << "a stored record is no first open for the hub";
+}
+
+TEST_F(HubTest, UnreadableRecordIsLoggedAndTheStartProceedsAsAFirstOpen) {
+    runtime->SettingsStore().SetString(SystemService::saveDataStoreKey, R"({"msaa":"four")");
+    Start();
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "stored save record cannot be read"), 1);
+    EXPECT_EQ(hub->GetSaveData().msaa, 1);
+    EXPECT_NE(Stored().find("\"msaa\":1"), std::string::npos) << "the bad text is overwritten by the first save";
+}
+
+TEST_F(HubTest, UserDataRoundTripsAndEmptyOrBrokenGivesADefault) {
+    Start();
+    EXPECT_FALSE(hub->HasUserData());
+    EXPECT_EQ(hub->LoadUserData<Progress>().coins, 5);
+    EXPECT_TRUE(hub->SaveUserData(Progress{42, "gold"}));
+    EXPECT_TRUE(hub->HasUserData());
+    EXPECT_EQ(hub->LoadUserData<Progress>().skin, "gold");
+    EXPECT_NE(Stored().find("gold"), std::string::npos);
+    hub->MutableSaveData().userData = "{not json";
+    EXPECT_EQ(hub->LoadUserData<Progress>().coins, 5);
+    EXPECT_GE(runtime.CountLines(Engine::LogType::Error, "LoadUserData"), 1);
+}
+
+
+struct BuildVersionCase {
+    const char* name;
+    const char* text;
+    int expected;
+};
+
+class BuildVersionTest : public HubTest, public ::testing::WithParamInterface<BuildVersionCase> {
+protected:
+    BuildVersionTest() : HubTest(GetParam().text) {}
+};
+
+TEST_P(BuildVersionTest, IsReadFromTheResourceAtTheEndOfTheStartRoutine) {
+    Start();
+    runtime.Step();
+    EXPECT_TRUE(hub->Started());
+    EXPECT_EQ(hub->BuildVersion(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BuildVersionTest,
+                         ::testing::Values(BuildVersionCase{"number", "42\n", 42}, BuildVersionCase{"text", "abc", 0},
+                                           BuildVersionCase{"missing", "", 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HubTest, FrameStepCapsTheFrameTimeAndAdvancesTheClocks) {
+    Start();
+    runtime.Step(1.0); // longer than the maximum frame time
+    EXPECT_NEAR(hub->LevelTime(), 1.f / 3.f, 1e-6f);
+    EXPECT_EQ(hub->LevelFrames(), 1);
+    EXPECT_NEAR(hub->InterstitialTimer(), 1.f / 3.f, 1e-6f);
+    EXPECT_NEAR(hub->GetSaveData().totalPlayTime, 1.0 / 3.0, 1e-6);
+}
+
+TEST_F(HubTest, LevelEndReportsTimeAverageFrameTimeAndTotalPlayTime) {
+    Start();
+    runtime.StepFrames(1800, 1.0 / 60.0);
+    hub->OnLevelEnd(true);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "LevelEnd: t=30.000 avgFrameTime=16.67"), 1);
+    Deliver();
+    const auto ends = Events("level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_EQ(ends[0].parameters.size(), 3u);
+    EXPECT_EQ(ends[0].parameters[0]->name, "level_time");
+    EXPECT_NEAR(std::get<double>(ends[0].parameters[0]->value), 30.0, 1e-3);
+    EXPECT_EQ(ends[0].parameters[1]->name, "avg_frame_time");
+    EXPECT_NEAR(std::get<double>(ends[0].parameters[1]->value), 30.0 / 1800.0, 1e-6);
+    EXPECT_EQ(ends[0].parameters[2]->name, "total_play_time");
+}
+
+TEST_F(HubTest, LevelStartDecidesOnlyAfterEightSecondsAndAlwaysResetsAndSaves) {
+    Start();
+    runtime.StepFrames(60 * 7, 1.0 / 60.0);
+    hub->OnLevelStart(false);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "LevelStart: t="), 0);
+    EXPECT_EQ(hub->LevelTime(), 0.f);
+    runtime.StepFrames(60 * 9, 1.0 / 60.0);
+    hub->OnLevelStart(true);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "LevelStart: t=9.000"), 1);
+    Deliver();
+    EXPECT_EQ(Events("level_start").size(), 1u);
+}
+
+struct IntervalCase {
+    const char* name;
+    float timer;
+    bool expectAttempt;
+};
+
+class InterstitialIntervalTest : public HubTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(InterstitialIntervalTest, AttemptsAnAdOnlyOnceTheIntervalHasPassed) {
+    WithAdService();
+    Start();
+    adSdk->CompleteInitialization();
+    Deliver();
+    // No ad is loaded: an attempt reports "qe_interstitial_not_ready"; no attempt reports nothing.
+    hub->ResetInterstitialTimer();
+    runtime.StepFrames(static_cast<int>(GetParam().timer * 8.f + 0.5f), 0.125);
+    bool done = false;
+    auto pass = [&]() -> Engine::Routine {
+        co_await hub->CoTryShowInterstitial(60.f, std::nullopt);
+        done = true;
+    };
+    hub->StartRoutine(pass());
+    runtime.Step(0.0);
+    runtime.Step();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(hub->LastInterstitialShown());
+    EXPECT_TRUE(review->Requests().empty());
+    EXPECT_EQ(Events("qe_interstitial_not_ready").size(), GetParam().expectAttempt ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, InterstitialIntervalTest,
+                         ::testing::Values(IntervalCase{"below", 59.875f, false}, IntervalCase{"at", 60.f, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HubTest, StoreReviewIsAskedOnceAfterTwentyMinutesOfPlay) {
+    Start();
+    hub->MutableSaveData().totalPlayTime = 1200.0;
+    int passes = 0;
+    auto pass = [&]() -> Engine::Routine {
+        co_await hub->CoTryShowInterstitial(60.f, std::nullopt);
+        ++passes;
+    };
+    hub->StartRoutine(pass());
+    runtime.StepFrames(2);
+    EXPECT_EQ(passes, 0) << "the pass waits for the review flow";
+    ASSERT_TRUE(review->CompleteRequest(Sdk::ReviewErrorCode::NoError));
+    runtime.StepFrames(2);
+    ASSERT_TRUE(review->CompleteLaunch(Sdk::ReviewErrorCode::NoError));
+    runtime.StepFrames(2);
+    EXPECT_EQ(passes, 1);
+    hub->StartRoutine(pass());
+    runtime.StepFrames(2);
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(review->Requests().size(), 1u) << "asked once per install";
+    EXPECT_TRUE(hub->GetSaveData().reviewRequested);
+    EXPECT_NE(Stored().find("\"reviewRequested\":true"), std::string::npos);
+    Deliver();
+    EXPECT_EQ(Events("qe_store_review").size(), 1u);
+}
+
+TEST_F(HubTest, ExceptionLogsBecomeEventsWithTheirTraceSplitIntoAtMostEight) {
+    Start();
+    Deliver();
+    runtime->Log().Warning("just a warning");
+    runtime->Log().Write(Engine::LogType::Exception, "three", "a\n\nb\n\nc\n");
+    std::string twenty;
+    for (int i = 1; i <= 20; ++i) {
+        twenty += "line" + std::to_string(i) + "\n";
+    }
+    runtime->Log().Write(Engine::LogType::Exception, "twenty", twenty);
+    runtime.Step();
+    const auto events = Events("qe_exception");
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events[0].parameters.size(), 4u);
+    EXPECT_EQ(events[0].parameters[0]->name, "message");
+    EXPECT_EQ(std::get<std::string>(events[0].parameters[3]->value), "c");
+    ASSERT_EQ(events[1].parameters.size(), 9u);
+    EXPECT_EQ(events[1].parameters[8]->name, "trace8");
+    EXPECT_EQ(std::get<std::string>(events[1].parameters[8]->value).substr(0, 13), "line8\nline9\nl");
+}
+
+TEST_F(HubTest, AttributionIsReportedOnceInTheFirstFrameItIsPresent) {
+    Start();
+    Deliver();
+    runtime.StepFrames(3);
+    EXPECT_TRUE(Events("qe_attribution").empty());
+    Sdk::AttributionRecord record;
+    record.network = "Organic";
+    attributionSdk->DeliverAttribution(record);
+    runtime.StepFrames(3);
+    const auto events = Events("qe_attribution");
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].parameters.size(), 12u);
+    EXPECT_EQ(events[0].parameters[9]->name, "attr_cost_amount");
+    EXPECT_DOUBLE_EQ(std::get<double>(events[0].parameters[9]->value), 0.0);
+}
+
+TEST_F(HubTest, AbGroupsAreDrawnAtTheirIndexAndSentAsUserPropertiesIncludingGaps) {
+    std::vector<std::optional<AbTestEntry>> entries{AbTestEntry(0, "a", {"x", "y"}), std::nullopt,
+                                                    AbTestEntry(2, "c", {"only"})};
+    Start(entries);
+    const auto& values = hub->GetSaveData().testGroupValues;
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_TRUE(values[0] == "a_x" || values[0] == "a_y");
+    EXPECT_EQ(values[1], "");
+    EXPECT_EQ(values[2], "c_only");
+    Deliver();
+    std::vector<std::string> names;
+    for (const auto& [name, value] : analyticsSdk->userProperties) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"test_group_0", "test_group_1", "test_group_2"}));
+    EXPECT_EQ(hub->GetAbTestValueList().GetTestGroupStringValue(2, "c", "none"), "only");
+}
+
+TEST_F(HubTest, ResetSaveDataNeedsEntriesAndThenBlocksEverySaveOfTheRun) {
+    Start();
+    hub->ResetSaveData();
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "No AB TestEntries Set. ResetSaveData() is ignored."), 1);
+}
+
+TEST_F(HubTest, AfterAResetNothingMoreIsStoredInTheRun) {
+    Start(std::vector<std::optional<AbTestEntry>>{});
+    hub->SetEnableVibration(false);
+    hub->ResetSaveData();
+    const std::string afterReset = Stored();
+    EXPECT_NE(afterReset.find("\"vibrationEnabled\":true"), std::string::npos);
+    hub->SetEnableVibration(false);
+    EXPECT_FALSE(hub->VibrationEnabled());
+    EXPECT_EQ(Stored(), afterReset);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "Save() is ignored"), 1);
+}
+
+} // namespace
