@@ -1,0 +1,142 @@
+#include "app/GameHost.h"
+
+#include "analytics/Analytics.h"
+#include "app/GameScene.h"
+#include "files/SaveDataPathUtil.h"
+#include "game/Level.h"
+#include "game/Main.h"
+#include "game/StandInLevelTimer.h"
+#include "platform/audio/AudioDeviceChoice.h"
+#include "platform/core/Runtime.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sdk/LocalAdNetwork.h"
+#include "platform/sdk/LocalAnalyticsSdk.h"
+#include "platform/sdk/LocalAttributionSdk.h"
+#include "platform/sdk/LocalReviewService.h"
+#include "platform/sdk/Reachability.h"
+#include "platform/sdk/VibrationSdk.h"
+#include "service/SystemService.h"
+#include "service/Vibrator.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace App {
+namespace {
+
+Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::string& dataDirectory) {
+    Engine::RuntimeSettings settings;
+    settings.dataDirectory = dataDirectory;
+    settings.resourceDirectory = AssetsDirectory() + "/Resources";
+    settings.seed = options.seed;
+    settings.logFile = dataDirectory + "/mosquito.log";
+    settings.echoLog = options.verbose;
+    settings.display = {options.screenWidth, options.screenHeight, options.dpi,
+                        {static_cast<std::uint32_t>(options.refreshHz), 1}};
+    return settings;
+}
+
+void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::string& dataDirectory) {
+    Sdk::LocalAnalyticsSettings analytics;
+    analytics.storePath = dataDirectory + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
+    runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), analytics);
+
+    Sdk::LocalAttributionSettings attribution;
+    attribution.storePath = dataDirectory + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
+    runtime.AddSystem<Sdk::LocalAttributionSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(), attribution);
+
+    Sdk::LocalAdNetworkSettings ads;
+    ads.fillRate = static_cast<float>(options.adFill);
+    ads.loadLatencySeconds = static_cast<float>(options.adLatency);
+    ads.adSeconds = static_cast<float>(options.adSeconds);
+    if (!options.country.empty()) {
+        ads.countryCode = options.country;
+    }
+    ads.seed = options.seed;
+    runtime.AddSystem<Sdk::LocalAdNetwork>(runtime, ads);
+
+    runtime.AddSystem<Sdk::LocalReviewService>(runtime, Sdk::LocalReviewSettings{});
+    Sdk::ReachabilitySettings reachability;
+    reachability.offline = options.offline;
+    runtime.AddSystem<Sdk::Reachability>(runtime, reachability);
+}
+
+struct RunReport {
+    long long passes = 0;
+};
+
+} // namespace
+
+int RunGame(const Options& options) {
+    const std::string dataDirectory = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    std::error_code error;
+    std::filesystem::create_directories(dataDirectory, error);
+    if (error) {
+        std::fprintf(stderr, "mosquito: cannot create the data folder %s: %s\n", dataDirectory.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
+
+    Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    if (!options.headless) {
+        runtime.Log().Warning("The window host is not built yet; running headless");
+    }
+    Engine::InstallAudioDevice(runtime, Engine::AudioDeviceChoice::Loopback);
+    AddLocalSdks(runtime, options, dataDirectory);
+    Sdk::LocalVibrationSdk vibration(runtime.Log(), false);
+    Quelt::HyperCasual::Vibrator::SetPlugin(&vibration, &runtime.Log());
+
+    GameScene scene;
+    try {
+        RegisterGameTemplates(runtime);
+        GameSceneSettings sceneSettings;
+        sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
+        scene = BuildGameScene(runtime, sceneSettings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mosquito: the game scene cannot be built: %s\n", e.what());
+        Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
+        return 1;
+    }
+
+    // One line per finished level pass.
+    Main& main = *scene.main;
+    double passStart = 0.0;
+    main.onPassFinished = [&](const char* outcome, const Level& level) {
+        (void)level;
+        const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
+        const double now = runtime.Time().TimeSinceStart();
+        std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n", main.LevelIndex(),
+                    outcome, now - passStart, hub.GetSaveData().totalPlayTime,
+                    hub.LastInterstitialShown() ? "shown" : "not shown",
+                    hub.GetSaveData().reviewRequested ? "asked" : "not asked");
+        std::fflush(stdout);
+        passStart = now;
+    };
+
+    Engine::HeadlessRunSettings run;
+    run.frames = options.frames.value_or(-1);
+    run.frameTime = options.frameTime;
+    bool failed = false;
+    const long long frames = Engine::HeadlessHost::Run(runtime, run, [&] {
+        if (main.FatalError()) {
+            failed = true;
+            return true;
+        }
+        return options.levels && main.PassesFinished() >= *options.levels;
+    });
+    Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
+    if (failed) {
+        std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
+        return 1;
+    }
+    std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames, main.PassesFinished(),
+                runtime.Time().TimeSinceStart(), dataDirectory.c_str());
+    return 0;
+}
+
+} // namespace App

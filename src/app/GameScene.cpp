@@ -1,0 +1,153 @@
+#include "app/GameScene.h"
+
+#include "ads/AdKeysRegistration.h"
+#include "ads/AdService.h"
+#include "ads/CpiTestKit.h"
+#include "ads/NoConnectionWindowTemplate.h"
+#include "ads/TestKitTemplates.h"
+#include "game/CommonUIManager.h"
+#include "game/Level.h"
+#include "game/LevelComplete.h"
+#include "game/Main.h"
+#include "game/StandInLevelTimer.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "service/DebugMenuBase.h"
+#include "service/FpsView.h"
+#include "service/HiddenCommand.h"
+#include "service/SystemService.h"
+#include "sound/SoundManager.h"
+
+#include <stdexcept>
+
+namespace App {
+namespace {
+
+Engine::RenderProfile Profile(const char* name, int shadowMap, float shadowDistance) {
+    Engine::RenderProfile profile;
+    profile.name = name;
+    profile.shadowMapResolution = shadowMap;
+    profile.shadowDistance = shadowDistance;
+    return profile;
+}
+
+void BuildFpsView(Engine::SceneObject& root) {
+    auto& view = root.AddComponent<Quelt::HyperCasual::FpsView>();
+    auto& text = root.CreateChild("Text").AddComponent<Engine::Text>();
+    text.SetEnabled(false);
+    view.text = &text;
+}
+
+Engine::Button& AddButton(Engine::SceneObject& parent, std::string name) {
+    Engine::SceneObject& object = parent.CreateChild(std::move(name));
+    object.AddComponent<Engine::Image>();
+    return object.AddComponent<Engine::Button>();
+}
+
+// A stand-in level: a Level completed by a timer after some game seconds, until the playable
+// levels replace it.
+Engine::ObjectTemplate StandInLevel(int number, float seconds) {
+    return Engine::ObjectTemplate("StandInLevel" + std::to_string(number), [seconds](Engine::SceneObject& root) {
+        root.AddComponent<Level>();
+        root.AddComponent<StandInLevelTimer>().seconds = seconds;
+    });
+}
+
+} // namespace
+
+void RegisterGameTemplates(Engine::Runtime& runtime) {
+    RegisterAdKeysPrototype();
+    Engine::Resources& resources = runtime.Resources();
+    if (!Quelt::HyperCasual::RegisterTestKitTemplates(resources)) {
+        throw std::runtime_error("the test kits' templates could not be registered");
+    }
+    if (!Quelt::RegisterNoConnectionWindowTemplate(resources)) {
+        throw std::runtime_error("the no-connection window's template could not be registered");
+    }
+    resources.RegisterTemplate("Quelt/Prefabs/FpsView", Engine::ObjectTemplate("FpsView", BuildFpsView));
+}
+
+GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& settings) {
+    Engine::Scene& scene = runtime.Scene();
+    Engine::SceneObject& root = scene.CreateObject("GameScene");
+    root.SetActive(false);
+
+    // The CPI kit from its template: it brings the analytics queue and the attribution wrapper.
+    const Engine::ObjectTemplate* kitTemplate = runtime.Resources().FindTemplate("Quelt/HyperCasual/Prefabs/CpiKit");
+    if (!kitTemplate) {
+        throw std::runtime_error("the template Quelt/HyperCasual/Prefabs/CpiKit is not registered");
+    }
+    Engine::SceneObject& kitObject = scene.Instantiate(*kitTemplate, &root);
+    auto* kit = kitObject.GetComponentInChildren<Quelt::HyperCasual::CpiTestKit>(true);
+    if (!kit) {
+        throw std::runtime_error("the CpiKit template has no CpiTestKit");
+    }
+
+    // The service canvas: level buttons, the ad service's emergency button, the hidden command.
+    Engine::SceneObject& serviceCanvasObject = root.CreateChild("ServiceCanvas");
+    auto& serviceCanvas = serviceCanvasObject.AddComponent<Engine::Canvas>();
+    serviceCanvas.SetSortingOrder(100);
+    Engine::SceneObject& levelButtons = serviceCanvasObject.CreateChild("LevelButtons");
+    Engine::Button& prevLevel = AddButton(levelButtons, "PrevLevelButton");
+    Engine::Button& nextLevel = AddButton(levelButtons, "NextLevelButton");
+    Engine::Button& emergency = AddButton(serviceCanvasObject, "EmergencyNextButton");
+    auto& hiddenCommand = serviceCanvasObject.AddComponent<Quelt::HiddenCommand>();
+
+    Engine::SceneObject& adObject = root.CreateChild("AdService");
+    auto& adService = adObject.AddComponent<Quelt::HyperCasual::AdService>();
+    adService.emergencyNextButton = &emergency;
+
+    Engine::SceneObject& soundObject = root.CreateChild("SoundManager");
+    auto& soundManager = soundObject.AddComponent<Quelt::SoundManager>();
+    soundManager.assetRootPath = "Sounds";
+
+    Engine::SceneObject& hubObject = root.CreateChild("SystemService");
+    auto& hub = hubObject.AddComponent<Quelt::HyperCasual::SystemService>();
+    hub.resolutionSettings.urpAssets = {Profile("Low", 1024, 64.f), Profile("Medium", 2048, 64.f),
+                                        Profile("High", 4096, 64.f)};
+    hub.hiddenCommand = &hiddenCommand;
+    hub.soundManager = &soundManager;
+    hub.canvasTransform = &serviceCanvasObject;
+    hub.canvas = &serviceCanvas;
+    hub.adService = &adService;
+    hub.levelButtonsRoot = &levelButtons;
+    hub.prevLevelButton = &prevLevel;
+    hub.nextLevelButton = &nextLevel;
+    hub.debugMenuTemplate = Engine::ObjectTemplate("DebugMenu", [](Engine::SceneObject& menuRoot) {
+        auto& menu = menuRoot.AddComponent<Quelt::DebugMenuBase>();
+        menu.visibleRoot = &menuRoot.CreateChild("Visible");
+    });
+
+    // The level UI with the level-complete banner.
+    Engine::SceneObject& levelUi = root.CreateChild("LevelUI");
+    levelUi.AddComponent<Engine::Canvas>().SetSortingOrder(10);
+    auto& commonUi = levelUi.AddComponent<CommonUIManager>();
+    Engine::SceneObject& bannerObject = levelUi.CreateChild("LevelComplete");
+    auto& banner = bannerObject.AddComponent<Quelt::HyperCasual::LevelComplete>();
+    banner.back = &bannerObject.CreateChild("Back").AddComponent<Engine::Image>();
+    banner.main = &bannerObject.CreateChild("Main").AddComponent<Engine::Image>();
+    commonUi.levelComplete = &banner;
+    commonUi._retryButton = &AddButton(levelUi, "RetryButton");
+
+    Engine::SceneObject& mainObject = root.CreateChild("Main");
+    auto& main = mainObject.AddComponent<Main>();
+    main.commonUIManager = &commonUi;
+    main.systemService = &hub;
+    main.cpiTestKit = kit;
+    for (int i = 0; i < settings.standInLevels; ++i) {
+        main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
+    }
+    hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
+    hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
+
+    root.SetActive(true);
+    return {&main, &hub, &adService};
+}
+
+} // namespace App
