@@ -2,7 +2,10 @@
 set(MOSQUITO_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow=local -Wconversion -Wdouble-promotion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wold-style-cast -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
-    -Wmissing-declarations -Wextra-semi)
+    -Wmissing-declarations -Wextra-semi
+    # g++ 12 reports these from inside the standard headers at -O3 (known false positives of its
+    # string and copy inlining); they stay warnings rather than errors.
+    -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=array-bounds)
 
 # Options every target of ours gets: the warnings as errors, the sanitizers when asked, and sibling
 # calls optimised even in unoptimised builds so that chains of nested frame routines that finish
