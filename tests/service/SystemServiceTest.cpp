@@ -11,6 +11,7 @@
 #include "platform/sdk/FakeAdSdk.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/sdk/FakeAttributionSdk.h"
 #include "platform/sdk/FakeReviewService.h"
 #include "support/TempDirectory.h"
@@ -89,6 +90,10 @@ protected:
         hub = &root.CreateChild("SystemService").AddComponent<SystemService>();
         hub->resolutionSettings.urpAssets = {Profile(1024), Profile(2048), Profile(4096)};
         hub->adService = ads;
+        Engine::SceneObject& canvasObject = root.CreateChild("ServiceCanvas");
+        hub->canvas = &canvasObject.AddComponent<Engine::Canvas>();
+        hub->canvasTransform = &canvasObject;
+        hub->levelButtonsRoot = &canvasObject.CreateChild("LevelButtons");
         root.SetActive(true);
         return *hub;
     }
@@ -287,6 +292,51 @@ TEST_P(InterstitialIntervalTest, AttemptsAnAdOnlyOnceTheIntervalHasPassed) {
 INSTANTIATE_TEST_SUITE_P(Edges, InterstitialIntervalTest,
                          ::testing::Values(IntervalCase{"below", 59.875f, false}, IntervalCase{"at", 60.f, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HubTest, ClocksStandStillWhileAnAdPlaysAndAShownAdResetsTheTimer) {
+    WithAdService();
+    Start();
+    adSdk->CompleteInitialization();
+    Deliver();
+    adSdk->SetReady(Sdk::AdFormat::Interstitial, "inter-unit", true);
+    adSdk->InterstitialEvents().loaded.Invoke("inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
+    runtime.StepSeconds(61.0, 0.125);
+    bool done = false;
+    auto pass = [&]() -> Engine::Routine {
+        co_await hub->CoTryShowInterstitial(60.f, std::nullopt);
+        done = true;
+    };
+    hub->StartRoutine(pass());
+    runtime.StepFrames(2, 0.125);
+    ASSERT_TRUE(hub->AdPlaying());
+    const float levelTime = hub->LevelTime();
+    const int levelFrames = hub->LevelFrames();
+    const double totalPlayTime = hub->GetSaveData().totalPlayTime;
+    const float timer = hub->InterstitialTimer();
+    runtime.StepFrames(40, 0.125);
+    EXPECT_EQ(hub->LevelTime(), levelTime);
+    EXPECT_EQ(hub->LevelFrames(), levelFrames);
+    EXPECT_EQ(hub->GetSaveData().totalPlayTime, totalPlayTime);
+    EXPECT_EQ(hub->InterstitialTimer(), timer);
+
+    adSdk->InterstitialEvents().hidden.Invoke("inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
+    runtime.StepFrames(4, 0.125);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(hub->LastInterstitialShown());
+    EXPECT_LT(hub->InterstitialTimer(), 1.f);
+}
+
+TEST_F(HubTest, ServiceCanvasIsEnabledExactlyWhileSomethingOnItIsVisible) {
+    Start();
+    runtime.Step();
+    EXPECT_FALSE(hub->canvas->Enabled()) << "the level buttons start hidden";
+    hub->SetEnableLevelMoveDebug(true);
+    runtime.Step();
+    EXPECT_TRUE(hub->canvas->Enabled());
+    hub->SetEnableLevelMoveDebug(false);
+    runtime.Step();
+    EXPECT_FALSE(hub->canvas->Enabled());
+}
 
 TEST_F(HubTest, StoreReviewIsAskedOnceAfterTwentyMinutesOfPlay) {
     Start();

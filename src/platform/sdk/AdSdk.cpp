@@ -16,8 +16,8 @@ const char* AdFormatName(AdFormat format) {
 
 const char* AdErrorCodeName(AdErrorCode code) {
     switch (code) {
-    case AdErrorCode::Unspecified:
-        return "Unspecified";
+    case AdErrorCode::Unknown:
+        return "Unknown";
     case AdErrorCode::NoFill:
         return "NoFill";
     case AdErrorCode::NoNetwork:
@@ -33,7 +33,7 @@ const char* AdErrorCodeName(AdErrorCode code) {
     case AdErrorCode::FullScreenAdAlreadyShowing:
         return "FullScreenAdAlreadyShowing";
     }
-    return "Unspecified";
+    return "Unknown";
 }
 
 AdFormatEvents& AdSdk::Events(AdFormat format) {

@@ -35,7 +35,7 @@ struct AdInfo {
 };
 
 enum class AdErrorCode {
-    Unspecified,
+    Unknown,
     /// The networks had no ad for the request.
     NoFill,
     /// The request could not reach the networks.
@@ -55,7 +55,7 @@ enum class AdErrorCode {
 const char* AdErrorCodeName(AdErrorCode code);
 
 struct AdErrorInfo {
-    AdErrorCode code = AdErrorCode::Unspecified;
+    AdErrorCode code = AdErrorCode::Unknown;
     std::string message;
 };
 

@@ -97,6 +97,10 @@ struct LocalAnalyticsSdk::Impl {
             Post([&log = log, text = "Analytics store " + ShownPath() + " cannot be used (" + failure +
                                      "); events of this run are not kept"] { log.Error(text); });
         }
+        const bool usable = status == DependencyStatus::Available;
+        if (usable && settings.reportedStatus) {
+            status = *settings.reportedStatus;
+        }
         std::vector<CheckCompletion> waiting;
         {
             std::lock_guard lock(checkMutex);
@@ -106,7 +110,7 @@ struct LocalAnalyticsSdk::Impl {
         for (CheckCompletion& completion : waiting) {
             PostCompletion(std::move(completion), status);
         }
-        return status == DependencyStatus::Available;
+        return usable;
     }
 
     Engine::Result<void> PrepareStatements() {

@@ -22,6 +22,10 @@ struct LocalAnalyticsSettings {
     std::string storePath{};
     /// How the writer thread batches its commits.
     BatchWriterSettings writer{};
+    /// When set, the dependency check reports this status instead of the store's (the store still
+    /// opens and keeps what is logged directly): a failure status plays a device whose analytics SDK
+    /// is unavailable, so that the game's handling of it can be seen.
+    std::optional<DependencyStatus> reportedStatus{};
 };
 
 /// The analytics SDK of this machine: every event and user-property change is kept in an SQLite

@@ -331,6 +331,16 @@ TEST_F(LocalAnalyticsSdkTest, UnusableStoreFailsTheCheckReportsItAndLeavesTheFil
     }
 }
 
+TEST_F(LocalAnalyticsSdkTest, ReportedStatusSettingPlaysAnUnavailableSdkOverAWorkingStore) {
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path, .reportedStatus = DependencyStatus::UnavailableDisabled});
+    EXPECT_EQ(CheckAndWait(sdk)->Value(), DependencyStatus::UnavailableDisabled);
+    sdk.LogEvent("still_kept");
+    ASSERT_TRUE(sdk.Flush());
+    EXPECT_EQ(StoredEvents().size(), 1u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(LocalAnalyticsSdkTest, InMemoryStoreWorksWithoutAFile) {
     LocalAnalyticsSdk sdk(log, dispatcher, {});
     EXPECT_EQ(CheckAndWait(sdk)->Value(), DependencyStatus::Available);

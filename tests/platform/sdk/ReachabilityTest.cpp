@@ -16,32 +16,34 @@
 
 namespace {
 
-struct InterfaceSpec {
+constexpr int kNoAddress = -1;
+
+struct InterfaceShape {
     unsigned flags;
-    int family; // AF_UNSPEC for an interface without an address
+    int family; // kNoAddress for an interface without an address
 };
 
 struct InterfaceCase {
     std::string name;
-    std::vector<InterfaceSpec> interfaces;
+    std::vector<InterfaceShape> interfaces;
     bool usable;
 };
 
-/// A getifaddrs-shaped list built from specs; it owns the entries and their addresses.
+/// A getifaddrs-shaped list built from shapes; it owns the entries and their addresses.
 class InterfaceList {
 public:
-    explicit InterfaceList(const std::vector<InterfaceSpec>& specs)
-        : entries(specs.size())
-        , addresses(specs.size()) {
-        for (std::size_t i = 0; i < specs.size(); ++i) {
+    explicit InterfaceList(const std::vector<InterfaceShape>& shapes)
+        : entries(shapes.size())
+        , addresses(shapes.size()) {
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
             std::memset(&entries[i], 0, sizeof(ifaddrs));
             std::memset(&addresses[i], 0, sizeof(sockaddr_storage));
-            entries[i].ifa_flags = specs[i].flags;
-            if (specs[i].family != AF_UNSPEC) {
-                addresses[i].ss_family = static_cast<sa_family_t>(specs[i].family);
+            entries[i].ifa_flags = shapes[i].flags;
+            if (shapes[i].family != kNoAddress) {
+                addresses[i].ss_family = static_cast<sa_family_t>(shapes[i].family);
                 entries[i].ifa_addr = reinterpret_cast<sockaddr*>(&addresses[i]);
             }
-            entries[i].ifa_next = i + 1 < specs.size() ? &entries[i + 1] : nullptr;
+            entries[i].ifa_next = i + 1 < shapes.size() ? &entries[i + 1] : nullptr;
         }
     }
     const ifaddrs* Head() const { return entries.empty() ? nullptr : &entries.front(); }
@@ -58,7 +60,7 @@ TEST(Reachability, AnInterfaceOtherThanLoopbackThatIsUpWithAnIpAddressCounts) {
         {"ethernet with IPv4", {{IFF_UP | IFF_LOOPBACK, AF_INET}, {IFF_UP | IFF_RUNNING, AF_INET}}, true},
         {"ethernet with IPv6 only", {{IFF_UP, AF_INET6}}, true},
         {"ethernet down", {{0, AF_INET}}, false},
-        {"ethernet up without an address", {{IFF_UP, AF_UNSPEC}}, false},
+        {"ethernet up without an address", {{IFF_UP, kNoAddress}}, false},
         {"ethernet up with only a link-layer address", {{IFF_UP, AF_PACKET}}, false},
         {"usable interface after unusable ones",
          {{IFF_UP, AF_PACKET}, {0, AF_INET}, {IFF_UP, AF_INET}},
