@@ -43,10 +43,14 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
 void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::string& dataDirectory) {
     Sdk::LocalAnalyticsSettings analytics;
     analytics.storePath = dataDirectory + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
+    if (options.analyticsUnavailable) {
+        analytics.reportedStatus = Sdk::DependencyStatus::UnavailableOther;
+    }
     runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), analytics);
 
     Sdk::LocalAttributionSettings attribution;
     attribution.storePath = dataDirectory + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
+    attribution.attributionDelaySeconds = options.attributionDelay;
     runtime.AddSystem<Sdk::LocalAttributionSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(), attribution);
 
     Sdk::LocalAdNetworkSettings ads;

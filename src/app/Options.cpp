@@ -184,6 +184,18 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                                static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[1])))};
         } else if (argument == "--offline") {
             options.offline = true;
+        } else if (argument == "--analytics-unavailable") {
+            options.analyticsUnavailable = true;
+        } else if (argument == "--attribution-delay") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto seconds = ParseDouble(*text);
+            if (!seconds || *seconds < 0.0 || *seconds > 86400.0) {
+                return bad(*text, "a number of seconds from 0 to 86400");
+            }
+            options.attributionDelay = *seconds;
         } else {
             return Engine::Error{"unknown option " + argument + " (try --help)"};
         }
@@ -212,6 +224,8 @@ std::string UsageText() {
            "  --ad-seconds S      seconds a headless ad stays on screen (default 5)\n"
            "  --country CC        country the ad network reports (default: the system locale's)\n"
            "  --offline           simulate a device without network\n"
+           "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
+           "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
            "  --help              this text\n";
 }
 

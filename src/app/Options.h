@@ -39,6 +39,10 @@ struct Options {
     std::string country;
     /// Simulate a device without network.
     bool offline = false;
+    /// Real seconds until the local attribution SDK reports the install's attribution.
+    double attributionDelay = 3.0;
+    /// Make the local analytics SDK's start-up check fail (its events are then dropped).
+    bool analyticsUnavailable = false;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
 };
