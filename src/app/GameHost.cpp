@@ -120,6 +120,9 @@ int RunGame(const Options& options) {
                     hub.GetSaveData().reviewRequested ? "asked" : "not asked");
         std::fflush(stdout);
         passStart = now;
+        if (options.levels && main.PassesFinished() >= *options.levels) {
+            runtime.Application().Quit(); // before the next pass begins
+        }
     };
 
     Engine::HeadlessRunSettings run;

@@ -48,7 +48,8 @@ void Main::LevelReset() {
 Level* Main::CurrentLevel() const { return level.Get(); }
 
 Engine::Routine Main::coGameLoop() {
-    for (;;) {
+    // Endless, but no new pass begins once the application is quitting.
+    while (!Runtime().Application().QuitRequested()) {
         try {
             co_await coLevel();
         } catch (const std::exception& e) {

@@ -81,3 +81,103 @@ TEST(GameScene, AnEmptyRenderProfileListIsAConfigurationErrorTheHostCanSee) {
 }
 
 } // namespace
+
+namespace {
+
+struct EventCounts {
+    int firstOpenWithInstallTime = 0;
+    int firstOpenWithVersion = 0;
+    int sessionStarts = 0;
+    int levelStarts = 0;
+    int levelEnds = 0;
+    int reviews = 0;
+    int interstitialRevenues = 0;
+    /// Total play time at the level end before each interstitial's revenue event.
+    std::vector<double> interstitialPlayTimes;
+};
+
+bool HasParameter(const Sdk::StoredEvent& event, const std::string& name) {
+    for (const auto& parameter : event.parameters) {
+        if (parameter.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EventCounts Count(const std::string& dataDirectory, std::int64_t session) {
+    auto store = Sdk::LocalAnalyticsStore::OpenReadOnly(dataDirectory + "/analytics.sqlite");
+    EXPECT_TRUE(store.Ok()) << store.ErrorMessage();
+    EventCounts counts;
+    if (!store) {
+        return counts;
+    }
+    auto events = store->ReadEvents();
+    double lastPlayTime = 0.0;
+    for (const auto& event : *events) {
+        if (event.session != session) {
+            continue;
+        }
+        if (event.name == "qe_first_open") {
+            counts.firstOpenWithInstallTime += HasParameter(event, "install_time");
+            counts.firstOpenWithVersion += HasParameter(event, "version");
+        }
+        counts.sessionStarts += event.name == "qe_session_start";
+        counts.levelStarts += event.name == "level_start";
+        counts.reviews += event.name == "qe_store_review";
+        if (event.name == "level_end") {
+            ++counts.levelEnds;
+            for (const auto& parameter : event.parameters) {
+                if (parameter.name == "total_play_time") {
+                    lastPlayTime = std::get<double>(parameter.value);
+                }
+            }
+        }
+        if (event.name == "qe_revenue") {
+            for (const auto& parameter : event.parameters) {
+                if (parameter.name == "placement" && std::get<std::string>(parameter.value) != "banner") {
+                    ++counts.interstitialRevenues;
+                    counts.interstitialPlayTimes.push_back(lastPlayTime);
+                }
+            }
+        }
+    }
+    return counts;
+}
+
+TEST(GameHost, TwoHundredLevelsThenASecondRunThatContinues) {
+    Testing::TempDirectory data;
+    App::Options options = Headless(data.String(), 200, 10.0);
+    options.adFill = 0.85;
+    ASSERT_EQ(App::RunGame(options), 0);
+    const Stored first = Read(data.String());
+    EXPECT_EQ(first.levelIndex, 200);
+
+    const EventCounts run1 = Count(data.String(), 1);
+    EXPECT_EQ(run1.firstOpenWithInstallTime, 1);
+    EXPECT_EQ(run1.firstOpenWithVersion, 1);
+    EXPECT_EQ(run1.sessionStarts, 1);
+    EXPECT_EQ(run1.levelStarts, 200);
+    EXPECT_EQ(run1.levelEnds, 200);
+    EXPECT_EQ(run1.reviews, 1);
+    EXPECT_GT(run1.interstitialRevenues, 10);
+    for (std::size_t i = 1; i < run1.interstitialPlayTimes.size(); ++i) {
+        EXPECT_GE(run1.interstitialPlayTimes[i] - run1.interstitialPlayTimes[i - 1], 60.0 - 1e-6)
+            << "interstitial " << i;
+    }
+
+    ASSERT_EQ(App::RunGame(Headless(data.String(), 3, 10.0)), 0);
+    const Stored second = Read(data.String());
+    EXPECT_EQ(second.levelIndex, 203);
+    const EventCounts run2 = Count(data.String(), 2);
+    EXPECT_EQ(run2.firstOpenWithInstallTime + run2.firstOpenWithVersion, 0);
+    EXPECT_EQ(run2.sessionStarts, 1);
+    EXPECT_EQ(run2.reviews, 0);
+    const auto groups = [](const std::string& record) {
+        const std::size_t at = record.find("\"testGroupValues\"");
+        return record.substr(at, record.find(']', at) - at);
+    };
+    EXPECT_EQ(groups(second.record), groups(first.record)) << "the A/B groups are kept";
+}
+
+} // namespace
