@@ -20,6 +20,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,9 +71,9 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     runtime.AddSystem<Sdk::Reachability>(runtime, reachability);
 }
 
-struct RunReport {
-    long long passes = 0;
-};
+// Ctrl+C or a polite kill ends the run after the current frame, so that the stores are flushed.
+std::atomic<bool> interrupted{false};
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
 } // namespace
 
@@ -129,13 +131,18 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     bool failed = false;
+    interrupted.store(false);
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     const long long frames = Engine::HeadlessHost::Run(runtime, run, [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
-        return options.levels && main.PassesFinished() >= *options.levels;
+        return interrupted.load() || (options.levels && main.PassesFinished() >= *options.levels);
     });
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
