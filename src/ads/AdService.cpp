@@ -53,15 +53,6 @@ bool AdService::AnyVisible() const {
     return button != nullptr && button->SceneObject().ActiveSelf();
 }
 
-std::string AdService::InterstitialUnitId() const {
-    return adKeys ? UnitId(adKeys->MaxInterstitialAdUnitId()) : std::string();
-}
-std::string AdService::RewardedUnitId() const {
-    return adKeys ? UnitId(adKeys->MaxRewardedAdUnitId()) : std::string();
-}
-std::string AdService::BannerUnitId() const {
-    return adKeys ? UnitId(adKeys->MaxBannerAdUnitId()) : std::string();
-}
 
 float AdService::FrameDeltaTime() const {
     const Engine::Time& time = Runtime().Time();
@@ -83,6 +74,9 @@ Engine::Routine AdService::CoStart(IAdServiceOwner* owner, Analytics* analyticsO
     systemService = owner;
     analytics = analyticsObject;
     adKeys = std::move(keys);
+    interstitialUnitId = adKeys ? UnitId(adKeys->MaxInterstitialAdUnitId()) : std::string();
+    rewardedUnitId = adKeys ? UnitId(adKeys->MaxRewardedAdUnitId()) : std::string();
+    bannerUnitId = adKeys ? UnitId(adKeys->MaxBannerAdUnitId()) : std::string();
     loadStateCheckTimer = checkLoadStateInterval;
     rewardedLoadTimer = kIdleValue;
 
@@ -130,7 +124,7 @@ Engine::Routine AdService::CoInitializeMaxSdk() {
 }
 
 void AdService::SetupMaxSdkCallbacks() {
-    if (const std::string banner = BannerUnitId(); !banner.empty()) {
+    if (const std::string& banner = BannerUnitId(); !banner.empty()) {
         Sdk::AdFormatEvents& events = sdk->BannerEvents();
         Subscribe(events.revenuePaid, &AdService::OnBannerRevenuePaid);
         Subscribe(events.clicked, &AdService::OnBannerClicked);
@@ -210,7 +204,7 @@ void AdService::ManualUpdate() {
     }
 
     if (bannerDisableRequested) {
-        if (const std::string banner = BannerUnitId(); !banner.empty()) {
+        if (const std::string& banner = BannerUnitId(); !banner.empty()) {
             if (sdk != nullptr) {
                 sdk->HideBanner(banner);
             }
@@ -258,7 +252,7 @@ void AdService::LoadRewardedInternal() {
 }
 
 bool AdService::InterstitialReadyInternal() {
-    const std::string id = InterstitialUnitId();
+    const std::string& id = InterstitialUnitId();
     if (id.empty() || sdk == nullptr || !sdk->IsInterstitialReady(id)) {
         return false;
     }
@@ -268,7 +262,7 @@ bool AdService::InterstitialReadyInternal() {
 }
 
 bool AdService::RewardedReadyInternal() {
-    const std::string id = RewardedUnitId();
+    const std::string& id = RewardedUnitId();
     if (id.empty() || sdk == nullptr || !sdk->IsRewardedAdReady(id)) {
         return false;
     }
@@ -303,7 +297,7 @@ Engine::Routine AdService::CoShowInterstitial(std::optional<std::string> placeme
     }
     playing = false;
     lastAdShown = false;
-    const std::string id = InterstitialUnitId();
+    const std::string& id = InterstitialUnitId();
     if (id.empty()) {
         SetEmergencyButtonActive(false);
         co_return;
@@ -329,7 +323,7 @@ Engine::Routine AdService::CoShowRewarded() {
     playing = false;
     lastAdShown = false;
     lastRewardedReceived = false;
-    const std::string id = RewardedUnitId();
+    const std::string& id = RewardedUnitId();
     if (id.empty() || !RewardedReady()) {
         SetEmergencyButtonActive(false);
         co_return;

@@ -94,9 +94,11 @@ private:
     static bool IsQueued(float timer) { return timer > -kThreshold && timer < kThreshold; }
     static bool IsLoading(float timer) { return timer <= 0.f && timer > -kThreshold; }
 
-    std::string InterstitialUnitId() const;
-    std::string RewardedUnitId() const;
-    std::string BannerUnitId() const;
+    // The ad unit ids, read from the keys once at CoStart (asking the keys every frame would build a
+    // new string each time); empty when the format is off.
+    const std::string& InterstitialUnitId() const { return interstitialUnitId; }
+    const std::string& RewardedUnitId() const { return rewardedUnitId; }
+    const std::string& BannerUnitId() const { return bannerUnitId; }
     float FrameDeltaTime() const;
 
     Engine::Routine CoInitializeMaxSdk();
@@ -145,6 +147,9 @@ private:
     IAdServiceOwner* systemService = nullptr;
     Analytics* analytics = nullptr;
     std::unique_ptr<AdKeys> adKeys;
+    std::string interstitialUnitId;
+    std::string rewardedUnitId;
+    std::string bannerUnitId;
     bool ready = false;
     std::int32_t interstitialLoadFailCount = 0;
     std::int32_t rewardedLoadFailCount = 0;

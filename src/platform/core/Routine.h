@@ -137,8 +137,14 @@ struct WaitForEndOfFrame {
 
 /// Continues at once when the predicate already holds; otherwise checks it every frame after Update
 /// and resumes the routine in the first frame in which it holds.
+///
+/// The predicate must be trivially destructible (capture references, pointers and plain values):
+/// g++ 12 destroys a temporary awaitable with a non-trivial destructor twice when it is awaited
+/// directly (`co_await WaitUntil{...}`), which would release a captured shared_ptr or string twice.
 template <class Predicate>
 struct WaitUntil {
+    static_assert(std::is_trivially_destructible_v<Predicate>,
+                  "WaitUntil's predicate must be trivially destructible: capture references or raw pointers");
     Predicate predicate;
     bool await_ready() { return static_cast<bool>(predicate()); }
     void await_suspend(Routine::Handle h) {

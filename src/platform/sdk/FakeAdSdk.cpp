@@ -80,7 +80,7 @@ void FakeAdSdk::LoadInterstitial(const std::string& adUnitId) {
 }
 
 bool FakeAdSdk::IsInterstitialReady(const std::string& adUnitId) const {
-    return ready.contains({AdFormat::Interstitial, adUnitId});
+    return ready.contains(std::pair<AdFormat, std::string_view>{AdFormat::Interstitial, adUnitId});
 }
 
 void FakeAdSdk::ShowInterstitial(const std::string& adUnitId, const std::optional<std::string>& placement,
@@ -96,7 +96,7 @@ void FakeAdSdk::LoadRewardedAd(const std::string& adUnitId) {
 }
 
 bool FakeAdSdk::IsRewardedAdReady(const std::string& adUnitId) const {
-    return ready.contains({AdFormat::Rewarded, adUnitId});
+    return ready.contains(std::pair<AdFormat, std::string_view>{AdFormat::Rewarded, adUnitId});
 }
 
 void FakeAdSdk::ShowRewardedAd(const std::string& adUnitId, const std::optional<std::string>& placement,

@@ -77,7 +77,18 @@ private:
     }
 
     std::vector<Call> calls;
-    std::set<std::pair<AdFormat, std::string>> ready;
+    // Transparent, so that asking whether a unit is ready builds no string.
+    struct ReadyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.first != b.first) {
+                return a.first < b.first;
+            }
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::set<std::pair<AdFormat, std::string>, ReadyLess> ready;
     std::map<std::pair<AdFormat, std::string>, int> loads;
     bool initialized = false;
 };
