@@ -1,11 +1,12 @@
 // Per-frame costs of the engine's frame loop: dispatching Update hooks, resuming frame routines,
 // and the heap allocations of a steady frame (which should be none).
 #include "platform/core/Runtime.h"
-#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ void BM_UpdateDispatch(benchmark::State& state) {
         runtime->Scene().RunUpdate();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_callback"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["ns_per_callback"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * count),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
 
@@ -80,9 +81,9 @@ void BM_RoutineResumeNextFrame(benchmark::State& state) {
         runtime->Routines().ResumeFramePass();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_resume"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["ns_per_resume"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * count),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_RoutineResumeNextFrame)->Arg(10000);
 

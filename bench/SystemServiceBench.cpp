@@ -8,11 +8,12 @@
 #include "platform/sdk/FakeAttributionSdk.h"
 #include "platform/sdk/FakeReviewService.h"
 #include "service/SystemService.h"
-#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include "support/AllocationCounter.h"
 
 namespace {
 

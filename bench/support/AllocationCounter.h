@@ -11,7 +11,8 @@ std::uint64_t AllocationCount();
 /// Counts the allocations made between its construction and Count().
 class AllocationScope {
 public:
-    AllocationScope() : start(AllocationCount()) {}
+    AllocationScope()
+        : start(AllocationCount()) {}
     std::uint64_t Count() const { return AllocationCount() - start; }
 
 private:

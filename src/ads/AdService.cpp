@@ -53,7 +53,6 @@ bool AdService::AnyVisible() const {
     return button != nullptr && button->SceneObject().ActiveSelf();
 }
 
-
 float AdService::FrameDeltaTime() const {
     const Engine::Time& time = Runtime().Time();
     return std::min(time.UnscaledDeltaTime(), time.MaximumDeltaTime());

@@ -37,7 +37,9 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
     settings.seed = options.seed;
     settings.logFile = dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
-    settings.display = {options.screenWidth, options.screenHeight, options.dpi,
+    settings.display = {options.screenWidth,
+                        options.screenHeight,
+                        options.dpi,
                         {static_cast<std::uint32_t>(options.refreshHz), 1}};
     return settings;
 }
@@ -53,7 +55,8 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     Sdk::LocalAttributionSettings attribution;
     attribution.storePath = dataDirectory + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
     attribution.attributionDelaySeconds = options.attributionDelay;
-    runtime.AddSystem<Sdk::LocalAttributionSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(), attribution);
+    runtime.AddSystem<Sdk::LocalAttributionSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(),
+                                                attribution);
 
     Sdk::LocalAdNetworkSettings ads;
     ads.fillRate = static_cast<float>(options.adFill);
@@ -73,12 +76,15 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
 
 // Ctrl+C or a polite kill ends the run after the current frame, so that the stores are flushed.
 std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
+extern "C" void OnInterrupt(int) {
+    interrupted.store(true);
+}
 
 } // namespace
 
 int RunGame(const Options& options) {
-    const std::string dataDirectory = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    const std::string dataDirectory =
+        options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
     std::error_code error;
     std::filesystem::create_directories(dataDirectory, error);
     if (error) {
@@ -116,8 +122,8 @@ int RunGame(const Options& options) {
         (void)level;
         const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
         const double now = runtime.Time().TimeSinceStart();
-        std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n", main.LevelIndex(),
-                    outcome, now - passStart, hub.GetSaveData().totalPlayTime,
+        std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
+                    main.LevelIndex(), outcome, now - passStart, hub.GetSaveData().totalPlayTime,
                     hub.LastInterstitialShown() ? "shown" : "not shown",
                     hub.GetSaveData().reviewRequested ? "asked" : "not asked");
         std::fflush(stdout);
@@ -148,8 +154,8 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
         return 1;
     }
-    std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames, main.PassesFinished(),
-                runtime.Time().TimeSinceStart(), dataDirectory.c_str());
+    std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames,
+                main.PassesFinished(), runtime.Time().TimeSinceStart(), dataDirectory.c_str());
     return 0;
 }
 

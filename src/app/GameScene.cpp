@@ -53,10 +53,11 @@ Engine::Button& AddButton(Engine::SceneObject& parent, std::string name) {
 // A stand-in level: a Level completed by a timer after some game seconds, until the playable
 // levels replace it.
 Engine::ObjectTemplate StandInLevel(int number, float seconds) {
-    return Engine::ObjectTemplate("StandInLevel" + std::to_string(number), [seconds](Engine::SceneObject& root) {
-        root.AddComponent<Level>();
-        root.AddComponent<StandInLevelTimer>().seconds = seconds;
-    });
+    return Engine::ObjectTemplate("StandInLevel" + std::to_string(number),
+                                  [seconds](Engine::SceneObject& root) {
+                                      root.AddComponent<Level>();
+                                      root.AddComponent<StandInLevelTimer>().seconds = seconds;
+                                  });
 }
 
 } // namespace
@@ -79,7 +80,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     root.SetActive(false);
 
     // The CPI kit from its template: it brings the analytics queue and the attribution wrapper.
-    const Engine::ObjectTemplate* kitTemplate = runtime.Resources().FindTemplate("Quelt/HyperCasual/Prefabs/CpiKit");
+    const Engine::ObjectTemplate* kitTemplate =
+        runtime.Resources().FindTemplate("Quelt/HyperCasual/Prefabs/CpiKit");
     if (!kitTemplate) {
         throw std::runtime_error("the template Quelt/HyperCasual/Prefabs/CpiKit is not registered");
     }

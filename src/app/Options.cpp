@@ -8,8 +8,7 @@
 namespace App {
 namespace {
 
-template <class T>
-std::optional<T> ParseNumber(const std::string& text) {
+template <class T> std::optional<T> ParseNumber(const std::string& text) {
     T value{};
     const char* end = text.data() + text.size();
     auto [ptr, error] = std::from_chars(text.data(), end, value);
@@ -239,6 +238,8 @@ std::string DefaultDataDirectory() {
     return "mosquito-data";
 }
 
-std::string AssetsDirectory() { return MOSQUITO_DEFAULT_ASSETS_DIR; }
+std::string AssetsDirectory() {
+    return MOSQUITO_DEFAULT_ASSETS_DIR;
+}
 
 } // namespace App

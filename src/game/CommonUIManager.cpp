@@ -3,7 +3,9 @@
 #include "game/LevelComplete.h"
 #include "platform/ui/Button.h"
 
-Quelt::HyperCasual::LevelComplete* CommonUIManager::LevelComplete() const { return levelComplete.Get(); }
+Quelt::HyperCasual::LevelComplete* CommonUIManager::LevelComplete() const {
+    return levelComplete.Get();
+}
 
 void CommonUIManager::Awake() {
     if (_retryButton) {

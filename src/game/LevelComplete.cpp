@@ -13,7 +13,9 @@ void SetUniformScale(Engine::Image& image, float scale) {
 }
 } // namespace
 
-void LevelComplete::Start() { Hide(); }
+void LevelComplete::Start() {
+    Hide();
+}
 
 void LevelComplete::Update() {
     if (autoUpdate) {

@@ -45,7 +45,9 @@ void Main::LevelReset() {
     }
 }
 
-Level* Main::CurrentLevel() const { return level.Get(); }
+Level* Main::CurrentLevel() const {
+    return level.Get();
+}
 
 Engine::Routine Main::coGameLoop() {
     // Endless, but no new pass begins once the application is quitting.

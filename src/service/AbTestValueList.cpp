@@ -48,10 +48,12 @@ std::string AbTestValueList::GetTestGroupStringValue(int index, const std::strin
 }
 
 std::string AbTestValueList::GetTestGroupStringValue(const AbTestEntry& entry) const {
-    return GetTestGroupStringValue(entry.index, entry.prefix, entry.values.empty() ? std::string() : entry.values[0]);
+    return GetTestGroupStringValue(entry.index, entry.prefix,
+                                   entry.values.empty() ? std::string() : entry.values[0]);
 }
 
-std::string AbTestValueList::GetTestGroupStringValue(const AbTestEntry* entry, const std::string& defaultValue) const {
+std::string AbTestValueList::GetTestGroupStringValue(const AbTestEntry* entry,
+                                                     const std::string& defaultValue) const {
     return entry ? GetTestGroupStringValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 
@@ -89,7 +91,8 @@ int AbTestValueList::GetTestGroupIntValue(const AbTestEntry* entry, int defaultV
     return entry ? GetTestGroupIntValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 
-float AbTestValueList::GetTestGroupFloatValue(int index, const std::string& prefix, float defaultValue) const {
+float AbTestValueList::GetTestGroupFloatValue(int index, const std::string& prefix,
+                                              float defaultValue) const {
     std::optional<std::string> value;
     return TryGetTestGroupStringValue(value, index, prefix) ? ToFloat(value, defaultValue) : defaultValue;
 }

@@ -12,15 +12,18 @@ namespace Quelt::HyperCasual {
 /// must not outlive the record it was made from.
 class AbTestValueList {
 public:
-    explicit AbTestValueList(const std::vector<std::string>* values) : values(values) {}
+    explicit AbTestValueList(const std::vector<std::string>* values)
+        : values(values) {}
 
     /// The stored text at `index` ("prefix_value", or empty), or none outside the list.
     std::optional<std::string> GetTestGroupRawValue(int index) const;
     /// The value without its "prefix_" when the stored text at `index` begins with it.
-    bool TryGetTestGroupStringValue(std::optional<std::string>& value, int index, const std::string& prefix) const;
+    bool TryGetTestGroupStringValue(std::optional<std::string>& value, int index,
+                                    const std::string& prefix) const;
     bool HasTestGroupValue(const AbTestEntry& entry) const;
 
-    std::string GetTestGroupStringValue(int index, const std::string& prefix, const std::string& defaultValue) const;
+    std::string GetTestGroupStringValue(int index, const std::string& prefix,
+                                        const std::string& defaultValue) const;
     std::string GetTestGroupStringValue(const AbTestEntry& entry) const;
     std::string GetTestGroupStringValue(const AbTestEntry* entry, const std::string& defaultValue) const;
     bool GetTestGroupBoolValue(int index, const std::string& prefix, bool defaultValue) const;

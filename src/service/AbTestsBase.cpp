@@ -50,8 +50,8 @@ std::vector<std::optional<AbTestEntry>> AbTestsBase::ExtractActiveEntries() {
             continue;
         } else {
             log.Write(Engine::LogType::Exception,
-                      fmt::format("AB Test Index Duplication: {0}: {1} and {2} values:{3}", entry.index, slot->prefix,
-                                  entry.prefix, entry.values.size()),
+                      fmt::format("AB Test Index Duplication: {0}: {1} and {2} values:{3}", entry.index,
+                                  slot->prefix, entry.prefix, entry.values.size()),
                       Engine::StackTrace::Current());
         }
     }

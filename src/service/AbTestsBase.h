@@ -23,14 +23,14 @@ namespace Quelt::HyperCasual {
 ///         static constexpr std::pair<std::string_view, GameTests> entries[] = {
 ///             {"speed", GameTests::speed}, {"colors", GameTests::colors}};
 ///     };
-template <class T>
-struct AbTestNames;
+template <class T> struct AbTestNames;
 
 /// Base of a game's table of A/B tests: the game calls Set for each test in OnCreateEntries, and
 /// reads its assigned groups in FetchAssigned.
 class AbTestsBase {
 public:
-    explicit AbTestsBase(Engine::Log& log) : log(log) {}
+    explicit AbTestsBase(Engine::Log& log)
+        : log(log) {}
     virtual ~AbTestsBase() = default;
 
     virtual void FetchAssigned(const AbTestValueList& values) = 0;
@@ -48,8 +48,7 @@ protected:
 
     /// Adds the test named `prefix`, whose index is the value of the member of T with that name. A
     /// prefix that names no member of T, or one already added, is logged as an error and left out.
-    template <class T>
-    void Set(const std::string& prefix, std::vector<std::string> values) {
+    template <class T> void Set(const std::string& prefix, std::vector<std::string> values) {
         for (const auto& [name, member] : AbTestNames<T>::entries) {
             if (name == prefix) {
                 Add(static_cast<int>(member), prefix, std::move(values));

@@ -40,11 +40,11 @@ void FpsView::Update() {
         return;
     }
     const auto& record = service->GetSaveData();
-    element->SetText(fmt::format("AVG: {0:.1f}\nSPK: {1:.1f}\n{2:.0f}x{3:.0f}({4})\nadT: {5:.1f}\naa{6} cs{7}",
-                                 1.f / frameTime, 1.f / std::pow(frameTimePowered, 1.f / spikePower),
-                                 static_cast<float>(Runtime().Screen().Width()),
-                                 static_cast<float>(Runtime().Screen().Height()), record.urpDpi,
-                                 service->InterstitialTimer(), record.msaa, record.shadowCascadeEnabled ? "1" : "0"));
+    element->SetText(fmt::format(
+        "AVG: {0:.1f}\nSPK: {1:.1f}\n{2:.0f}x{3:.0f}({4})\nadT: {5:.1f}\naa{6} cs{7}", 1.f / frameTime,
+        1.f / std::pow(frameTimePowered, 1.f / spikePower), static_cast<float>(Runtime().Screen().Width()),
+        static_cast<float>(Runtime().Screen().Height()), record.urpDpi, service->InterstitialTimer(),
+        record.msaa, record.shadowCascadeEnabled ? "1" : "0"));
 }
 
 } // namespace Quelt::HyperCasual

@@ -23,7 +23,9 @@ struct SystemServiceResolutionSettings {
     float resoScoreMsaaPower = 0.125f;
     float resoScoreCascadeFactor = 1.05f;
 
-    float GetShadowDistance(bool cascaded) const { return cascaded ? shadowDistanceCasceded : shadowDistanceNonCasceded; }
+    float GetShadowDistance(bool cascaded) const {
+        return cascaded ? shadowDistanceCasceded : shadowDistanceNonCasceded;
+    }
 };
 
 } // namespace Quelt::HyperCasual

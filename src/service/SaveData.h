@@ -46,7 +46,7 @@ struct SystemServiceSaveData {
 };
 
 ENGINE_JSON_RECORD(SystemServiceSaveData, totalPlayTime, vibrationEnabled, soundEnabled, testGroupAssigned,
-                   reviewRequested, testGroupValues, urpDpi, msaa, shadowCascadeEnabled, firstOpenTime, userData,
-                   prevFps, prevUrpDpi, prevMsaa, prevShadowCascadeEnabled, dFpsPerReso)
+                   reviewRequested, testGroupValues, urpDpi, msaa, shadowCascadeEnabled, firstOpenTime,
+                   userData, prevFps, prevUrpDpi, prevMsaa, prevShadowCascadeEnabled, dFpsPerReso)
 
 } // namespace Quelt::HyperCasual

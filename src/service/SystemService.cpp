@@ -2,10 +2,10 @@
 // the per-frame step, the vibration facade and the debug switches.
 #include "service/SystemService.h"
 
-#include "analytics/AdKeys.h"
 #include "ads/AdService.h"
 #include "ads/CpiTestKit.h"
 #include "ads/NoConnectionWindow.h"
+#include "analytics/AdKeys.h"
 #include "analytics/AdjustWrapper.h"
 #include "analytics/Analytics.h"
 #include "analytics/FirebaseWrapper.h"
@@ -42,7 +42,9 @@ SystemService::~SystemService() {
     }
 }
 
-AdjustWrapper* SystemService::GetAdjust() const { return adjust.Get(); }
+AdjustWrapper* SystemService::GetAdjust() const {
+    return adjust.Get();
+}
 
 void SystemService::ManualStart(CpiTestKit& cpiTestKit,
                                 std::optional<std::vector<std::optional<AbTestEntry>>> abTestEntries,
@@ -54,7 +56,8 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
 
     const double refresh = runtime.Screen().CurrentRefreshRate().Value();
     runtime.Application().targetFrameRate = static_cast<int>(refresh + 0.5);
-    log.Info("SystemService.ManualStart: refreshRate=" + std::to_string(runtime.Application().targetFrameRate));
+    log.Info("SystemService.ManualStart: refreshRate=" +
+             std::to_string(runtime.Application().targetFrameRate));
 
     physicalWidth = runtime.Screen().Width();
     physicalHeight = runtime.Screen().Height();
@@ -88,10 +91,12 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
     } else {
         saveData = SaveData(resolutionSettings.defaultUrpDpi, false);
         saveData.firstOpenTime =
-            fmt::format("{:%Y-%m-%d %H:%M:%S} UTC", std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+            fmt::format("{:%Y-%m-%d %H:%M:%S} UTC",
+                        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
         const std::int64_t installTime = GetInstallTimestamp();
         if (Analytics* queue = analytics.get()) {
-            queue->AddEvent(std::string("qe_first_open"), {Analytics::Param(std::string("install_time"), installTime)});
+            queue->AddEvent(std::string("qe_first_open"),
+                            {Analytics::Param(std::string("install_time"), installTime)});
         }
     }
 
@@ -108,9 +113,8 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
         }
     }
 
-    logListener = log.Subscribe([this](const std::string& text, const std::string& trace, Engine::LogType type) {
-        OnLogReceived(text, trace, type);
-    });
+    logListener = log.Subscribe([this](const std::string& text, const std::string& trace,
+                                       Engine::LogType type) { OnLogReceived(text, trace, type); });
     Engine::Ref<SystemService> self(this);
     runtime.Application().SubscribeLowMemory([self] {
         if (SystemService* hub = self.Get()) {
@@ -199,7 +203,9 @@ void SystemService::ResetSaveData() {
     onceSaveDataReseted = true;
 }
 
-bool SystemService::HasUserData() const { return !saveData.userData.empty(); }
+bool SystemService::HasUserData() const {
+    return !saveData.userData.empty();
+}
 
 std::int64_t SystemService::GetDirectoryCreateTimestamp(const std::string& path) {
     Engine::Log& log = Runtime().Log();
@@ -230,8 +236,8 @@ std::int64_t SystemService::GetInstallTimestamp() {
         const Engine::Application& application = Runtime().Application();
         const std::filesystem::path data(application.dataPath);
         const std::filesystem::path streaming(application.streamingAssetsPath);
-        const std::string paths[] = {data.parent_path().string(), streaming.parent_path().string(), data.string(),
-                                     streaming.string()};
+        const std::string paths[] = {data.parent_path().string(), streaming.parent_path().string(),
+                                     data.string(), streaming.string()};
         for (const std::string& path : paths) {
             if (path.empty()) {
                 continue;
@@ -270,7 +276,8 @@ void SystemService::ShowDebugMenu() {
         Engine::SceneObject& made = Runtime().Instantiate(debugMenuTemplate, canvasTransform.Get(), false);
         DebugMenuBase* menu = made.GetComponent<DebugMenuBase>();
         if (!menu) {
-            Runtime().Log().Error("SystemService.ShowDebugMenu: the debug menu template has no DebugMenuBase");
+            Runtime().Log().Error(
+                "SystemService.ShowDebugMenu: the debug menu template has no DebugMenuBase");
             return;
         }
         debugMenu = menu;
@@ -282,9 +289,11 @@ void SystemService::ShowDebugMenu() {
 void SystemService::SetEnableFpsView(bool enabled) {
     if (enabled) {
         if (!fpsView) {
-            const Engine::ObjectTemplate* recipe = Runtime().Resources().FindTemplate("Quelt/Prefabs/FpsView");
+            const Engine::ObjectTemplate* recipe =
+                Runtime().Resources().FindTemplate("Quelt/Prefabs/FpsView");
             if (!recipe) {
-                Runtime().Log().Error("SystemService.SetEnableFpsView: the template Quelt/Prefabs/FpsView is missing");
+                Runtime().Log().Error(
+                    "SystemService.SetEnableFpsView: the template Quelt/Prefabs/FpsView is missing");
                 return;
             }
             Engine::SceneObject& made = Runtime().Instantiate(*recipe, canvasTransform.Get(), false);
@@ -357,7 +366,9 @@ void SystemService::UpdateCanvas(float dt) {
     }
 }
 
-bool SystemService::HasVibrator() const { return Quelt::HyperCasual::Vibrator::Instance().Enabled(); }
+bool SystemService::HasVibrator() const {
+    return Quelt::HyperCasual::Vibrator::Instance().Enabled();
+}
 
 void SystemService::SetEnableVibration(bool enabled) {
     saveData.vibrationEnabled = enabled;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ads/IAdServiceOwner.h"
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectTemplate.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Runtime.h"
-#include "ads/IAdServiceOwner.h"
 #include "service/AbTestEntry.h"
 #include "service/AbTestValueList.h"
 #include "service/IVibrator.h"
@@ -79,7 +79,8 @@ public:
     /// needed, subscribes to the log and low-memory notifications, starts the sound manager and
     /// begins the start routine. Throws the configuration error of ApplyResolution when no render
     /// profile is configured.
-    void ManualStart(CpiTestKit& cpiTestKit, std::optional<std::vector<std::optional<AbTestEntry>>> abTestEntries,
+    void ManualStart(CpiTestKit& cpiTestKit,
+                     std::optional<std::vector<std::optional<AbTestEntry>>> abTestEntries,
                      std::function<void()> onTestGroupAssign);
 
     /// The per-frame step.
@@ -90,10 +91,8 @@ public:
     void ResetSaveData();
     const SaveData& GetSaveData() const { return saveData; }
     bool HasUserData() const;
-    template <class T>
-    bool SaveUserData(const T& data);
-    template <class T>
-    T LoadUserData();
+    template <class T> bool SaveUserData(const T& data);
+    template <class T> T LoadUserData();
     /// Microseconds since the Unix epoch (whole seconds) of the earliest birth time of the data
     /// folders; 2^63 − 1 when none is known.
     std::int64_t GetInstallTimestamp();
@@ -245,8 +244,7 @@ private:
     Engine::Log::ListenerId logListener = 0;
 };
 
-template <class T>
-bool SystemService::SaveUserData(const T& data) {
+template <class T> bool SystemService::SaveUserData(const T& data) {
     try {
         saveData.userData = Engine::Json::Write(data);
     } catch (const std::exception& e) {
@@ -257,8 +255,7 @@ bool SystemService::SaveUserData(const T& data) {
     return true;
 }
 
-template <class T>
-T SystemService::LoadUserData() {
+template <class T> T SystemService::LoadUserData() {
     T value{};
     if (saveData.userData.empty()) {
         return value;

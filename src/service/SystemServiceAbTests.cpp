@@ -1,8 +1,7 @@
 // A/B group drawing of the hub: one value per test, stored in the record as "prefix_value" at the
 // test's index.
-#include "service/SystemService.h"
-
 #include "platform/core/Runtime.h"
+#include "service/SystemService.h"
 
 namespace Quelt::HyperCasual {
 

@@ -15,9 +15,11 @@ namespace Quelt::HyperCasual {
 
 void SystemService::OnLevelStart(bool sendEvent) {
     if (levelTime >= resolutionSettings.resolutionUpdateTimeThreshold) {
-        const double avgFrameTime = static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames);
+        const double avgFrameTime =
+            static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames);
         TryChangeResolution(avgFrameTime, false);
-        Runtime().Log().Info(fmt::format("LevelStart: t={:.3f} avgFrameTime={:.2f}", levelTime, avgFrameTime));
+        Runtime().Log().Info(
+            fmt::format("LevelStart: t={:.3f} avgFrameTime={:.2f}", levelTime, avgFrameTime));
     }
     levelTime = 0.f;
     levelFrames = 0;
@@ -28,7 +30,8 @@ void SystemService::OnLevelStart(bool sendEvent) {
     Save();
 }
 
-void SystemService::LevelEndEvent(const char* logPrefix, bool sendEvent, std::optional<std::string> customName) {
+void SystemService::LevelEndEvent(const char* logPrefix, bool sendEvent,
+                                  std::optional<std::string> customName) {
     const double avgFrameTimeMs = static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames);
     Runtime().Log().Info(fmt::format("{}{:.3f} avgFrameTime={:.2f}", logPrefix, levelTime, avgFrameTimeMs));
     if (!sendEvent || !analytics) {
@@ -47,7 +50,9 @@ void SystemService::LevelEndEvent(const char* logPrefix, bool sendEvent, std::op
     }
 }
 
-void SystemService::OnLevelEnd(bool sendEvent) { LevelEndEvent("LevelEnd: t=", sendEvent, std::nullopt); }
+void SystemService::OnLevelEnd(bool sendEvent) {
+    LevelEndEvent("LevelEnd: t=", sendEvent, std::nullopt);
+}
 void SystemService::OnPastLevelEnd(bool sendEvent) {
     LevelEndEvent("LevelEnd: t=", sendEvent, std::string("qe_past_level_end"));
 }
@@ -63,8 +68,10 @@ Engine::Routine SystemService::CoTryShowInterstitial(float interval, std::option
     if (NoConnectionWindow* window = noConnectionWindow.Get()) {
         co_await window->CoTryShow();
     }
-    if (!saveData.reviewRequested && saveData.totalPlayTime >= static_cast<double>(reviewRequestTimeInSeconds)) {
-        Runtime().Log().Info(fmt::format("StoreReview: {} >= {}", saveData.totalPlayTime, reviewRequestTimeInSeconds));
+    if (!saveData.reviewRequested &&
+        saveData.totalPlayTime >= static_cast<double>(reviewRequestTimeInSeconds)) {
+        Runtime().Log().Info(
+            fmt::format("StoreReview: {} >= {}", saveData.totalPlayTime, reviewRequestTimeInSeconds));
         co_await StoreReview::CoRequestReview(Runtime());
         if (analytics) {
             analytics->AddEvent(std::string("qe_store_review"), {});
@@ -140,6 +147,8 @@ void SystemService::ShowCreativeDebugger() {
     }
 }
 
-void SystemService::RequestInAppReviewForDebug() { StartRoutine(StoreReview::CoRequestReview(Runtime())); }
+void SystemService::RequestInAppReviewForDebug() {
+    StartRoutine(StoreReview::CoRequestReview(Runtime()));
+}
 
 } // namespace Quelt::HyperCasual

@@ -10,7 +10,8 @@
 
 namespace Quelt::HyperCasual {
 
-void SystemService::OnLogReceived(const std::string& logString, const std::string& stackTrace, Engine::LogType type) {
+void SystemService::OnLogReceived(const std::string& logString, const std::string& stackTrace,
+                                  Engine::LogType type) {
     if (type == Engine::LogType::Exception) {
         OnException(logString, stackTrace);
     }
@@ -30,7 +31,8 @@ void SystemService::OnException(const std::string& logString, const std::string&
             break;
         }
         const std::size_t end = stackTrace.find('\n', position);
-        const std::string line = stackTrace.substr(position, end == std::string::npos ? std::string::npos : end - position);
+        const std::string line =
+            stackTrace.substr(position, end == std::string::npos ? std::string::npos : end - position);
         if (!line.empty()) {
             elements.push_back(line);
         }
@@ -64,28 +66,33 @@ void SystemService::ReportAttribution() {
     }
     attributionSent = true;
     const AdjustWrapper::AttributionInfo& info = *wrapper->Attribution();
-    auto text = [](const std::optional<std::string>& value) { return std::optional<std::string_view>(value); };
+    auto text = [](const std::optional<std::string>& value) {
+        return std::optional<std::string_view>(value);
+    };
     if (analytics) {
-        analytics->AddEvent(std::string("qe_attribution"),
-                            {
-                                Analytics::Param(std::string("attr_ad_id"), text(info.AdId)),
-                                Analytics::Param(std::string("attr_network"), text(info.Network)),
-                                Analytics::Param(std::string("attr_ad_group"), text(info.AdGroup)),
-                                Analytics::Param(std::string("attr_campaign"), text(info.Campaign)),
-                                Analytics::Param(std::string("attr_creative"), text(info.Creative)),
-                                Analytics::Param(std::string("attr_click_label"), text(info.ClickLabel)),
-                                Analytics::Param(std::string("attr_tracker_name"), text(info.TrackerName)),
-                                Analytics::Param(std::string("attr_tracker_token"), text(info.TrackerToken)),
-                                Analytics::Param(std::string("attr_cost_type"), text(info.CostType)),
-                                Analytics::Param(std::string("attr_cost_amount"), info.CostAmount.value_or(0.0)),
-                                Analytics::Param(std::string("attr_cost_currency"), text(info.CostCurrency)),
-                                Analytics::Param(std::string("attr_fb_install_referrer"), text(info.FbInstallReferrer)),
-                            });
+        analytics->AddEvent(
+            std::string("qe_attribution"),
+            {
+                Analytics::Param(std::string("attr_ad_id"), text(info.AdId)),
+                Analytics::Param(std::string("attr_network"), text(info.Network)),
+                Analytics::Param(std::string("attr_ad_group"), text(info.AdGroup)),
+                Analytics::Param(std::string("attr_campaign"), text(info.Campaign)),
+                Analytics::Param(std::string("attr_creative"), text(info.Creative)),
+                Analytics::Param(std::string("attr_click_label"), text(info.ClickLabel)),
+                Analytics::Param(std::string("attr_tracker_name"), text(info.TrackerName)),
+                Analytics::Param(std::string("attr_tracker_token"), text(info.TrackerToken)),
+                Analytics::Param(std::string("attr_cost_type"), text(info.CostType)),
+                Analytics::Param(std::string("attr_cost_amount"), info.CostAmount.value_or(0.0)),
+                Analytics::Param(std::string("attr_cost_currency"), text(info.CostCurrency)),
+                Analytics::Param(std::string("attr_fb_install_referrer"), text(info.FbInstallReferrer)),
+            });
     }
     Runtime().Log().Info(info.ToString());
 }
 
-void SystemService::OnLowMemory() { Runtime().Resources().UnloadUnusedAssets(); }
+void SystemService::OnLowMemory() {
+    Runtime().Resources().UnloadUnusedAssets();
+}
 
 void SystemService::CheckAdjustNewAttStatus() {
     if (AdjustWrapper* wrapper = adjust.Get()) {

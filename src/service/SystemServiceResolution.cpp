@@ -2,9 +2,8 @@
 // (render dpi, anti-aliasing samples, shadow cascades) from the measured frame time, with the
 // frame-rate cost of resolution learned as a running estimate in the save record. 32-bit floats
 // throughout, as the stored values are.
-#include "service/SystemService.h"
-
 #include "platform/core/Runtime.h"
+#include "service/SystemService.h"
 
 #include <fmt/format.h>
 
@@ -21,8 +20,8 @@ float SystemService::CalcScoreDpi(float dpi, int msaa, bool shadowCascaded) cons
 }
 
 float SystemService::CalcResoScore(float fps, float dpi, int msaa, bool shadowCascaded, float maxFps) const {
-    return (fps / maxFps) *
-           std::pow(CalcScoreDpi(dpi, msaa, shadowCascaded) / physicalDpi, resolutionSettings.resolutionPremium);
+    return (fps / maxFps) * std::pow(CalcScoreDpi(dpi, msaa, shadowCascaded) / physicalDpi,
+                                     resolutionSettings.resolutionPremium);
 }
 
 void SystemService::DownResolution(float& dpi, int& msaa, bool& shadowCascadeEnabled) const {
@@ -61,7 +60,8 @@ void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
         saveData.prevUrpDpi = saveData.urpDpi;
     }
     const float w0 = CalcScoreDpi(d0, m0, s0);
-    const float wPrev = CalcScoreDpi(saveData.prevUrpDpi, saveData.prevMsaa, saveData.prevShadowCascadeEnabled);
+    const float wPrev =
+        CalcScoreDpi(saveData.prevUrpDpi, saveData.prevMsaa, saveData.prevShadowCascadeEnabled);
     const float fps = static_cast<float>(1000.0 / avgFrameTime);
 
     saveData.dFpsPerReso *= 1.f - rs.fpsResoRatioUpdate;
@@ -115,16 +115,18 @@ SystemService::ResolutionCandidates SystemService::CalcResolutionCandidates(floa
 }
 
 void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, float fps) {
-    if (newDpi == saveData.urpDpi && newMsaa == saveData.msaa && newShadowCascadeEnabled == saveData.shadowCascadeEnabled) {
+    if (newDpi == saveData.urpDpi && newMsaa == saveData.msaa &&
+        newShadowCascadeEnabled == saveData.shadowCascadeEnabled) {
         return;
     }
     const float oldDpi = saveData.urpDpi;
     const int oldMsaa = saveData.msaa;
     const bool oldCascade = saveData.shadowCascadeEnabled;
     saveData.urpDpi = ApplyResolution(newDpi, newMsaa, newShadowCascadeEnabled);
-    Runtime().Log().Info(fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}",
-                                     fps, oldDpi, saveData.urpDpi, oldMsaa, newMsaa, oldCascade ? "True" : "False",
-                                     newShadowCascadeEnabled ? "True" : "False"));
+    Runtime().Log().Info(
+        fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}", fps,
+                    oldDpi, saveData.urpDpi, oldMsaa, newMsaa, oldCascade ? "True" : "False",
+                    newShadowCascadeEnabled ? "True" : "False"));
     saveData.msaa = newMsaa;
     saveData.shadowCascadeEnabled = newShadowCascadeEnabled;
     Save();
@@ -174,15 +176,17 @@ float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnab
     Engine::RenderProfile& profile = profiles.At(chosen);
     profile.antiAliasing = msaa;
     profile.shadowCascadeCount = shadowCascadeEnabled ? 2 : 1;
-    profile.shadowDistance =
-        shadowDistanceOverride > 0.f ? shadowDistanceOverride : resolutionSettings.GetShadowDistance(shadowCascadeEnabled);
+    profile.shadowDistance = shadowDistanceOverride > 0.f
+                                 ? shadowDistanceOverride
+                                 : resolutionSettings.GetShadowDistance(shadowCascadeEnabled);
 
     const int width = RoundUp4(static_cast<int>(std::ceil(s * w)));
     const int height = RoundUp4(static_cast<int>(std::ceil(s * h)));
-    Runtime().Log().Info(fmt::format("SetReso: {}x{} physicalDpi={} settingDpi={} {}x{} scale={} shadow={} msaa={} "
-                                     "index={} cascadeS={}",
-                                     width, height, physicalDpi, dpi, w, h, s, profile.shadowMapResolution, msaa,
-                                     loggedIndex, shadowCascadeEnabled ? "True" : "False"));
+    Runtime().Log().Info(
+        fmt::format("SetReso: {}x{} physicalDpi={} settingDpi={} {}x{} scale={} shadow={} msaa={} "
+                    "index={} cascadeS={}",
+                    width, height, physicalDpi, dpi, w, h, s, profile.shadowMapResolution, msaa, loggedIndex,
+                    shadowCascadeEnabled ? "True" : "False"));
     Runtime().Screen().SetResolution(width, height, true);
     profile.renderScale = 1.f;
     profiles.SetActive(chosen);

@@ -1,17 +1,19 @@
-#include "app/GameHost.h"
 #include "app/GameScene.h"
+
+#include "app/GameHost.h"
 #include "game/Main.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "service/SystemService.h"
-#include "support/TempDirectory.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ struct Stored {
 Stored Read(const std::string& dataDirectory) {
     Engine::Log log;
     Engine::SettingsStore store = Engine::SettingsStore::Open(dataDirectory + "/settings.sqlite", log);
-    return {store.GetInt("levelIndex", -1), store.GetString(Quelt::HyperCasual::SystemService::saveDataStoreKey, "")};
+    return {store.GetInt("levelIndex", -1),
+            store.GetString(Quelt::HyperCasual::SystemService::saveDataStoreKey, "")};
 }
 
 TEST(GameHost, LevelsFollowOneAnotherAndASecondRunContinuesWhereTheFirstStopped) {

@@ -36,7 +36,8 @@ class RefusedOptionsTest : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedOptionsTest, IsRefusedWithAMessageNamingIt) {
     auto parsed = App::ParseOptions(GetParam().arguments);
     ASSERT_FALSE(parsed.Ok());
-    EXPECT_NE(parsed.ErrorMessage().find(GetParam().messageFragment), std::string::npos) << parsed.ErrorMessage();
+    EXPECT_NE(parsed.ErrorMessage().find(GetParam().messageFragment), std::string::npos)
+        << parsed.ErrorMessage();
 }
 
 INSTANTIATE_TEST_SUITE_P(

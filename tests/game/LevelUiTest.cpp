@@ -6,11 +6,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "support/TestRuntime.h"
 
 namespace {
 

@@ -13,12 +13,13 @@
 #include "platform/sdk/FakeReviewService.h"
 #include "platform/ui/Image.h"
 #include "service/SystemService.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -174,13 +175,13 @@ TEST_P(MainOutcomeTest, OutcomeDecidesTheReportTheBannerAndTheNextEntry) {
     EXPECT_EQ(CountEvents("level_end"), c.complete ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, MainOutcomeTest,
-                         ::testing::Values(OutcomeCase{"completed", true, false, false, "completed", 1, 1, 0},
-                                           OutcomeCase{"failedReplaysTheEntry", false, true, false, "failed", 0, 0, 1},
-                                           OutcomeCase{"resetReplaysQuietly", false, false, true, "reset", 0, 0, 0},
-                                           OutcomeCase{"completedWinsOverFailed", true, true, false, "completed", 1, 1,
-                                                       0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, MainOutcomeTest,
+    ::testing::Values(OutcomeCase{"completed", true, false, false, "completed", 1, 1, 0},
+                      OutcomeCase{"failedReplaysTheEntry", false, true, false, "failed", 0, 0, 1},
+                      OutcomeCase{"resetReplaysQuietly", false, false, true, "reset", 0, 0, 0},
+                      OutcomeCase{"completedWinsOverFailed", true, true, false, "completed", 1, 1, 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainTest, TheIndexIsStoredBeforeTheInterstitialAttemptBegins) {
     Build();

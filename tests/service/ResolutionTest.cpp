@@ -1,11 +1,12 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "service/SystemService.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ApplyCase{"phone400dpi", 1080, 2400, 400.f, 250.f, 676, 1500, 250.f, 2048},
                       ApplyCase{"portraitMinimum", 720, 1280, 320.f, 150.f, 480, 856, 213.33f, 1024},
                       ApplyCase{"aboveNativeIsNative", 1080, 2400, 400.f, 800.f, 1080, 2400, 400.f, 4096},
-                      ApplyCase{"longerSideBeyondEveryShadowMap", 2500, 5000, 400.f, 400.f, 2500, 5000, 400.f, 4096}),
+                      ApplyCase{"longerSideBeyondEveryShadowMap", 2500, 5000, 400.f, 400.f, 2500, 5000, 400.f,
+                                4096}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ResolutionTest, ProfileGetsTheSampleCountCascadesAndShadowDistance) {
@@ -75,10 +77,12 @@ TEST_F(ResolutionTest, ProfileGetsTheSampleCountCascadesAndShadowDistance) {
     EXPECT_EQ(active.shadowCascadeCount, 2);
     EXPECT_FLOAT_EQ(active.shadowDistance, 256.f);
     hub.ApplyResolution(250.f, 3, false);
-    EXPECT_EQ(runtime->RenderProfiles().Active().antiAliasing, 1) << "a sample count outside 1, 2, 4 renders with 1";
+    EXPECT_EQ(runtime->RenderProfiles().Active().antiAliasing, 1)
+        << "a sample count outside 1, 2, 4 renders with 1";
     EXPECT_FLOAT_EQ(runtime->RenderProfiles().Active().shadowDistance, 64.f);
-    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "SetReso: 676x1500 physicalDpi=400 settingDpi=250 1080x2400 "
-                                                       "scale=0.625 shadow=2048 msaa=1 index=1 cascadeS=False"),
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log,
+                                 "SetReso: 676x1500 physicalDpi=400 settingDpi=250 1080x2400 "
+                                 "scale=0.625 shadow=2048 msaa=1 index=1 cascadeS=False"),
               1);
 }
 

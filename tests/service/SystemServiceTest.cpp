@@ -10,18 +10,19 @@
 #include "platform/core/SettingsStore.h"
 #include "platform/sdk/FakeAdSdk.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "platform/sdk/FakeAttributionSdk.h"
 #include "platform/sdk/FakeReviewService.h"
-#include "support/TempDirectory.h"
-#include "support/TestRuntime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ Engine::RenderProfile Profile(int shadowMap) {
 // scene is built inactive and activated, as a scene loads.
 class HubTest : public ::testing::Test {
 protected:
-    explicit HubTest(std::string buildVersion = "") : runtime(PhoneSettings(resources.String())) {
+    explicit HubTest(std::string buildVersion = "")
+        : runtime(PhoneSettings(resources.String())) {
         if (!buildVersion.empty()) {
             std::filesystem::create_directories(resources.Path() / "Quelt");
             std::ofstream(resources.Path() / "Quelt" / "buildVersion.txt") << buildVersion;
@@ -147,7 +149,8 @@ TEST_F(HubTest, FirstLaunchCreatesAndStoresTheRecordAndQueuesFirstOpenOnce) {
     EXPECT_FLOAT_EQ(record.urpDpi, 250.f);
     EXPECT_TRUE(record.testGroupAssigned);
     EXPECT_FALSE(record.firstOpenTime.empty());
-    EXPECT_NE(Stored().find("\"testGroupAssigned\":true"), std::string::npos) << "stored before ManualStart returns";
+    EXPECT_NE(Stored().find("\"testGroupAssigned\":true"), std::string::npos)
+        << "stored before ManualStart returns";
     EXPECT_EQ(runtime->Screen().Width(), 676);
 
     Deliver();
@@ -162,8 +165,9 @@ TEST_F(HubTest, FirstLaunchCreatesAndStoresTheRecordAndQueuesFirstOpenOnce) {
 }
 
 TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApplied) {
-    runtime->SettingsStore().SetString(SystemService::saveDataStoreKey,
-                                       R"({"msaa":0,"urpDpi":0,"testGroupAssigned":true,"totalPlayTime":77.5})");
+    runtime->SettingsStore().SetString(
+        SystemService::saveDataStoreKey,
+        R"({"msaa":0,"urpDpi":0,"testGroupAssigned":true,"totalPlayTime":77.5})");
     bool assigned = false;
     Start(std::nullopt, [&] { assigned = true; });
     EXPECT_EQ(hub->GetSaveData().msaa, 1);
@@ -171,8 +175,8 @@ TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApp
     EXPECT_DOUBLE_EQ(hub->GetSaveData().totalPlayTime, 77.5);
     EXPECT_FALSE(assigned) << "groups were assigned before: no new drawing, no callback";
     Deliver();
-    EXPECT_TRUE(Events("qe_first_open").empty() ||
-                Events("qe_first_open").front().parameters.size() == 1u) // the kit's own, without install_time
+    EXPECT_TRUE(Events("qe_first_open").empty() || Events("qe_first_open").front().parameters.size() ==
+                                                       1u) // the kit's own, without install_time
         << "a stored record is no first open for the hub";
 }
 
@@ -181,7 +185,8 @@ TEST_F(HubTest, UnreadableRecordIsLoggedAndTheStartProceedsAsAFirstOpen) {
     Start();
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "stored save record cannot be read"), 1);
     EXPECT_EQ(hub->GetSaveData().msaa, 1);
-    EXPECT_NE(Stored().find("\"msaa\":1"), std::string::npos) << "the bad text is overwritten by the first save";
+    EXPECT_NE(Stored().find("\"msaa\":1"), std::string::npos)
+        << "the bad text is overwritten by the first save";
 }
 
 TEST_F(HubTest, UserDataRoundTripsAndEmptyOrBrokenGivesADefault) {
@@ -197,7 +202,6 @@ TEST_F(HubTest, UserDataRoundTripsAndEmptyOrBrokenGivesADefault) {
     EXPECT_GE(runtime.CountLines(Engine::LogType::Error, "LoadUserData"), 1);
 }
 
-
 struct BuildVersionCase {
     const char* name;
     const char* text;
@@ -206,7 +210,8 @@ struct BuildVersionCase {
 
 class BuildVersionTest : public HubTest, public ::testing::WithParamInterface<BuildVersionCase> {
 protected:
-    BuildVersionTest() : HubTest(GetParam().text) {}
+    BuildVersionTest()
+        : HubTest(GetParam().text) {}
 };
 
 TEST_P(BuildVersionTest, IsReadFromTheResourceAtTheEndOfTheStartRoutine) {
@@ -217,7 +222,8 @@ TEST_P(BuildVersionTest, IsReadFromTheResourceAtTheEndOfTheStartRoutine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BuildVersionTest,
-                         ::testing::Values(BuildVersionCase{"number", "42\n", 42}, BuildVersionCase{"text", "abc", 0},
+                         ::testing::Values(BuildVersionCase{"number", "42\n", 42},
+                                           BuildVersionCase{"text", "abc", 0},
                                            BuildVersionCase{"missing", "", 0}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -290,7 +296,8 @@ TEST_P(InterstitialIntervalTest, AttemptsAnAdOnlyOnceTheIntervalHasPassed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, InterstitialIntervalTest,
-                         ::testing::Values(IntervalCase{"below", 59.875f, false}, IntervalCase{"at", 60.f, true}),
+                         ::testing::Values(IntervalCase{"below", 59.875f, false},
+                                           IntervalCase{"at", 60.f, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HubTest, ClocksStandStillWhileAnAdPlaysAndAShownAdResetsTheTimer) {
@@ -299,7 +306,8 @@ TEST_F(HubTest, ClocksStandStillWhileAnAdPlaysAndAShownAdResetsTheTimer) {
     adSdk->CompleteInitialization();
     Deliver();
     adSdk->SetReady(Sdk::AdFormat::Interstitial, "inter-unit", true);
-    adSdk->InterstitialEvents().loaded.Invoke("inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
+    adSdk->InterstitialEvents().loaded.Invoke(
+        "inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
     runtime.StepSeconds(61.0, 0.125);
     bool done = false;
     auto pass = [&]() -> Engine::Routine {
@@ -319,7 +327,8 @@ TEST_F(HubTest, ClocksStandStillWhileAnAdPlaysAndAShownAdResetsTheTimer) {
     EXPECT_EQ(hub->GetSaveData().totalPlayTime, totalPlayTime);
     EXPECT_EQ(hub->InterstitialTimer(), timer);
 
-    adSdk->InterstitialEvents().hidden.Invoke("inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
+    adSdk->InterstitialEvents().hidden.Invoke(
+        "inter-unit", Sdk::FakeAdSdk::Info(Sdk::AdFormat::Interstitial, "inter-unit"));
     runtime.StepFrames(4, 0.125);
     EXPECT_TRUE(done);
     EXPECT_TRUE(hub->LastInterstitialShown());
@@ -422,7 +431,8 @@ TEST_F(HubTest, AbGroupsAreDrawnAtTheirIndexAndSentAsUserPropertiesIncludingGaps
 TEST_F(HubTest, ResetSaveDataNeedsEntriesAndThenBlocksEverySaveOfTheRun) {
     Start();
     hub->ResetSaveData();
-    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "No AB TestEntries Set. ResetSaveData() is ignored."), 1);
+    EXPECT_EQ(
+        runtime.CountLines(Engine::LogType::Error, "No AB TestEntries Set. ResetSaveData() is ignored."), 1);
 }
 
 TEST_F(HubTest, AfterAResetNothingMoreIsStoredInTheRun) {

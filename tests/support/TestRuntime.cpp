@@ -4,9 +4,10 @@ namespace Testing {
 
 TestRuntime::TestRuntime(Engine::RuntimeSettings settings)
     : runtime(std::make_unique<Engine::Runtime>(std::move(settings))) {
-    runtime->Log().Subscribe([lines = lines](const std::string& text, const std::string& trace, Engine::LogType type) {
-        lines->push_back({text, trace, type});
-    });
+    runtime->Log().Subscribe(
+        [lines = lines](const std::string& text, const std::string& trace, Engine::LogType type) {
+            lines->push_back({text, trace, type});
+        });
 }
 
 TestRuntime::~TestRuntime() = default;

@@ -8,7 +8,15 @@
 
 namespace Engine {
 
-enum class SystemLanguage { English, Japanese, Chinese, ChineseSimplified, ChineseTraditional, Korean, Other };
+enum class SystemLanguage {
+    English,
+    Japanese,
+    Chinese,
+    ChineseSimplified,
+    ChineseTraditional,
+    Korean,
+    Other
+};
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
@@ -36,7 +44,9 @@ public:
     NetworkReachability InternetReachability() const {
         return reachability ? reachability() : NetworkReachability::ReachableViaLocalAreaNetwork;
     }
-    void SetReachabilitySource(std::function<NetworkReachability()> source) { reachability = std::move(source); }
+    void SetReachabilitySource(std::function<NetworkReachability()> source) {
+        reachability = std::move(source);
+    }
 
     using LowMemoryListener = std::function<void()>;
     void SubscribeLowMemory(LowMemoryListener listener) { lowMemoryListeners.push_back(std::move(listener)); }

@@ -35,12 +35,9 @@ public:
     /// True when the component runs: its object is active in the hierarchy and it is enabled.
     bool IsActiveAndEnabled() const;
 
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetComponentInParent(bool includeInactive = false) const;
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent(bool includeInactive = false) const;
 
     /// Starts a frame routine owned by this component: its first step runs at once; it stops when
     /// the object is destroyed or deactivated, or on StopRoutine. An empty Routine starts nothing.
@@ -81,12 +78,12 @@ private:
     Engine::SceneObject* owner = nullptr;
     const Detail::ComponentHooks* hooks = nullptr; // the per-frame hooks the type defines
     std::uint64_t serial = 0;                      // creation order
-    int runningRoutines = 0;      // routines owned by this component
+    int runningRoutines = 0;                       // routines owned by this component
     bool awoken = false;
     bool enabledNotified = false; // OnEnable has run without a matching OnDisable
     bool started = false;
     bool pendingStart = false;
-    bool live = false;            // started, active and enabled: per-frame hooks run
+    bool live = false; // started, active and enabled: per-frame hooks run
     bool destroyRequested = false;
     bool tornDown = false; // OnDestroy has run; freed at the end of the frame
 };

@@ -9,7 +9,8 @@
 
 namespace Engine {
 
-Log::Log() : mainThread(std::this_thread::get_id()) {}
+Log::Log()
+    : mainThread(std::this_thread::get_id()) {}
 
 Log::~Log() = default;
 
@@ -29,9 +30,15 @@ const char* Log::TypeName(LogType type) {
     return "Unknown";
 }
 
-void Log::Info(std::string_view text) { Write(LogType::Log, text); }
-void Log::Warning(std::string_view text) { Write(LogType::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogType::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogType::Log, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogType::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogType::Error, text);
+}
 
 void Log::Exception(std::exception_ptr exception) {
     Write(LogType::Exception, DescribeException(exception), StackTrace::Of(exception));

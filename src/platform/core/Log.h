@@ -22,7 +22,8 @@ enum class LogType { Error, Assert, Warning, Log, Exception };
 class Log {
 public:
     /// Receives (text, stack trace, kind). The trace is empty for plain information lines.
-    using Listener = std::function<void(const std::string& text, const std::string& stackTrace, LogType type)>;
+    using Listener =
+        std::function<void(const std::string& text, const std::string& stackTrace, LogType type)>;
     using ListenerId = std::uint32_t;
 
     Log();

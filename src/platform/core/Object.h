@@ -28,8 +28,7 @@ public:
     std::uint64_t InstanceId() const { return instanceId; }
 
 private:
-    template <class T>
-    friend class Ref;
+    template <class T> friend class Ref;
 
     Detail::Anchor* anchor;
     std::uint64_t instanceId;

@@ -16,7 +16,9 @@ public:
     using Builder = std::function<void(SceneObject& root)>;
 
     ObjectTemplate() = default;
-    ObjectTemplate(std::string name, Builder build) : name(std::move(name)), build(std::move(build)) {}
+    ObjectTemplate(std::string name, Builder build)
+        : name(std::move(name))
+        , build(std::move(build)) {}
 
     const std::string& Name() const { return name; }
     /// False for the empty template (nothing registered under a path).

@@ -15,21 +15,29 @@ namespace Detail {
 /// A weak reference to a scene object or component. It reads as empty once its target has been
 /// destroyed, so anything held across frames (routines, callbacks, other components) refers to
 /// objects through Ref and checks it. Copying is cheap; main thread only.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : anchor(object ? static_cast<const Object*>(object)->anchor : nullptr) { Hold(); }
-    Ref(T& object) : Ref(&object) {}
+    Ref(T* object)
+        : anchor(object ? static_cast<const Object*>(object)->anchor : nullptr) {
+        Hold();
+    }
+    Ref(T& object)
+        : Ref(&object) {}
 
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : anchor(other.anchor) {
+    Ref(const Ref<U>& other)
+        : anchor(other.anchor) {
         Hold();
     }
 
-    Ref(const Ref& other) : anchor(other.anchor) { Hold(); }
-    Ref(Ref&& other) noexcept : anchor(std::exchange(other.anchor, nullptr)) {}
+    Ref(const Ref& other)
+        : anchor(other.anchor) {
+        Hold();
+    }
+    Ref(Ref&& other) noexcept
+        : anchor(std::exchange(other.anchor, nullptr)) {}
     Ref& operator=(const Ref& other) {
         if (anchor != other.anchor) {
             Release();
@@ -68,16 +76,14 @@ public:
 
     /// Two Refs are equal when they name the same object (two empty Refs are equal; a Ref to a
     /// destroyed object equals an empty one).
-    template <class U>
-    bool operator==(const Ref<U>& other) const {
+    template <class U> bool operator==(const Ref<U>& other) const {
         return static_cast<const void*>(Get()) == static_cast<const void*>(other.Get());
     }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     bool operator==(const T* object) const { return Get() == object; }
 
 private:
-    template <class U>
-    friend class Ref;
+    template <class U> friend class Ref;
 
     T* Checked() const {
         T* target = Get();

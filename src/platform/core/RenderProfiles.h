@@ -23,7 +23,8 @@ struct RenderProfile {
 /// the active profile every frame.
 class RenderProfiles {
 public:
-    RenderProfiles() : profiles{RenderProfile{}} {}
+    RenderProfiles()
+        : profiles{RenderProfile{}} {}
 
     /// Replaces the profiles; the first becomes active. An empty list is kept as empty: the caller
     /// that configured nothing finds out through Count().

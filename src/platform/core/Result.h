@@ -14,11 +14,12 @@ struct Error {
 
 /// A value or the Error that prevented it. Environment failures are returned as values and handled
 /// by the caller; they are never thrown across the engine's boundaries.
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
-    Result(T value) : state(std::move(value)) {}
-    Result(Error error) : state(std::move(error)) {}
+    Result(T value)
+        : state(std::move(value)) {}
+    Result(Error error)
+        : state(std::move(error)) {}
 
     bool Ok() const { return std::holds_alternative<T>(state); }
     explicit operator bool() const { return Ok(); }
@@ -40,11 +41,12 @@ private:
 };
 
 /// Result of an operation that yields nothing but can fail.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : error(std::move(error.message)), failed(true) {}
+    Result(Error error)
+        : error(std::move(error.message))
+        , failed(true) {}
 
     bool Ok() const { return !failed; }
     explicit operator bool() const { return Ok(); }

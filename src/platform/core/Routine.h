@@ -52,7 +52,8 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;
-    Routine(Routine&& other) noexcept : handle(std::exchange(other.handle, {})) {}
+    Routine(Routine&& other) noexcept
+        : handle(std::exchange(other.handle, {})) {}
     Routine& operator=(Routine&& other) noexcept {
         if (this != &other) {
             Destroy();
@@ -86,7 +87,8 @@ public:
     Handle Release() { return std::exchange(handle, {}); }
 
 private:
-    explicit Routine(Handle h) : handle(h) {}
+    explicit Routine(Handle h)
+        : handle(h) {}
     void Destroy() {
         if (handle) {
             handle.destroy();
@@ -102,7 +104,8 @@ namespace Detail {
 void WaitNextFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf);
 void WaitSeconds(Routine::promise_type& promise, std::coroutine_handle<> leaf, double seconds, bool realtime);
 void WaitEndOfFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf);
-void WaitUntil(Routine::promise_type& promise, std::coroutine_handle<> leaf, bool (*check)(void*), void* state);
+void WaitUntil(Routine::promise_type& promise, std::coroutine_handle<> leaf, bool (*check)(void*),
+               void* state);
 } // namespace Detail
 
 /// Resumes the routine in the next frame, after Update.
@@ -141,25 +144,22 @@ struct WaitForEndOfFrame {
 /// The predicate must be trivially destructible (capture references, pointers and plain values):
 /// g++ 12 destroys a temporary awaitable with a non-trivial destructor twice when it is awaited
 /// directly (`co_await WaitUntil{...}`), which would release a captured shared_ptr or string twice.
-template <class Predicate>
-struct WaitUntil {
+template <class Predicate> struct WaitUntil {
     static_assert(std::is_trivially_destructible_v<Predicate>,
                   "WaitUntil's predicate must be trivially destructible: capture references or raw pointers");
     Predicate predicate;
     bool await_ready() { return static_cast<bool>(predicate()); }
     void await_suspend(Routine::Handle h) {
         Detail::WaitUntil(
-            h.promise(), h, [](void* state) { return static_cast<bool>((*static_cast<Predicate*>(state))()); },
-            &predicate);
+            h.promise(), h,
+            [](void* state) { return static_cast<bool>((*static_cast<Predicate*>(state))()); }, &predicate);
     }
     void await_resume() const noexcept {}
 };
-template <class Predicate>
-WaitUntil(Predicate) -> WaitUntil<Predicate>;
+template <class Predicate> WaitUntil(Predicate) -> WaitUntil<Predicate>;
 
 /// Continues when the predicate stops holding.
-template <class Predicate>
-auto WaitWhile(Predicate predicate) {
+template <class Predicate> auto WaitWhile(Predicate predicate) {
     return WaitUntil{[p = std::move(predicate)]() mutable { return !p(); }};
 }
 

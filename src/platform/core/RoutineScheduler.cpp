@@ -13,7 +13,8 @@ void WaitNextFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf)
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitNextFrame(promise.task, leaf);
 }
-void WaitSeconds(Routine::promise_type& promise, std::coroutine_handle<> leaf, double seconds, bool realtime) {
+void WaitSeconds(Routine::promise_type& promise, std::coroutine_handle<> leaf, double seconds,
+                 bool realtime) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitSeconds(promise.task, leaf, seconds, realtime);
 }
@@ -21,15 +22,20 @@ void WaitEndOfFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitEndOfFrame(promise.task, leaf);
 }
-void WaitUntil(Routine::promise_type& promise, std::coroutine_handle<> leaf, bool (*check)(void*), void* state) {
+void WaitUntil(Routine::promise_type& promise, std::coroutine_handle<> leaf, bool (*check)(void*),
+               void* state) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitUntil(promise.task, leaf, check, state);
 }
 } // namespace Detail
 
-RoutineScheduler::RoutineScheduler(const Time& time, Log& log) : time(time), log(log) {}
+RoutineScheduler::RoutineScheduler(const Time& time, Log& log)
+    : time(time)
+    , log(log) {}
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     if (!routine || routine.Done()) {
@@ -157,7 +163,8 @@ void RoutineScheduler::WaitNextFrame(std::uint32_t task, std::coroutine_handle<>
     Enqueue(frameQueue, task, leaf, Wait::NextFrame);
 }
 
-void RoutineScheduler::WaitSeconds(std::uint32_t task, std::coroutine_handle<> leaf, double seconds, bool realtime) {
+void RoutineScheduler::WaitSeconds(std::uint32_t task, std::coroutine_handle<> leaf, double seconds,
+                                   bool realtime) {
     Enqueue(frameQueue, task, leaf, realtime ? Wait::SecondsRealtime : Wait::Seconds);
     tasks[task].wakeTime = (realtime ? time.UnscaledTime() : time.TimeSinceStart()) + seconds;
 }

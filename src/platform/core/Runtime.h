@@ -80,22 +80,19 @@ public:
     const RuntimeSettings& Configuration() const { return settings; }
 
     /// Adds a system; the runtime owns it and calls its phases every frame from now on.
-    template <class T, class... Args>
-    T& AddSystem(Args&&... args) {
+    template <class T, class... Args> T& AddSystem(Args&&... args) {
         auto system = std::make_unique<T>(std::forward<Args>(args)...);
         T& added = *system;
         systems.push_back(std::move(system));
         return added;
     }
-    template <class T>
-    T& AddSystem(std::unique_ptr<T> system) {
+    template <class T> T& AddSystem(std::unique_ptr<T> system) {
         T& added = *system;
         systems.push_back(std::move(system));
         return added;
     }
     /// The first system of type T, or null.
-    template <class T>
-    T* GetSystem() const {
+    template <class T> T* GetSystem() const {
         for (const auto& system : systems) {
             if (auto* found = dynamic_cast<T*>(system.get())) {
                 return found;
@@ -114,8 +111,7 @@ public:
 
 private:
     /// Runs one phase of every system; a system that throws is logged and the others still run.
-    template <class F>
-    void ForEachSystem(F&& phase) {
+    template <class F> void ForEachSystem(F&& phase) {
         // Index loop: a system may add another while it runs.
         for (std::size_t i = 0; i < systems.size(); ++i) {
             try {

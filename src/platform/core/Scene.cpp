@@ -7,11 +7,16 @@
 
 namespace Engine {
 
-Scene::Scene(Engine::Runtime& runtime) : runtime(runtime) {}
+Scene::Scene(Engine::Runtime& runtime)
+    : runtime(runtime) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
-void Scene::LogException(std::exception_ptr exception) { runtime.Log().Exception(exception); }
+void Scene::LogException(std::exception_ptr exception) {
+    runtime.Log().Exception(exception);
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     std::unique_ptr<SceneObject> object(new SceneObject(runtime, std::move(name)));
@@ -22,7 +27,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     return created;
 }
 
-SceneObject& Scene::Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent, bool keepWorldPose) {
+SceneObject& Scene::Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent,
+                                bool keepWorldPose) {
     SceneObject& root = CreateObject(objectTemplate.Name());
     root.SetActive(false);
     try {
@@ -67,8 +73,9 @@ void Scene::RegisterHooks(Component& component) {
             list.push_back(entry);
             return;
         }
-        auto at = std::lower_bound(list.begin(), list.end(), entry.serial,
-                                   [](const HookEntry& e, std::uint64_t serial) { return e.serial < serial; });
+        auto at =
+            std::lower_bound(list.begin(), list.end(), entry.serial,
+                             [](const HookEntry& e, std::uint64_t serial) { return e.serial < serial; });
         list.insert(at, entry);
     };
     if (hooks.mask & Detail::kUpdateHook) {
@@ -119,9 +126,15 @@ void Scene::RunHooks(std::vector<HookEntry>& hooks) {
     }
 }
 
-void Scene::RunUpdate() { RunHooks(updateHooks); }
-void Scene::RunFixedUpdate() { RunHooks(fixedUpdateHooks); }
-void Scene::RunLateUpdate() { RunHooks(lateUpdateHooks); }
+void Scene::RunUpdate() {
+    RunHooks(updateHooks);
+}
+void Scene::RunFixedUpdate() {
+    RunHooks(fixedUpdateHooks);
+}
+void Scene::RunLateUpdate() {
+    RunHooks(lateUpdateHooks);
+}
 
 void Scene::TearDown(Component& component) {
     if (component.tornDown) {
@@ -245,7 +258,8 @@ void Scene::BroadcastApplicationPause(bool paused) {
     }
 }
 
-SceneObject* Scene::FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path) const {
+SceneObject* Scene::FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level,
+                             std::string_view path) const {
     const std::size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (const auto& object : level) {
@@ -315,8 +329,12 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
     return found.empty() ? nullptr : found.front();
 }
 
-void Destroy(SceneObject& object) { object.Scene().Destroy(object); }
-void Destroy(Component& component) { component.SceneObject().Scene().Destroy(component); }
+void Destroy(SceneObject& object) {
+    object.Scene().Destroy(object);
+}
+void Destroy(Component& component) {
+    component.SceneObject().Scene().Destroy(component);
+}
 
 SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject& parent, bool keepWorldPose) {
     return parent.Scene().Instantiate(objectTemplate, &parent, keepWorldPose);

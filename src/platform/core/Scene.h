@@ -48,10 +48,8 @@ public:
     /// The first active object with this tag, or null.
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
-    template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const;
-    template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
 
     // Frame phases, called by the runtime.
     void RunStarts();
@@ -81,11 +79,11 @@ private:
     void TearDown(SceneObject& object);
     void TearDown(Component& component);
     void CompactAfterTearDown();
-    SceneObject* FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path) const;
+    SceneObject* FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level,
+                          std::string_view path) const;
 
     /// Runs one hook of user code; an exception is logged with its trace and the frame goes on.
-    template <class F>
-    void Guard(F&& call) {
+    template <class F> void Guard(F&& call) {
         try {
             call();
         } catch (...) {
@@ -108,14 +106,12 @@ private:
 };
 
 namespace Detail {
-template <class T>
-void CollectOfType(const SceneObject& object, bool includeInactive, std::vector<T*>& out) {
+template <class T> void CollectOfType(const SceneObject& object, bool includeInactive, std::vector<T*>& out) {
     object.GetComponentsInChildren<T>(out, includeInactive);
 }
 } // namespace Detail
 
-template <class T>
-T* Scene::FindObjectOfType(bool includeInactive) const {
+template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
     for (const auto& root : roots) {
         if (T* found = root->GetComponentInChildren<T>(includeInactive)) {
             return found;
@@ -124,8 +120,7 @@ T* Scene::FindObjectOfType(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
+template <class T> std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> found;
     for (const auto& root : roots) {
         Detail::CollectOfType<T>(*root, includeInactive, found);
@@ -137,6 +132,7 @@ std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
 void Destroy(SceneObject& object);
 void Destroy(Component& component);
 /// Instantiates a template under `parent` (required: the runtime is the parent's).
-SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject& parent, bool keepWorldPose = false);
+SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject& parent,
+                         bool keepWorldPose = false);
 
 } // namespace Engine

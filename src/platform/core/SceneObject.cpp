@@ -8,7 +8,9 @@
 
 namespace Engine {
 
-SceneObject::SceneObject(Engine::Runtime& runtime, std::string name) : runtime(&runtime), name(std::move(name)) {}
+SceneObject::SceneObject(Engine::Runtime& runtime, std::string name)
+    : runtime(&runtime)
+    , name(std::move(name)) {}
 
 SceneObject::~SceneObject() {
     // Children first, then components, so that nothing outlives what it hangs from.
@@ -16,7 +18,9 @@ SceneObject::~SceneObject() {
     components.clear();
 }
 
-Scene& SceneObject::Scene() const { return runtime->Scene(); }
+Scene& SceneObject::Scene() const {
+    return runtime->Scene();
+}
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf == active) {

@@ -32,8 +32,7 @@ struct ComponentHooks {
     HookCall lateUpdate = nullptr;
 };
 
-template <class T>
-constexpr ComponentHooks HooksOf() {
+template <class T> constexpr ComponentHooks HooksOf() {
     ComponentHooks hooks;
     if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) {
         hooks.mask |= kUpdateHook;
@@ -95,23 +94,16 @@ public:
     SceneObject* Find(std::string_view path) const;
 
     // Components.
-    template <class T, class... Args>
-    T& AddComponent(Args&&... args);
+    template <class T, class... Args> T& AddComponent(Args&&... args);
     /// The first component of type T (or derived from it), or null.
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
     /// Depth-first, this object first; inactive objects are skipped unless includeInactive.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     /// This object, then its parents; inactive objects are skipped unless includeInactive.
-    template <class T>
-    T* GetComponentInParent(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent(bool includeInactive = false) const;
     std::size_t ComponentCount() const { return components.size(); }
     Component& ComponentAt(std::size_t index) const { return *components.at(index); }
 
@@ -131,8 +123,7 @@ private:
     void DeactivateComponent(Component& component);
     std::unique_ptr<SceneObject> Detach();
 
-    template <class T>
-    T* FindInChildren(bool includeInactive) const;
+    template <class T> T* FindInChildren(bool includeInactive) const;
 
     Engine::Runtime* runtime;
     std::string name;
@@ -146,8 +137,7 @@ private:
     bool destroyRequested = false;
 };
 
-template <class T, class... Args>
-T& SceneObject::AddComponent(Args&&... args) {
+template <class T, class... Args> T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs T derived from Engine::Component");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& added = *component;
@@ -156,8 +146,7 @@ T& SceneObject::AddComponent(Args&&... args) {
     return added;
 }
 
-template <class T>
-T* SceneObject::GetComponent() const {
+template <class T> T* SceneObject::GetComponent() const {
     for (const auto& component : components) {
         if (component->tornDown) {
             continue;
@@ -169,8 +158,7 @@ T* SceneObject::GetComponent() const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponents() const {
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> found;
     for (const auto& component : components) {
         if (auto* match = dynamic_cast<T*>(component.get()); match && !component->tornDown) {
@@ -180,8 +168,7 @@ std::vector<T*> SceneObject::GetComponents() const {
     return found;
 }
 
-template <class T>
-T* SceneObject::FindInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::FindInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy) {
         return nullptr;
     }
@@ -196,8 +183,7 @@ T* SceneObject::FindInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     return FindInChildren<T>(includeInactive);
 }
 
@@ -216,15 +202,13 @@ void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInac
     }
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
     GetComponentsInChildren<T>(found, includeInactive);
     return found;
 }
 
-template <class T>
-T* SceneObject::GetComponentInParent(bool includeInactive) const {
+template <class T> T* SceneObject::GetComponentInParent(bool includeInactive) const {
     for (const SceneObject* node = this; node; node = node->parent) {
         if (!includeInactive && !node->activeInHierarchy) {
             continue;
@@ -237,16 +221,13 @@ T* SceneObject::GetComponentInParent(bool includeInactive) const {
 }
 
 // Component's look-ups forward to its object.
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return owner->GetComponent<T>();
 }
-template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner->GetComponentInChildren<T>(includeInactive);
 }
-template <class T>
-T* Component::GetComponentInParent(bool includeInactive) const {
+template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
     return owner->GetComponentInParent<T>(includeInactive);
 }
 

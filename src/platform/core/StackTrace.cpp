@@ -101,7 +101,8 @@ void RecordThrow(void* object) {
 // stack before handing the throw to the C++ runtime's own, so that a caught exception can be logged
 // with the stack of the place that threw it rather than the place that caught it.
 namespace __cxxabiv1 {
-extern "C" void __cxa_throw(void* object, std::type_info* type, void(_GLIBCXX_CDTOR_CALLABI* destructor)(void*)) {
+extern "C" void __cxa_throw(void* object, std::type_info* type,
+                            void(_GLIBCXX_CDTOR_CALLABI* destructor)(void*)) {
     using CxaThrow = void (*)(void*, std::type_info*, void(_GLIBCXX_CDTOR_CALLABI*)(void*));
     static const auto original = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
     Engine::StackTrace::RecordThrow(object);

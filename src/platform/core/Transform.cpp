@@ -11,7 +11,9 @@ Transform* Transform::Parent() const {
     return parent ? &parent->Transform() : nullptr;
 }
 
-void Transform::SetLocalRotation(const Quaternion& rotation) { localRotation = glm::normalize(rotation); }
+void Transform::SetLocalRotation(const Quaternion& rotation) {
+    localRotation = glm::normalize(rotation);
+}
 
 Vector3 Transform::Position() const {
     const Transform* parent = Parent();
@@ -44,7 +46,9 @@ Matrix4 Transform::LocalToWorldMatrix() const {
     return parent ? parent->LocalToWorldMatrix() * local : local;
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     return Vector3(LocalToWorldMatrix() * Vector4(point, 1.f));

@@ -11,7 +11,8 @@ class SceneObject;
 /// X, then Y. Part of its SceneObject; lives exactly as long as it.
 class Transform {
 public:
-    explicit Transform(Engine::SceneObject& owner) : owner(&owner) {}
+    explicit Transform(Engine::SceneObject& owner)
+        : owner(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 

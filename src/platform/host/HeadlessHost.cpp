@@ -4,7 +4,8 @@
 
 namespace Engine {
 
-long long HeadlessHost::Run(Runtime& runtime, const HeadlessRunSettings& settings, const std::function<bool()>& stop) {
+long long HeadlessHost::Run(Runtime& runtime, const HeadlessRunSettings& settings,
+                            const std::function<bool()>& stop) {
     long long frames = 0;
     while (settings.frames < 0 || frames < settings.frames) {
         runtime.Step(settings.frameTime);

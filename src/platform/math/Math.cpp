@@ -8,10 +8,18 @@
 
 namespace Engine::Math {
 
-float Magnitude(const Vector3& v) { return std::sqrt(SqrMagnitude(v)); }
-float SqrMagnitude(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Magnitude(const Vector3& v) {
+    return std::sqrt(SqrMagnitude(v));
+}
+float SqrMagnitude(const Vector3& v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+float Distance(const Vector3& a, const Vector3& b) {
+    return Magnitude(a - b);
+}
+float Dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 Vector3 Normalize(const Vector3& v) {
     const float length = Magnitude(v);
@@ -52,9 +60,15 @@ float Angle(const Vector3& from, const Vector3& to) {
     return std::acos(Clamp(Dot(from, to) / denominator, -1.f, 1.f)) * kRadToDeg;
 }
 
-float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
-float Clamp01(float value) { return Clamp(value, 0.f, 1.f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float value, float min, float max) {
+    return value < min ? min : (value > max ? max : value);
+}
+float Clamp01(float value) {
+    return Clamp(value, 0.f, 1.f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float InverseLerp(float a, float b, float value) {
     return a != b ? Clamp01((value - a) / (b - a)) : 0.f;
@@ -89,7 +103,9 @@ Quaternion Euler(float x, float y, float z) {
     return AngleAxis(y, kUp) * AngleAxis(x, kRight) * AngleAxis(z, kForward);
 }
 
-Quaternion Euler(const Vector3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+Quaternion Euler(const Vector3& degrees) {
+    return Euler(degrees.x, degrees.y, degrees.z);
+}
 
 namespace {
 float WrapDegrees(float degrees) {
@@ -143,17 +159,22 @@ Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
     t = Clamp01(t);
     const float dot = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
     const Quaternion target = dot < 0.f ? -b : b;
-    const Quaternion blended{a.w + (target.w - a.w) * t, a.x + (target.x - a.x) * t, a.y + (target.y - a.y) * t,
-                             a.z + (target.z - a.z) * t};
+    const Quaternion blended{a.w + (target.w - a.w) * t, a.x + (target.x - a.x) * t,
+                             a.y + (target.y - a.y) * t, a.z + (target.z - a.z) * t};
     const float length = std::sqrt(blended.w * blended.w + blended.x * blended.x + blended.y * blended.y +
                                    blended.z * blended.z);
-    return length > 0.f ? Quaternion{blended.w / length, blended.x / length, blended.y / length, blended.z / length}
-                        : kIdentity;
+    return length > 0.f
+               ? Quaternion{blended.w / length, blended.x / length, blended.y / length, blended.z / length}
+               : kIdentity;
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    return glm::slerp(a, b, Clamp01(t));
+}
 
-Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
+Quaternion Inverse(const Quaternion& q) {
+    return glm::inverse(q);
+}
 
 float Angle(const Quaternion& a, const Quaternion& b) {
     const float dot = std::fabs(a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z);

@@ -80,8 +80,7 @@ private:
     // Transparent, so that asking whether a unit is ready builds no string.
     struct ReadyLess {
         using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
             if (a.first != b.first) {
                 return a.first < b.first;
             }

@@ -26,7 +26,9 @@ public:
 /// each vibration it would make, so a run shows where the game vibrates.
 class LocalVibrationSdk final : public VibrationSdk {
 public:
-    LocalVibrationSdk(Engine::Log& log, bool hasVibrator) : log(log), hasVibrator(hasVibrator) {}
+    LocalVibrationSdk(Engine::Log& log, bool hasVibrator)
+        : log(log)
+        , hasVibrator(hasVibrator) {}
     bool HasVibrator() const override { return hasVibrator; }
     std::optional<std::string> Vibrate(std::int64_t milliseconds) override;
     std::optional<std::string> VibrateDefault() override;

@@ -1,8 +1,6 @@
 #include "platform/core/Component.h"
-
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestRuntime.h"
+
 namespace {
 
 using Journal = std::vector<std::string>;
@@ -18,7 +18,9 @@ using Journal = std::vector<std::string>;
 // Records every hook it receives as "<name>.<Hook>".
 class Recorder : public Engine::Behaviour {
 public:
-    Recorder(std::shared_ptr<Journal> journal, std::string name) : journal(std::move(journal)), name(std::move(name)) {}
+    Recorder(std::shared_ptr<Journal> journal, std::string name)
+        : journal(std::move(journal))
+        , name(std::move(name)) {}
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
@@ -70,7 +72,8 @@ TEST_F(LifecycleTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsAndUpdatesFromTheNextFrame) {
     class Spawner : public Engine::Component {
     public:
-        explicit Spawner(LifecycleTest& test) : test(test) {}
+        explicit Spawner(LifecycleTest& test)
+            : test(test) {}
         void Update() override {
             if (!spawned) {
                 spawned = true;
@@ -294,14 +297,13 @@ TEST_P(FixedStepTest, FixedStepsFollowScaledTimeCappedAtTheMaximumFrameTime) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FixedStepTest,
-    ::testing::Values(FixedStepCase{"accumulatesShortFrames", 0.01, 1.f, 10, 5},
-                      FixedStepCase{"severalPerLongFrame", 0.05, 1.f, 2, 5},
-                      FixedStepCase{"cappedAtOneThirdSecond", 2.0, 1.f, 1, 16},
-                      FixedStepCase{"halfTimeScale", 0.02, 0.5f, 10, 5},
-                      FixedStepCase{"pausedByZeroScale", 0.02, 0.f, 10, 0}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, FixedStepTest,
+                         ::testing::Values(FixedStepCase{"accumulatesShortFrames", 0.01, 1.f, 10, 5},
+                                           FixedStepCase{"severalPerLongFrame", 0.05, 1.f, 2, 5},
+                                           FixedStepCase{"cappedAtOneThirdSecond", 2.0, 1.f, 1, 16},
+                                           FixedStepCase{"halfTimeScale", 0.02, 0.5f, 10, 5},
+                                           FixedStepCase{"pausedByZeroScale", 0.02, 0.f, 10, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Time, DeltaIsCappedAndScaledWhileUnscaledIsTheHostsFrameTime) {
     Testing::TestRuntime runtime;

@@ -1,7 +1,6 @@
 #include "platform/core/Log.h"
 
 #include "platform/core/StackTrace.h"
-#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/TempDirectory.h"
+
 namespace {
 
 struct Received {
@@ -20,7 +21,9 @@ struct Received {
     Engine::LogType type;
 };
 
-[[gnu::noinline]] void FailDeepInTheGame() { throw std::out_of_range("index 7 of 3"); }
+[[gnu::noinline]] void FailDeepInTheGame() {
+    throw std::out_of_range("index 7 of 3");
+}
 
 [[gnu::noinline]] void CallTheFailingCode() {
     FailDeepInTheGame();
@@ -81,16 +84,20 @@ TEST(Log, AListenerMayUnsubscribeAndLogWhileItIsCalled) {
         log.Unsubscribe(first);
         log.Info("nested");
     });
-    log.Subscribe([&](const std::string& text, const std::string&, Engine::LogType) { seen.push_back("second:" + text); });
+    log.Subscribe([&](const std::string& text, const std::string&, Engine::LogType) {
+        seen.push_back("second:" + text);
+    });
     log.Info("outer");
     log.Info("later");
-    EXPECT_EQ(seen, (std::vector<std::string>{"first:outer", "second:nested", "second:outer", "second:later"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"first:outer", "second:nested", "second:outer", "second:later"}));
 }
 
 TEST(Log, AThrowingListenerDoesNotStopTheOthers) {
     Engine::Log log;
     int reached = 0;
-    log.Subscribe([](const std::string&, const std::string&, Engine::LogType) { throw std::runtime_error("bad"); });
+    log.Subscribe(
+        [](const std::string&, const std::string&, Engine::LogType) { throw std::runtime_error("bad"); });
     log.Subscribe([&](const std::string&, const std::string&, Engine::LogType) { ++reached; });
     log.Error("something");
     EXPECT_EQ(reached, 1);

@@ -1,13 +1,14 @@
 #include "platform/core/Routine.h"
 
 #include "platform/core/Runtime.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ TEST_F(RoutineTest, NestedRoutineResumesItsCallerInTheFrameItEnds) {
     host.journal.clear();
     host.StartRoutine(host.Outer());
     runtime.Step();
-    EXPECT_EQ(host.journal, (std::vector<std::string>{"1:outer start", "1:inner start", "1:Update", "1:inner end",
-                                                      "1:outer resumed", "1:LateUpdate"}));
+    EXPECT_EQ(host.journal, (std::vector<std::string>{"1:outer start", "1:inner start", "1:Update",
+                                                      "1:inner end", "1:outer resumed", "1:LateUpdate"}));
 }
 
 struct SecondsCase {
@@ -183,7 +184,9 @@ TEST_F(RoutineTest, RoutineThatDeactivatesItsOwnObjectEndsSafely) {
     EXPECT_TRUE(destroyed);
 }
 
-[[gnu::noinline]] void ThrowFromDeepInside() { throw std::logic_error("routine failed"); }
+[[gnu::noinline]] void ThrowFromDeepInside() {
+    throw std::logic_error("routine failed");
+}
 
 TEST_F(RoutineTest, ExceptionEndsTheRoutineAndIsLoggedWithTheThrowSiteTrace) {
     bool destroyed = false;

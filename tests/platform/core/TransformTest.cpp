@@ -1,9 +1,10 @@
 #include "platform/core/Transform.h"
 
 #include "platform/core/SceneObject.h"
-#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestRuntime.h"
 
 namespace {
 

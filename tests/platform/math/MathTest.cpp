@@ -49,15 +49,15 @@ INSTANTIATE_TEST_SUITE_P(Axes, EulerTest,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Math, EulerAppliesZThenXThenY) {
-    const Quaternion composed =
-        Math::AngleAxis(30.f, Math::kUp) * Math::AngleAxis(20.f, Math::kRight) * Math::AngleAxis(10.f, Math::kForward);
+    const Quaternion composed = Math::AngleAxis(30.f, Math::kUp) * Math::AngleAxis(20.f, Math::kRight) *
+                                Math::AngleAxis(10.f, Math::kForward);
     const Quaternion euler = Math::Euler(20.f, 30.f, 10.f);
     EXPECT_NEAR(std::fabs(glm::dot(composed, euler)), 1.f, 1e-6f);
 }
 
 TEST(Math, ToEulerReadsBackTheAngles) {
-    const Vector3 cases[] = {{10.f, 20.f, 30.f}, {350.f, 5.f, 120.f}, {45.f, 270.f, 0.f}, {0.f, 0.f, 0.f},
-                             {80.f, 190.f, 300.f}};
+    const Vector3 cases[] = {
+        {10.f, 20.f, 30.f}, {350.f, 5.f, 120.f}, {45.f, 270.f, 0.f}, {0.f, 0.f, 0.f}, {80.f, 190.f, 300.f}};
     for (const Vector3& degrees : cases) {
         ExpectNear(Math::ToEuler(Math::Euler(degrees)), degrees, 2e-3f);
     }
