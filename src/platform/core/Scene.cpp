@@ -260,6 +260,7 @@ void Scene::BroadcastApplicationPause(bool paused) {
 
 SceneObject* Scene::FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level,
                              std::string_view path) const {
+    // Each step of the path may match several active objects of that name; try them in order.
     const std::size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (const auto& object : level) {
@@ -269,19 +270,15 @@ SceneObject* Scene::FindFrom(const std::vector<std::unique_ptr<SceneObject>>& le
         if (slash == std::string_view::npos) {
             return object.get();
         }
-        SceneObject* found = object->Find(path.substr(slash + 1));
-        if (found && found->activeInHierarchy) {
+        if (SceneObject* found = FindFrom(object->children, path.substr(slash + 1))) {
             return found;
         }
     }
     return nullptr;
 }
 
-SceneObject* Scene::Find(std::string_view nameOrPath) const {
-    if (nameOrPath.find('/') != std::string_view::npos) {
-        return FindFrom(roots, nameOrPath);
-    }
-    // A bare name matches an active object anywhere, depth first.
+SceneObject* Scene::FirstActive(const std::function<bool(const SceneObject&)>& matches) const {
+    // Depth first in hierarchy order; an inactive object hides its whole subtree.
     std::vector<const SceneObject*> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         stack.push_back(it->get());
@@ -292,7 +289,7 @@ SceneObject* Scene::Find(std::string_view nameOrPath) const {
         if (!node->activeInHierarchy) {
             continue;
         }
-        if (node->name == nameOrPath) {
+        if (matches(*node)) {
             return const_cast<SceneObject*>(node);
         }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
@@ -302,31 +299,26 @@ SceneObject* Scene::Find(std::string_view nameOrPath) const {
     return nullptr;
 }
 
+SceneObject* Scene::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        return FindFrom(roots, nameOrPath);
+    }
+    return FirstActive([nameOrPath](const SceneObject& node) { return node.name == nameOrPath; });
+}
+
 std::vector<SceneObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     std::vector<SceneObject*> found;
-    std::vector<const SceneObject*> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        stack.push_back(it->get());
-    }
-    while (!stack.empty()) {
-        const SceneObject* node = stack.back();
-        stack.pop_back();
-        if (!node->activeInHierarchy) {
-            continue;
+    FirstActive([&](const SceneObject& node) {
+        if (node.tag == tag) {
+            found.push_back(const_cast<SceneObject*>(&node));
         }
-        if (node->tag == tag) {
-            found.push_back(const_cast<SceneObject*>(node));
-        }
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            stack.push_back(it->get());
-        }
-    }
+        return false; // visit them all
+    });
     return found;
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
-    auto found = FindObjectsWithTag(tag);
-    return found.empty() ? nullptr : found.front();
+    return FirstActive([tag](const SceneObject& node) { return node.tag == tag; });
 }
 
 void Destroy(SceneObject& object) {

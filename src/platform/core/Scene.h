@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ private:
     void CompactAfterTearDown();
     SceneObject* FindFrom(const std::vector<std::unique_ptr<SceneObject>>& level,
                           std::string_view path) const;
+    /// The first active object (depth first) for which `matches` is true, or null.
+    SceneObject* FirstActive(const std::function<bool(const SceneObject&)>& matches) const;
 
     /// Runs one hook of user code; an exception is logged with its trace and the frame goes on.
     template <class F> void Guard(F&& call) {
