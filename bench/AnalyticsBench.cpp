@@ -14,38 +14,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "support/AllocationCounter.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Quelt::HyperCasual::AdjustWrapper;
 using Quelt::HyperCasual::Analytics;
 using Quelt::HyperCasual::FirebaseWrapper;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "mosquito-analytics-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 /// The calling thread's read and write system calls so far (Linux per-thread I/O accounting).
 struct ThreadIo {
@@ -99,7 +80,7 @@ struct ReportingChain {
                              Analytics::Param("total_play_time", 1234.5 + levelTime)});
     }
 
-    TempFolder folder;
+    Bench::TempFolder folder{"mosquito-analytics-bench"};
     std::unique_ptr<Engine::Runtime> runtime;
     Sdk::LocalAnalyticsSdk* sdk = nullptr;
     AdjustWrapper* adjust = nullptr;

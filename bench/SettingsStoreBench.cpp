@@ -9,34 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace {
-
-namespace fs = std::filesystem;
-
-/// A folder for one benchmark's database, removed with it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "mosquito-settings-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 /// About the size of the game's save record.
 std::string SaveRecord(int levelIndex) {
@@ -59,7 +39,7 @@ double Percentile(std::vector<double> values, double fraction) {
 // One end-of-level save: the level index, the save record and a float, then Save(). The counters
 // give the distribution of the Save() calls alone, in milliseconds.
 void BM_SaveThreeChangedEntries(benchmark::State& state) {
-    TempFolder folder;
+    const Bench::TempFolder folder("mosquito-settings-bench");
     Engine::Log log;
     Engine::SettingsStore store = Engine::SettingsStore::Open((folder.path / "settings.db").string(), log);
     if (!store.Persistent()) {
@@ -96,7 +76,7 @@ BENCHMARK(BM_SaveThreeChangedEntries)
 // The floor under any durable save on this machine: one 4 KB write and one flush to the device.
 // A Save() costs one such flush plus SQLite's work, so compare the two figures.
 void BM_DiskFlushFloor(benchmark::State& state) {
-    TempFolder folder;
+    const Bench::TempFolder folder("mosquito-settings-bench");
     const std::string path = (folder.path / "flush").string();
     const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -119,7 +99,7 @@ BENCHMARK(BM_DiskFlushFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 
 // A save with nothing changed must not touch the disk at all.
 void BM_SaveNothingChanged(benchmark::State& state) {
-    TempFolder folder;
+    const Bench::TempFolder folder("mosquito-settings-bench");
     Engine::Log log;
     Engine::SettingsStore store = Engine::SettingsStore::Open((folder.path / "settings.db").string(), log);
     store.SetInt("levelIndex", 1);

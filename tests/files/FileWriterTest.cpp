@@ -12,42 +12,24 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "support/DispatcherPump.h"
+#include "support/ReadFileBytes.h"
 
 namespace {
 
 using Bytes = Quelt::FileWriter::Bytes;
 namespace fs = std::filesystem;
 
-/// Runs the dispatcher until `done` holds, for at most a few seconds; false when it never did.
-template <class Predicate> bool PumpUntil(Engine::Dispatcher& dispatcher, Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        if (dispatcher.RunPending() == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return true;
-}
+using Testing::PumpUntil;
 
 /// The file's content as text, or "<missing>" when there is no such file.
 std::string Content(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return "<missing>";
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
-    }
-    std::fclose(file);
-    return text;
+    const std::optional<Bytes> bytes = Testing::ReadFileBytes(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
 }
 
 void WriteText(const fs::path& path, const std::string& text) {

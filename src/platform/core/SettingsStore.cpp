@@ -1,6 +1,7 @@
 #include "platform/core/SettingsStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/sdk/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
@@ -50,29 +51,7 @@ bool SameValue(const Value& a, const Value& b) {
     return a == b;
 }
 
-/// A prepared statement, finalized with its owner.
-class Statement {
-public:
-    Statement() = default;
-    Statement(Statement&& other) noexcept
-        : stmt(std::exchange(other.stmt, nullptr)) {}
-    Statement& operator=(Statement&& other) noexcept {
-        if (this != &other) {
-            sqlite3_finalize(stmt);
-            stmt = std::exchange(other.stmt, nullptr);
-        }
-        return *this;
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(stmt); }
-
-    sqlite3_stmt* Get() const { return stmt; }
-    sqlite3_stmt** Out() { return &stmt; }
-
-private:
-    sqlite3_stmt* stmt = nullptr;
-};
+using Sdk::SqliteStatement;
 
 struct DatabaseCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -86,35 +65,20 @@ struct OpenFailure {
     bool unusableFile = false;
 };
 
-bool IsContentFailure(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-std::string Describe(sqlite3* db, int code) {
-    std::string text = sqlite3_errstr(code);
-    const char* detail = db != nullptr ? sqlite3_errmsg(db) : nullptr;
-    if (detail != nullptr && text != detail) {
-        text += ": ";
-        text += detail;
-    }
-    return text;
-}
-
 OpenFailure FailureOf(sqlite3* db, int code, std::string_view step) {
-    return {std::string(step) + ": " + Describe(db, code), IsContentFailure(code)};
+    return {std::string(step) + ": " + Sdk::DescribeSqliteCode(db, code), Sdk::IsSqliteContentFailure(code)};
 }
 
 /// An open database with the statements a save reuses. The handle is declared first so that it is
 /// closed after the statements are finalized.
 struct Connection {
     std::unique_ptr<sqlite3, DatabaseCloser> db;
-    Statement begin;
-    Statement commit;
-    Statement rollback;
-    Statement upsert;
-    Statement remove;
-    Statement removeAll;
+    SqliteStatement begin;
+    SqliteStatement commit;
+    SqliteStatement rollback;
+    SqliteStatement upsert;
+    SqliteStatement remove;
+    SqliteStatement removeAll;
 };
 
 /// The table as read at open, and whether rows that could not be read were left in the file.
@@ -123,8 +87,10 @@ struct Contents {
     bool skippedRows = false;
 };
 
-std::optional<OpenFailure> Prepare(sqlite3* db, const char* sql, Statement& out) {
-    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out.Out(), nullptr);
+std::optional<OpenFailure> Prepare(sqlite3* db, const char* sql, SqliteStatement& out) {
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+    out = SqliteStatement(prepared);
     if (rc != SQLITE_OK) {
         return FailureOf(db, rc, std::string("preparing \"") + sql + "\"");
     }
@@ -143,7 +109,7 @@ int Run(sqlite3_stmt* stmt) {
 
 /// Runs a one-shot statement and hands each row to `onRow`.
 template <class OnRow> std::optional<OpenFailure> Query(sqlite3* db, const char* sql, OnRow onRow) {
-    Statement stmt;
+    SqliteStatement stmt;
     if (auto failure = Prepare(db, sql, stmt)) {
         return failure;
     }
@@ -337,7 +303,7 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     if (auto failure = Load(db, contents, log, path)) {
         return failure;
     }
-    const std::pair<const char*, Statement*> statements[] = {
+    const std::pair<const char*, SqliteStatement*> statements[] = {
         {"BEGIN IMMEDIATE", &connection.begin},
         {"COMMIT", &connection.commit},
         {"ROLLBACK", &connection.rollback},
@@ -534,7 +500,7 @@ struct SettingsStore::Impl {
     int WriteTransaction(std::string& message) {
         sqlite3* db = connection->db.get();
         auto fail = [&](int rc) {
-            message = Describe(db, rc);
+            message = Sdk::DescribeSqliteCode(db, rc);
             if (sqlite3_get_autocommit(db) == 0) {
                 Run(connection->rollback.Get());
             }

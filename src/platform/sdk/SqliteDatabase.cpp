@@ -10,14 +10,12 @@
 
 namespace Sdk {
 
-namespace {
-
-bool IsContentFailure(int code) {
+bool IsSqliteContentFailure(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
-std::string DescribeCode(sqlite3* db, int code) {
+std::string DescribeSqliteCode(sqlite3* db, int code) {
     std::string text = sqlite3_errstr(code);
     const char* detail = db != nullptr ? sqlite3_errmsg(db) : nullptr;
     if (detail != nullptr && text != detail) {
@@ -26,8 +24,6 @@ std::string DescribeCode(sqlite3* db, int code) {
     }
     return text;
 }
-
-} // namespace
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : statement(std::exchange(other.statement, nullptr)) {}
@@ -73,7 +69,8 @@ std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(c
     const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &raw, flags, nullptr);
     SqliteDatabase database(raw, path);
     if (rc != SQLITE_OK) {
-        return OpenFailure{"cannot open " + shown + ": " + DescribeCode(raw, rc), IsContentFailure(rc)};
+        return OpenFailure{"cannot open " + shown + ": " + DescribeSqliteCode(raw, rc),
+                           IsSqliteContentFailure(rc)};
     }
     sqlite3_busy_timeout(raw, busyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
@@ -81,7 +78,8 @@ std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(c
     // The first read of the header tells whether the file is a database at all.
     const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK) {
-        return OpenFailure{"cannot read " + shown + ": " + DescribeCode(raw, check), IsContentFailure(check)};
+        return OpenFailure{"cannot read " + shown + ": " + DescribeSqliteCode(raw, check),
+                           IsSqliteContentFailure(check)};
     }
     return database;
 }
@@ -189,7 +187,7 @@ Engine::Result<void> SqliteDatabase::UseDurableJournal() {
 }
 
 std::string SqliteDatabase::Describe(int code) const {
-    return DescribeCode(db, code);
+    return DescribeSqliteCode(db, code);
 }
 
 std::int64_t UnixMicrosecondsNow() {

@@ -98,6 +98,13 @@ private:
     std::string path;
 };
 
+/// Whether an SQLite result code means the file's content is unusable (not a database, damaged)
+/// rather than a failure of the environment (locks, permissions, I/O).
+bool IsSqliteContentFailure(int code);
+/// The text of an SQLite result code, followed by the last message of `db` (which may be null)
+/// when that says more.
+std::string DescribeSqliteCode(sqlite3* db, int code);
+
 /// Microseconds since the Unix epoch, the time stamp of the local stores.
 std::int64_t UnixMicrosecondsNow();
 /// "2024-05-02T10:11:12.345Z" for a time stamp of the local stores.

@@ -13,27 +13,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::LogType;
+using Clock = std::chrono::steady_clock;
 using Engine::SettingsStore;
+using Testing::ChildProcess;
 
 fs::path MakeTempFolder() {
     std::string pattern = (fs::temp_directory_path() / "mosquito-settings-XXXXXX").string();
@@ -523,89 +522,8 @@ std::string CrashTextFor(int counter) {
     return text;
 }
 
-/// The crash program, running with its stdout on a pipe that is read line by line.
-class CrashChild {
-public:
-    explicit CrashChild(const std::string& databasePath) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-            return;
-        }
-        readEnd = fds[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string program = MOSQUITO_TEST_PROGRAM_DIR "/mosquito_test_settings_store_crash";
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                                   const_cast<char*>(databasePath.c_str()), nullptr};
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
-            pid = -1;
-        }
-    }
-    CrashChild(const CrashChild&) = delete;
-    CrashChild& operator=(const CrashChild&) = delete;
-    ~CrashChild() {
-        if (pid > 0) {
-            Kill();
-        }
-        if (readEnd >= 0) {
-            ::close(readEnd);
-        }
-    }
-
-    /// The next whole line, or nothing once `deadline` passes or the pipe is closed.
-    std::optional<std::string> ReadLine(std::chrono::steady_clock::time_point deadline) {
-        for (;;) {
-            const auto newline = buffer.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = buffer.substr(0, newline);
-                buffer.erase(0, newline + 1);
-                return line;
-            }
-            if (closed || readEnd < 0) {
-                return std::nullopt;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() < 0) {
-                return std::nullopt;
-            }
-            pollfd poller{readEnd, POLLIN, 0};
-            if (::poll(&poller, 1, static_cast<int>(left.count())) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = ::read(readEnd, chunk, sizeof chunk);
-            if (got <= 0) {
-                closed = true;
-            } else {
-                buffer.append(chunk, static_cast<std::size_t>(got));
-            }
-        }
-    }
-
-    /// Kills the child and returns its wait status.
-    int Kill() {
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-
-    bool Started() const { return pid > 0; }
-
-private:
-    pid_t pid = -1;
-    int readEnd = -1;
-    bool closed = false;
-    std::string buffer;
-};
+/// The crash program, started on one database file.
+const std::string kCrashProgram = MOSQUITO_TEST_PROGRAM_DIR "/mosquito_test_settings_store_crash";
 
 /// Parses "<word> N"; nothing for another line.
 std::optional<int> NumberAfter(const std::string& line, const std::string& word) {
@@ -630,20 +548,18 @@ TEST_F(SettingsStoreTest, KilledDuringSavesKeepsTheLastOrTheInFlightCommit) {
         SCOPED_TRACE("round " + std::to_string(round));
         int lastCommitted = 0;
         {
-            CrashChild child(path);
+            ChildProcess child(kCrashProgram, {path});
             ASSERT_TRUE(child.Started());
-            const std::optional<std::string> ready =
-                child.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10));
-            ASSERT_TRUE(ready.has_value()) << "the program never opened the store";
-            ASSERT_EQ(NumberAfter(*ready, "ready"), stored) << *ready;
+            std::string line;
+            ASSERT_TRUE(child.ReadLine(Clock::now() + std::chrono::seconds(10), line))
+                << "the program never opened the store";
+            ASSERT_EQ(NumberAfter(line, "ready"), stored) << line;
             lastCommitted = stored;
 
-            const auto killAt =
-                std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs(random));
-            std::optional<std::string> line;
-            while ((line = child.ReadLine(killAt))) {
-                const std::optional<int> committed = NumberAfter(*line, "committed");
-                ASSERT_TRUE(committed.has_value()) << *line;
+            const auto killAt = Clock::now() + std::chrono::microseconds(killAfterUs(random));
+            while (child.ReadLine(killAt, line)) {
+                const std::optional<int> committed = NumberAfter(line, "committed");
+                ASSERT_TRUE(committed.has_value()) << line;
                 ASSERT_EQ(*committed, lastCommitted + 1);
                 lastCommitted = *committed;
             }
@@ -651,9 +567,9 @@ TEST_F(SettingsStoreTest, KilledDuringSavesKeepsTheLastOrTheInFlightCommit) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
                 << "the program ended by itself, status " << status;
             // Lines written before the kill are still in the pipe.
-            while ((line = child.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(5)))) {
-                const std::optional<int> committed = NumberAfter(*line, "committed");
-                ASSERT_TRUE(committed.has_value()) << *line;
+            while (child.ReadLine(Clock::now() + std::chrono::seconds(5), line)) {
+                const std::optional<int> committed = NumberAfter(line, "committed");
+                ASSERT_TRUE(committed.has_value()) << line;
                 lastCommitted = *committed;
             }
         }

@@ -19,38 +19,19 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/DispatcherPump.h"
+#include "support/ReadFileBytes.h"
+
 namespace {
 
 using Bytes = Engine::FileSystem::Bytes;
 namespace fs = std::filesystem;
 
-/// Runs the dispatcher until `done` holds, for at most a few seconds; false when it never did.
-template <class Predicate> bool PumpUntil(Engine::Dispatcher& dispatcher, Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        if (dispatcher.RunPending() == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return true;
-}
+using Testing::PumpUntil;
 
+/// The file's bytes, or none when there is no such file.
 Bytes ReadBytes(const fs::path& path) {
-    Bytes bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
-    }
-    std::uint8_t buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    std::fclose(file);
-    return bytes;
+    return Testing::ReadFileBytes(path).value_or(Bytes{});
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
