@@ -156,6 +156,13 @@ int RunGame(const Options& options) {
     }
     std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames,
                 main.PassesFinished(), runtime.Time().TimeSinceStart(), dataDirectory.c_str());
+    // Failures are in the log file; a run without --verbose still says that there were some.
+    const int problems =
+        runtime.Log().Count(Engine::LogType::Error) + runtime.Log().Count(Engine::LogType::Exception);
+    if (problems > 0 && !options.verbose) {
+        std::fprintf(stderr, "mosquito: %d %s logged; see %s/mosquito.log\n", problems,
+                     problems == 1 ? "error was" : "errors were", dataDirectory.c_str());
+    }
     return 0;
 }
 
