@@ -21,19 +21,7 @@ AudioClipLoader::AudioClipLoader(Resources& resources, Log& log, Dispatcher* mai
     , mainThread(mainThread)
     , mainThreadId(std::this_thread::get_id()) {}
 
-AudioClipLoader::~AudioClipLoader() {
-    {
-        std::lock_guard lock(queueMutex);
-        stopping = true;
-    }
-    queueChanged.notify_all();
-    if (worker.joinable()) {
-        worker.join();
-    }
-    for (Job& job : jobs) {
-        job.request->Complete(nullptr);
-    }
-}
+AudioClipLoader::~AudioClipLoader() = default;
 
 AudioClipLoader& AudioClipLoader::Of(Runtime& runtime) {
     if (auto* existing = runtime.GetSystem<AudioClipLoader>()) {
@@ -44,27 +32,14 @@ AudioClipLoader& AudioClipLoader::Of(Runtime& runtime) {
 
 std::shared_ptr<AudioClipRequest> AudioClipLoader::LoadAsync(std::string_view path) {
     auto request = std::make_shared<AudioClipRequest>(std::string(path));
-    std::unique_lock lock(queueMutex);
-    if (stopping) {
-        lock.unlock();
-        request->Complete(nullptr);
-        return request;
+    auto posted = worker.Post(
+        {.run = [this, request] { Run(*request); }, .abandon = [request] { request->Complete(nullptr); }});
+    if (!posted) {
+        ReportError(fmt::format("Audio: cannot start the clip loading thread ({}); loading \"{}\" on the "
+                                "calling thread instead",
+                                posted.ErrorMessage(), path));
+        Run(*request);
     }
-    if (!worker.joinable()) {
-        try {
-            worker = std::thread([this] { WorkerLoop(); });
-        } catch (const std::system_error& error) {
-            lock.unlock();
-            ReportError(fmt::format("Audio: cannot start the clip loading thread ({}); loading \"{}\" on the "
-                                    "calling thread instead",
-                                    error.what(), path));
-            Run(*request);
-            return request;
-        }
-    }
-    jobs.push_back(Job{request});
-    lock.unlock();
-    queueChanged.notify_one();
     return request;
 }
 
@@ -76,25 +51,7 @@ void AudioClipLoader::Unload(const std::shared_ptr<const Asset>& asset) {
 }
 
 std::size_t AudioClipLoader::PendingCount() const {
-    std::lock_guard lock(queueMutex);
-    return jobs.size() + running;
-}
-
-void AudioClipLoader::WorkerLoop() {
-    std::unique_lock lock(queueMutex);
-    while (true) {
-        queueChanged.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (stopping) {
-            return;
-        }
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
-        ++running;
-        lock.unlock();
-        Run(*job.request);
-        lock.lock();
-        --running;
-    }
+    return worker.Pending();
 }
 
 void AudioClipLoader::Run(AudioClipRequest& request) {

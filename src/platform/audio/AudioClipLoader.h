@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioClipRequest.h"
+#include "platform/core/BackgroundWorker.h"
 #include "platform/core/RuntimeSystem.h"
 
 #include <condition_variable>
@@ -54,11 +55,6 @@ public:
     std::size_t PendingCount() const;
 
 private:
-    struct Job {
-        std::shared_ptr<AudioClipRequest> request;
-    };
-
-    void WorkerLoop();
     void Run(AudioClipRequest& request);
     void ReportError(std::string text);
 
@@ -67,12 +63,8 @@ private:
     Dispatcher* mainThread;
     std::thread::id mainThreadId;
 
-    mutable std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    std::deque<Job> jobs;
-    std::size_t running = 0;
-    bool stopping = false;
-    std::thread worker;
+    /// Last: it stops (and abandons what is queued) before what its loads use.
+    BackgroundWorker worker;
 };
 
 } // namespace Engine

@@ -108,19 +108,7 @@ Resources::Resources(std::string root, Log& log, Dispatcher* mainThread)
     canonicalRoot = std::move(real);
 }
 
-Resources::~Resources() {
-    {
-        std::lock_guard lock(queueMutex);
-        stopping = true;
-    }
-    queueChanged.notify_all();
-    if (worker.joinable()) {
-        worker.join();
-    }
-    for (Job& job : jobs) {
-        job.abandon();
-    }
-}
+Resources::~Resources() = default;
 
 std::shared_ptr<const TextAsset> Resources::LoadText(std::string_view path) {
     return std::static_pointer_cast<const TextAsset>(LoadKind(Kind::Text, path));
@@ -382,36 +370,12 @@ std::shared_ptr<ResourceRequest<Asset>> Resources::LoadAsync(std::string_view pa
 }
 
 void Resources::Enqueue(Job job) {
-    std::unique_lock lock(queueMutex);
-    if (!worker.joinable()) {
-        try {
-            worker = std::thread([this] { WorkerLoop(); });
-        } catch (const std::system_error& error) {
-            lock.unlock();
-            ReportError(fmt::format("Resources: cannot start the loading thread ({}); loading on the "
-                                    "calling thread instead",
-                                    error.what()));
-            job.run();
-            return;
-        }
-    }
-    jobs.push_back(std::move(job));
-    lock.unlock();
-    queueChanged.notify_one();
-}
-
-void Resources::WorkerLoop() {
-    std::unique_lock lock(queueMutex);
-    while (true) {
-        queueChanged.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (stopping) {
-            return;
-        }
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
-        lock.unlock();
-        job.run();
-        lock.lock();
+    std::function<void()> run = job.run;
+    if (auto posted = worker.Post(std::move(job)); !posted) {
+        ReportError(fmt::format("Resources: cannot start the loading thread ({}); loading on the "
+                                "calling thread instead",
+                                posted.ErrorMessage()));
+        run();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Asset.h"
 #include "platform/core/AudioData.h"
+#include "platform/core/BackgroundWorker.h"
 #include "platform/core/ObjectTemplate.h"
 #include "platform/core/ResourceRequest.h"
 #include "platform/core/SettingsAsset.h"
@@ -127,10 +128,7 @@ private:
         }
     };
 
-    struct Job {
-        std::function<void()> run;
-        std::function<void()> abandon;
-    };
+    using Job = BackgroundWorker::Job;
 
     std::shared_ptr<const Asset> LoadKind(Kind kind, std::string_view path);
     std::shared_ptr<const Asset> LoadFile(Kind kind, std::string_view path, const Resolution& resolution);
@@ -145,7 +143,6 @@ private:
 
     template <class T> std::shared_ptr<ResourceRequest<T>> StartAsync(Kind kind, std::string_view path);
     void Enqueue(Job job);
-    void WorkerLoop();
 
     void ReportError(std::string text);
 
@@ -161,11 +158,8 @@ private:
 
     std::map<std::string, ObjectTemplate, std::less<>> templates;
 
-    std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    std::deque<Job> jobs;
-    bool stopping = false;
-    std::thread worker;
+    /// Last: it stops (and abandons what is queued) before the cache and the log go.
+    BackgroundWorker worker;
 };
 
 } // namespace Engine
