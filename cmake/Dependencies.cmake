@@ -33,3 +33,18 @@ if(NOT TARGET mosquito_audio_libs)
     target_include_directories(mosquito_audio_libs SYSTEM INTERFACE ${OPENAL_INCLUDE_DIR})
     target_link_libraries(mosquito_audio_libs INTERFACE ${OPENAL_LIBRARY} PkgConfig::MOSQUITO_SNDFILE)
 endif()
+
+# Bullet physics, only for src/platform/physics. Its pkg-config result takes a prefix of ours: BULLET_*
+# clashes with the variables of CMake's own FindBullet.
+pkg_check_modules(MOSQUITO_BULLET REQUIRED IMPORTED_TARGET bullet)
+if(NOT TARGET mosquito_bullet)
+    add_library(mosquito_bullet INTERFACE)
+    target_link_libraries(mosquito_bullet INTERFACE PkgConfig::MOSQUITO_BULLET)
+endif()
+
+# tweeny is header-only; the tween library uses its easing functions.
+find_path(MOSQUITO_TWEENY_INCLUDE_DIR tweeny/tweeny.h REQUIRED)
+if(NOT TARGET mosquito_tweeny)
+    add_library(mosquito_tweeny INTERFACE)
+    target_include_directories(mosquito_tweeny SYSTEM INTERFACE ${MOSQUITO_TWEENY_INCLUDE_DIR})
+endif()

@@ -21,18 +21,26 @@ function(mosquito_configure_target target)
     endif()
 endfunction()
 
-# mosquito_library(<folder> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]): the static library of src/<folder>,
-# every .cpp below it, with the alias mosquito::<folder>. Headers are included as "<folder>/File.h".
-function(mosquito_library folder)
-    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${MOSQUITO_ROOT}/src/${folder}/*.cpp)
-    set(target mosquito_${folder})
+# mosquito_library(<name> [DIR <folder>] [EXCLUDE_DIRS <sub>...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]): the
+# static library of src/<folder> (the name by default), every .cpp below it except those under the
+# EXCLUDE_DIRS subfolders (libraries of their own), with the alias mosquito::<name>. Headers are
+# included as "<folder>/File.h" relative to src/.
+function(mosquito_library name)
+    cmake_parse_arguments(ARG "" "DIR" "EXCLUDE_DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${name})
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${MOSQUITO_ROOT}/src/${ARG_DIR}/*.cpp)
+    foreach(excluded ${ARG_EXCLUDE_DIRS})
+        list(FILTER sources EXCLUDE REGEX "^${MOSQUITO_ROOT}/src/${ARG_DIR}/${excluded}/")
+    endforeach()
+    set(target mosquito_${name})
     if(NOT sources)
         # A subsystem whose first file is not written yet: an empty library keeps the graph whole.
         set(sources ${MOSQUITO_ROOT}/cmake/Empty.cpp)
     endif()
     add_library(${target} STATIC ${sources})
-    add_library(mosquito::${folder} ALIAS ${target})
+    add_library(mosquito::${name} ALIAS ${target})
     target_include_directories(${target} PUBLIC ${MOSQUITO_ROOT}/src)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     mosquito_configure_target(${target})
