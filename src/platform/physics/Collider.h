@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+namespace Engine {
+
+class PhysicsWorld;
+class Rigidbody;
+
+namespace Detail {
+struct PhysicsBody;
+}
+
+/// The primitive a collider is.
+enum class ColliderShape { Sphere, Capsule, Box };
+
+/// Base of the collider shapes. A solid collider on an object with a Rigidbody, or below one, is part
+/// of that body; without one it is static scenery. A trigger takes no part in the solving and
+/// reports overlaps (OnTriggerEnter/Stay/Exit) instead. A disabled collider, or one on an inactive
+/// object, takes no part at all; disabling or destroying one while it touches something reports the
+/// end of those contacts. The object's scale applies to the shape.
+class Collider : public Behaviour {
+public:
+    ~Collider() override;
+
+    virtual ColliderShape Shape() const = 0;
+
+    bool IsTrigger() const { return isTrigger; }
+    void SetIsTrigger(bool value);
+
+    /// The enabled Rigidbody on this object or the nearest parent that has one; null for static.
+    Rigidbody* AttachedRigidbody() const;
+
+    /// The point of the collider's surface nearest to `worldPoint`, or `worldPoint` itself when it
+    /// lies inside. Exact for each primitive (computed, not iterated), from the current Transform.
+    virtual Vector3 ClosestPoint(const Vector3& worldPoint) const = 0;
+
+    /// Smallest and largest corner of the collider's world-aligned bounding box.
+    struct WorldBounds {
+        Vector3 min{0.f, 0.f, 0.f};
+        Vector3 max{0.f, 0.f, 0.f};
+    };
+    virtual WorldBounds Bounds() const = 0;
+
+    /// True while the collider is part of the simulation.
+    bool IsInWorld() const { return record != nullptr; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+protected:
+    Collider() = default;
+    /// A subclass calls this when its dimensions change, so that the world rebuilds the shape.
+    void ShapeChanged();
+
+private:
+    friend class PhysicsWorld;
+
+    bool isTrigger = false;
+    PhysicsWorld* world = nullptr;         // set while registered
+    Detail::PhysicsBody* record = nullptr; // the world's record this collider is part of
+    int childIndex = -1;                   // index in the owner's compound shape
+    std::uint32_t generation = 0;          // bumped each time it leaves the world
+};
+
+} // namespace Engine

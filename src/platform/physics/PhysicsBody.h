@@ -1,0 +1,74 @@
+#pragma once
+
+// The world's records behind the components: internal to the physics library (it includes Bullet).
+
+#include "platform/math/Math.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+class CharacterJoint;
+class Collider;
+class Rigidbody;
+} // namespace Engine
+
+namespace Engine::Detail {
+
+enum class BodyKind {
+    Rigid,   // a Rigidbody (dynamic or kinematic) with the solid colliders under it
+    Static,  // one solid collider without a rigid body
+    Trigger, // one trigger collider (a ghost object that follows its object)
+};
+
+/// One Bullet collision object and what it stands for.
+struct PhysicsBody {
+    BodyKind kind = BodyKind::Static;
+    Rigidbody* rigidbody = nullptr;                        // Rigid
+    Collider* collider = nullptr;                          // Static, Trigger
+    Rigidbody* attachedTo = nullptr;                       // Trigger: the body it moves with, if any
+    std::vector<Collider*> colliders;                      // Rigid: compound child i is colliders[i]
+    std::vector<std::unique_ptr<btCollisionShape>> shapes; // owned shapes (children first)
+    btCollisionShape* shape = nullptr;                     // the shape the object uses
+    std::unique_ptr<btMotionState> motionState;            // kinematic bodies
+    std::unique_ptr<btCollisionObject> object;
+    std::size_t slot = 0; // index in the world's list
+
+    // The Transform's world pose as physics last saw or wrote it; a difference means game code moved it.
+    Vector3 syncedPosition{0.f, 0.f, 0.f};
+    Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
+    // Kinematic targets from MovePosition/MoveRotation, used by the next step.
+    bool hasTargetPosition = false;
+    bool hasTargetRotation = false;
+    Vector3 targetPosition{0.f, 0.f, 0.f};
+    Quaternion targetRotation{1.f, 0.f, 0.f, 0.f};
+    btVector3 velocityBeforeStep{0, 0, 0};
+
+    btRigidBody* Body() const {
+        return kind == BodyKind::Rigid ? static_cast<btRigidBody*>(object.get()) : nullptr;
+    }
+};
+
+/// One cone-twist constraint and the joint component it stands for.
+struct PhysicsJoint {
+    CharacterJoint* joint = nullptr;
+    std::unique_ptr<btConeTwistConstraint> constraint;
+};
+
+inline btVector3 ToBullet(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBullet(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Vector3 FromBullet(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline Quaternion FromBullet(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+
+} // namespace Engine::Detail

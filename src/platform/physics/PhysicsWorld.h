@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/core/RuntimeSystem.h"
+#include "platform/math/Math.h"
+#include "platform/physics/RaycastHit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace Engine {
+
+class CharacterJoint;
+class Collider;
+class Runtime;
+class Rigidbody;
+
+/// The physics world of one runtime, over Bullet. Each fixed step: poses that game code changed are
+/// handed to the simulation (teleports; kinematic targets), one simulation step of exactly `dt` runs,
+/// dynamic bodies' poses are written back to their Transforms, and the contacts of the step are
+/// reported to the components of both objects (trigger enter/stay/exit, collision enter/stay/exit).
+/// Reports are collected first and delivered afterwards, so a handler may destroy, disable or add
+/// anything. Same scene, same calls: same results, bit for bit. Main thread only.
+class PhysicsWorld final : public RuntimeSystem {
+public:
+    explicit PhysicsWorld(Runtime& runtime);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The runtime's world, added to it the first time it is asked for.
+    static PhysicsWorld& Of(Runtime& runtime);
+
+    /// Default (0, −9.81, 0).
+    Vector3 Gravity() const;
+    void SetGravity(const Vector3& gravity);
+
+    void FixedStep(float dt) override;
+
+    /// The nearest solid collider (triggers too with hitTriggers) hit by the ray from `origin` along
+    /// `direction` within `maxDistance`; nothing for a zero direction or no hit.
+    std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
+                                      bool hitTriggers = false);
+
+    // Diagnostics.
+    /// Rigid bodies in the simulation.
+    std::size_t BodyCount() const;
+    /// Colliders in the simulation (solid and trigger).
+    std::size_t ColliderCount() const;
+    /// Joints in the simulation.
+    std::size_t JointCount() const;
+    /// Touching pairs of solid colliders after the last step.
+    std::size_t ContactCount() const;
+    /// Overlapping trigger pairs after the last step.
+    std::size_t TriggerContactCount() const;
+    /// Fixed steps simulated so far.
+    std::uint64_t StepCount() const;
+
+private:
+    friend class Rigidbody;
+    friend class Collider;
+    friend class CharacterJoint;
+    struct Impl;
+
+    // Registration, called by the components as they start or stop taking part.
+    void AddBody(Rigidbody& body);
+    void RemoveBody(Rigidbody& body);
+    void RebuildBody(Rigidbody& body);
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void ColliderChanged(Collider& collider);
+    void AddJoint(CharacterJoint& joint);
+    void RemoveJoint(CharacterJoint& joint);
+
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Engine
