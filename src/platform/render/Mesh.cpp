@@ -1,0 +1,270 @@
+#include "platform/render/Mesh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <numbers>
+#include <utility>
+
+namespace Engine {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+/// Collects vertices and triangles; each triangle is wound so that its cross product points along
+/// the outward direction given for it.
+struct Builder {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    std::vector<std::uint32_t> indices;
+
+    std::uint32_t Vertex(const Vector3& position, const Vector3& normal, const Vector2& uv) {
+        positions.push_back(position);
+        normals.push_back(normal);
+        uvs.push_back(uv);
+        return static_cast<std::uint32_t>(positions.size() - 1);
+    }
+
+    /// Adds triangle a, b, c, swapped if needed so that it faces `outward`. Degenerate triangles (at a
+    /// pole) are skipped.
+    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector3& outward) {
+        const Vector3 n = Math::Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        if (Math::SqrMagnitude(n) < 1e-12f) {
+            return;
+        }
+        if (Math::Dot(n, outward) < 0.f) {
+            std::swap(b, c);
+        }
+        indices.insert(indices.end(), {a, b, c});
+    }
+
+    /// A grid of (rings + 1) × (segments + 1) vertices from a surface function, triangulated.
+    template <class F> void Grid(int rings, int segments, F&& surface) {
+        const auto base = static_cast<std::uint32_t>(positions.size());
+        for (int r = 0; r <= rings; ++r) {
+            for (int s = 0; s <= segments; ++s) {
+                const float u = static_cast<float>(s) / static_cast<float>(segments);
+                const float v = static_cast<float>(r) / static_cast<float>(rings);
+                const auto [position, normal] = surface(u, v);
+                Vertex(position, normal, {u, v});
+            }
+        }
+        const auto stride = static_cast<std::uint32_t>(segments + 1);
+        for (int r = 0; r < rings; ++r) {
+            for (int s = 0; s < segments; ++s) {
+                const std::uint32_t i0 =
+                    base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(s);
+                const std::uint32_t i1 = i0 + 1;
+                const std::uint32_t i2 = i0 + stride;
+                const std::uint32_t i3 = i2 + 1;
+                const Vector3 outward = normals[i0] + normals[i1] + normals[i2] + normals[i3];
+                Triangle(i0, i1, i3, outward);
+                Triangle(i0, i3, i2, outward);
+            }
+        }
+    }
+
+    std::shared_ptr<const Mesh> Finish(std::string name) {
+        return Mesh::Create(std::move(name), std::move(positions), std::move(normals), std::move(uvs),
+                            std::move(indices));
+    }
+};
+
+struct SurfacePoint {
+    Vector3 position;
+    Vector3 normal;
+};
+
+std::shared_ptr<const Mesh> BuildSphere() {
+    Builder b;
+    b.Grid(16, 24, [](float u, float v) {
+        const float theta = v * kPi; // from the south pole (−Y) to the north pole
+        const float phi = u * 2.f * kPi;
+        const Vector3 n{std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
+        return SurfacePoint{n * 0.5f, n};
+    });
+    return b.Finish("Sphere");
+}
+
+std::shared_ptr<const Mesh> BuildCapsule() {
+    // A cylinder of height 1 between two hemispheres of radius 0.5: total height 2 along Y. The rings
+    // run from the bottom pole over the lower hemisphere, up the side, and over the upper hemisphere.
+    constexpr int kHemisphereRings = 8;
+    constexpr int kRings = 2 * kHemisphereRings + 1;
+    Builder b;
+    b.Grid(kRings, 24, [](float u, float v) {
+        const float phi = u * 2.f * kPi;
+        const int ring = static_cast<int>(std::lround(v * static_cast<float>(kRings)));
+        float theta = 0.f; // latitude angle from the bottom pole
+        float centerY = -0.5f;
+        if (ring <= kHemisphereRings) {
+            theta = static_cast<float>(ring) / static_cast<float>(kHemisphereRings) * (kPi / 2.f);
+        } else {
+            theta = (static_cast<float>(ring - kHemisphereRings - 1) / static_cast<float>(kHemisphereRings)) *
+                        (kPi / 2.f) +
+                    kPi / 2.f;
+            centerY = 0.5f;
+        }
+        const Vector3 n{std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
+        return SurfacePoint{Vector3{0.f, centerY, 0.f} + n * 0.5f, n};
+    });
+    return b.Finish("Capsule");
+}
+
+std::shared_ptr<const Mesh> BuildCube() {
+    Builder b;
+    const std::array<Vector3, 6> faces{Vector3{1, 0, 0},  Vector3{-1, 0, 0}, Vector3{0, 1, 0},
+                                       Vector3{0, -1, 0}, Vector3{0, 0, 1},  Vector3{0, 0, -1}};
+    for (const Vector3& n : faces) {
+        // Two axes spanning the face.
+        const Vector3 t = std::abs(n.y) > 0.5f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+        const Vector3 s = Math::Cross(n, t);
+        const Vector3 c = n * 0.5f;
+        const std::uint32_t i0 = b.Vertex(c - s * 0.5f - t * 0.5f, n, {0, 0});
+        const std::uint32_t i1 = b.Vertex(c + s * 0.5f - t * 0.5f, n, {1, 0});
+        const std::uint32_t i2 = b.Vertex(c + s * 0.5f + t * 0.5f, n, {1, 1});
+        const std::uint32_t i3 = b.Vertex(c - s * 0.5f + t * 0.5f, n, {0, 1});
+        b.Triangle(i0, i1, i2, n);
+        b.Triangle(i0, i2, i3, n);
+    }
+    return b.Finish("Cube");
+}
+
+void Disc(Builder& b, float y, const Vector3& n, int segments) {
+    const std::uint32_t centre = b.Vertex({0.f, y, 0.f}, n, {0.5f, 0.5f});
+    const auto first = static_cast<std::uint32_t>(b.positions.size());
+    for (int s = 0; s <= segments; ++s) {
+        const float phi = static_cast<float>(s) / static_cast<float>(segments) * 2.f * kPi;
+        b.Vertex({0.5f * std::cos(phi), y, 0.5f * std::sin(phi)}, n,
+                 {0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)});
+    }
+    for (int s = 0; s < segments; ++s) {
+        b.Triangle(centre, first + static_cast<std::uint32_t>(s), first + static_cast<std::uint32_t>(s) + 1,
+                   n);
+    }
+}
+
+std::shared_ptr<const Mesh> BuildCylinder() {
+    constexpr int kSegments = 24;
+    Builder b;
+    b.Grid(1, kSegments, [](float u, float v) {
+        const float phi = u * 2.f * kPi;
+        const Vector3 n{std::cos(phi), 0.f, std::sin(phi)};
+        return SurfacePoint{Vector3{0.5f * n.x, -1.f + 2.f * v, 0.5f * n.z}, n};
+    });
+    Disc(b, 1.f, Math::kUp, kSegments);
+    Disc(b, -1.f, -Math::kUp, kSegments);
+    return b.Finish("Cylinder");
+}
+
+std::shared_ptr<const Mesh> BuildPlane() {
+    Builder b;
+    b.Grid(10, 10, [](float u, float v) {
+        return SurfacePoint{Vector3{-5.f + 10.f * u, 0.f, -5.f + 10.f * v}, Math::kUp};
+    });
+    return b.Finish("Plane");
+}
+
+std::shared_ptr<const Mesh> BuildQuad() {
+    Builder b;
+    const Vector3 n{0.f, 0.f, -1.f};
+    const std::uint32_t i0 = b.Vertex({-0.5f, -0.5f, 0.f}, n, {0, 0});
+    const std::uint32_t i1 = b.Vertex({0.5f, -0.5f, 0.f}, n, {1, 0});
+    const std::uint32_t i2 = b.Vertex({0.5f, 0.5f, 0.f}, n, {1, 1});
+    const std::uint32_t i3 = b.Vertex({-0.5f, 0.5f, 0.f}, n, {0, 1});
+    b.Triangle(i0, i1, i2, n);
+    b.Triangle(i0, i2, i3, n);
+    return b.Finish("Quad");
+}
+
+} // namespace
+
+std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
+    // Built once per process and shared by every runtime: the meshes are immutable.
+    static std::mutex mutex;
+    static std::array<std::shared_ptr<const Mesh>, 6> cache;
+    const auto slot = static_cast<std::size_t>(type);
+    if (slot >= cache.size()) {
+        return nullptr;
+    }
+    std::lock_guard lock(mutex);
+    if (!cache[slot]) {
+        switch (type) {
+        case PrimitiveType::Sphere:
+            cache[slot] = BuildSphere();
+            break;
+        case PrimitiveType::Capsule:
+            cache[slot] = BuildCapsule();
+            break;
+        case PrimitiveType::Cube:
+            cache[slot] = BuildCube();
+            break;
+        case PrimitiveType::Cylinder:
+            cache[slot] = BuildCylinder();
+            break;
+        case PrimitiveType::Plane:
+            cache[slot] = BuildPlane();
+            break;
+        case PrimitiveType::Quad:
+            cache[slot] = BuildQuad();
+            break;
+        }
+    }
+    return cache[slot];
+}
+
+std::shared_ptr<const Mesh> Mesh::Create(std::string name, std::vector<Vector3> positions,
+                                         std::vector<Vector3> normals, std::vector<Vector2> uvs,
+                                         std::vector<std::uint32_t> indices, std::string* error) {
+    auto fail = [&](std::string message) -> std::shared_ptr<const Mesh> {
+        if (error) {
+            *error = "mesh '" + name + "': " + std::move(message);
+        }
+        return nullptr;
+    };
+    if (!normals.empty() && normals.size() != positions.size()) {
+        return fail("normals do not match the positions in number");
+    }
+    if (!uvs.empty() && uvs.size() != positions.size()) {
+        return fail("uvs do not match the positions in number");
+    }
+    if (indices.size() % 3 != 0) {
+        return fail("index count is not a multiple of 3");
+    }
+    for (const std::uint32_t index : indices) {
+        if (index >= positions.size()) {
+            return fail("index " + std::to_string(index) + " is past the last vertex");
+        }
+    }
+    for (const Vector3& p : positions) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return fail("a position is not finite");
+        }
+    }
+    for (Vector3& n : normals) {
+        n = Math::Normalize(n);
+    }
+    std::shared_ptr<Mesh> mesh(new Mesh());
+    mesh->name = std::move(name);
+    if (!positions.empty()) {
+        Vector3 lo{std::numeric_limits<float>::max()};
+        Vector3 hi{std::numeric_limits<float>::lowest()};
+        for (const Vector3& p : positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        mesh->bounds.center = (lo + hi) * 0.5f;
+        mesh->bounds.extents = (hi - lo) * 0.5f;
+    }
+    mesh->positions = std::move(positions);
+    mesh->normals = std::move(normals);
+    mesh->uvs = std::move(uvs);
+    mesh->indices = std::move(indices);
+    return mesh;
+}
+
+} // namespace Engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/math/Math.h"
+#include "platform/render/MeshBounds.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+/// The built-in shapes, in the unit sizes game engines usually give them: a sphere of diameter 1; a
+/// capsule of height 2 and radius 0.5 along Y; a cube of side 1; a cylinder of height 2 and diameter 1
+/// along Y; a plane of 10 × 10 on XZ facing +Y; a quad of 1 × 1 on XY facing −Z (towards a camera that
+/// looks along +Z). All are centred on the origin.
+enum class PrimitiveType { Sphere, Capsule, Cube, Cylinder, Plane, Quad };
+
+/// Immutable triangle geometry: positions, unit normals, texture coordinates and a triangle index
+/// list (three indices per triangle), with its bounds. Triangles (a, b, c) wind so that
+/// Math::Cross(b − a, c − a) points outwards. The engine's axes are left-handed (+X right, +Y up, +Z
+/// forward), so through Camera::ViewMatrix, which turns them into GL's eye space, front faces appear
+/// clockwise on screen: a GL back end sets glFrontFace(GL_CW). Shared by std::shared_ptr<const Mesh>;
+/// a back end uploads it once and may key its cache on the pointer.
+class Mesh {
+public:
+    /// The shared mesh of a primitive, built on first use and cached for the process.
+    static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
+
+    /// A mesh from arrays. Normals and uvs are optional (empty) or one per position; normals are
+    /// normalised here. Indices must come in threes and lie within the positions; a mesh that breaks
+    /// these rules is refused: the result is null and `error` (when given) says what was wrong.
+    static std::shared_ptr<const Mesh> Create(std::string name, std::vector<Vector3> positions,
+                                              std::vector<Vector3> normals, std::vector<Vector2> uvs,
+                                              std::vector<std::uint32_t> indices,
+                                              std::string* error = nullptr);
+
+    const std::string& Name() const { return name; }
+    const std::vector<Vector3>& Positions() const { return positions; }
+    const std::vector<Vector3>& Normals() const { return normals; }
+    const std::vector<Vector2>& Uvs() const { return uvs; }
+    const std::vector<std::uint32_t>& Indices() const { return indices; }
+    std::size_t VertexCount() const { return positions.size(); }
+    std::size_t TriangleCount() const { return indices.size() / 3; }
+    const MeshBounds& Bounds() const { return bounds; }
+
+private:
+    Mesh() = default;
+
+    std::string name;
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    std::vector<std::uint32_t> indices;
+    MeshBounds bounds;
+};
+
+} // namespace Engine

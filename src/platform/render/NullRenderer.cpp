@@ -1,0 +1,9 @@
+#include "platform/render/NullRenderer.h"
+
+namespace Engine {
+
+void NullRenderer::Render() {
+    CountFrame(runtime);
+}
+
+} // namespace Engine
