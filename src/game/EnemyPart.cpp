@@ -1,0 +1,28 @@
+#include "game/EnemyPart.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <fmt/format.h>
+
+void EnemyPart::Awake() {
+    rigidbodies.clear();
+    for (Engine::Rigidbody* body : SceneObject().GetComponentsInChildren<Engine::Rigidbody>()) {
+        rigidbodies.emplace_back(body);
+        body->SetMass(body->Mass() * massScaleFactor);
+    }
+}
+
+void EnemyPart::Update() {
+    if (!axisObj) {
+        if (!reportedMissingAxis) {
+            reportedMissingAxis = true;
+            Runtime().Log().Error(fmt::format("EnemyPart '{}': axisObj is not set", SceneObject().Name()));
+        }
+        return;
+    }
+    NormalizedAxisDirection =
+        Engine::Math::Normalize(axisObj->Transform().Position() - Transform().Position());
+}

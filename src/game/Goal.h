@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+/// Marks a goal object in a level template; it has no behaviour of its own.
+class Goal : public Engine::Behaviour {};

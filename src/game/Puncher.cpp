@@ -1,0 +1,44 @@
+#include "game/Puncher.h"
+
+#include "game/Level.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/tween/Tweening.h"
+
+#include <fmt/format.h>
+
+namespace {
+constexpr float kPunchSeconds = 1.f;
+constexpr int kPathResolution = 10;
+} // namespace
+
+void Puncher::Punch(Engine::SceneObject*) {
+    Engine::Log& log = Runtime().Log();
+    if (finishedCamera) {
+        finishedCamera->SetActive(true);
+    }
+    if (puncherRb) {
+        std::vector<Engine::Vector3> waypoints;
+        waypoints.reserve(doPathTargets.size());
+        for (std::size_t i = 0; i < doPathTargets.size(); ++i) {
+            if (doPathTargets[i]) {
+                waypoints.push_back(doPathTargets[i]->Transform().Position());
+            } else {
+                log.Error(fmt::format("Puncher '{}': doPathTargets[{}] is not set; the path skips it",
+                                      SceneObject().Name(), i));
+            }
+        }
+        Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds, Engine::PathType::CatmullRom,
+                               Engine::PathMode::Full3D, kPathResolution);
+    } else {
+        log.Error(
+            fmt::format("Puncher '{}': puncherRb is not set; the hand does not move", SceneObject().Name()));
+    }
+    if (level) {
+        level->Complete();
+    } else {
+        log.Error(fmt::format("Puncher '{}': level is not set; no level completes", SceneObject().Name()));
+    }
+}
