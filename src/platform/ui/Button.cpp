@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/PointerEventData.h"
+
 namespace Engine {
 
 bool Button::Click() {
@@ -8,6 +10,12 @@ bool Button::Click() {
     }
     onClick.Invoke();
     return true;
+}
+
+void Button::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.button == MouseButton::Left) {
+        Click();
+    }
 }
 
 } // namespace Engine

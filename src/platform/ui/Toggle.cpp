@@ -1,6 +1,7 @@
 #include "platform/ui/Toggle.h"
 
 #include "platform/ui/Graphic.h"
+#include "platform/ui/PointerEventData.h"
 
 namespace Engine {
 
@@ -24,6 +25,12 @@ bool Toggle::Click() {
     }
     SetIsOn(!isOn);
     return true;
+}
+
+void Toggle::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.button == MouseButton::Left) {
+        Click();
+    }
 }
 
 void Toggle::SetGraphic(Engine::Graphic* value) {

@@ -12,7 +12,7 @@ class Graphic;
 /// really changes; SetIsOnWithoutNotify changes it silently (for code that shows a stored setting
 /// without acting on it). A click flips it when it is interactable. An optional checkmark graphic is
 /// enabled exactly while the toggle is on. Owned by its object.
-class Toggle : public Selectable {
+class Toggle : public Selectable, public IPointerClickHandler {
 public:
     /// Default false.
     bool IsOn() const { return isOn; }
@@ -27,6 +27,9 @@ public:
     /// Flips the value (notifying) when the toggle is interactable (see Selectable); otherwise does
     /// nothing. Returns whether it flipped.
     bool Click();
+
+    /// The event system's click (left button) flips the toggle as Click does.
+    void OnPointerClick(PointerEventData& eventData) override;
 
     /// The checkmark, held weakly; null for none. It is brought in line with the value at once.
     Engine::Graphic* Graphic() const { return graphic.Get(); }
