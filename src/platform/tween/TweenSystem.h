@@ -15,6 +15,7 @@ class Runtime;
 
 namespace Detail {
 struct TweenRecord;
+struct SequenceItem;
 enum class TweenKind : std::uint8_t;
 } // namespace Detail
 
@@ -27,11 +28,11 @@ enum class TweenKind : std::uint8_t;
 /// destroyed ends silently, without callbacks. Created on first use by Of().
 class TweenSystem final : public RuntimeSystem {
 public:
-    explicit TweenSystem(Runtime& runtime);
+    explicit TweenSystem(Engine::Runtime& runtime);
     ~TweenSystem() override;
 
     /// The runtime's tween system, added the first time it is asked for.
-    static TweenSystem& Of(Runtime& runtime);
+    static TweenSystem& Of(Engine::Runtime& runtime);
 
     Engine::Runtime& Runtime() const { return runtime; }
 
@@ -61,12 +62,33 @@ private:
 
     void Release(Detail::TweenRecord& record);
     void KillRecord(Detail::TweenRecord& record, bool complete);
+    /// Jumps to the end (of the current loop when infinite), fires OnComplete and ends the tween.
+    void CompleteRecord(Detail::TweenRecord& record);
+    /// Advances a top-level tween by `dt` seconds: delay, timeline, callbacks, completion.
+    void Step(Detail::TweenRecord& record, double dt);
+    /// Moves a tween to `position` (after its delay, across loops): applies values and fires the
+    /// step and sequence callbacks met on the way. `increment` counts the changes an enclosing
+    /// incremental sequence has already applied.
+    void Advance(Detail::TweenRecord& record, double position, int increment);
+    void AdvanceSequence(Detail::TweenRecord& record, double position, int increment);
+    void RenderTimeline(Detail::TweenRecord& record, int loop, double fromLocal, double toLocal,
+                        int increment);
+    void ApplyLeaf(Detail::TweenRecord& record, double local, int increment);
+    void CaptureStart(Detail::TweenRecord& record);
+    void SetValue(Detail::TweenRecord& record, float eased, int increment);
+    /// The child record an item names, or null when it has ended or been reused.
+    Detail::TweenRecord* Child(const Detail::SequenceItem& item) const;
+    /// True when the tween's scene target has been destroyed.
+    static bool Orphaned(const Detail::TweenRecord& record);
+    /// Runs a callback that the call may replace or clear on its own record.
+    static void Fire(Detail::TweenRecord& record, std::function<void()> Detail::TweenRecord::*callback);
+    bool Alive(const Detail::TweenRecord& record, std::uint32_t generation) const;
+    void Compact();
 
     Engine::Runtime& runtime;
     std::vector<std::unique_ptr<Detail::TweenRecord>> records;
     std::vector<std::uint32_t> freeSlots;
-    std::vector<std::uint32_t> roots;     // top-level tweens in creation order
-    std::vector<std::uint32_t> rootsNext; // spare list reused while compacting
+    std::vector<std::uint32_t> roots; // top-level tweens in creation order
     bool inPhase = false;
 };
 

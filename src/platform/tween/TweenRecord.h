@@ -1,0 +1,102 @@
+#pragma once
+
+// The tween engine's record of one tween. Internal to the tween library: game code uses the Tween and
+// Sequence handles and the Tweening factories.
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Math.h"
+#include "platform/tween/Ease.h"
+#include "platform/tween/PathType.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Color.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+class Material;
+
+namespace Detail {
+
+enum class TweenKind : std::uint8_t { Sequence, Move, LocalMove, Rotate, Scale, Color, Path, Float };
+
+/// A tween placed on a sequence's timeline.
+struct SequenceItem {
+    std::uint32_t slot;
+    std::uint32_t generation;
+    double start; // seconds into one loop of the sequence
+};
+
+struct SequenceCallback {
+    double at;
+    std::function<void()> callback;
+};
+
+struct TweenRecord {
+    // Identity in the pool.
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 1;
+    bool used = false;
+
+    TweenKind kind = TweenKind::Float;
+    // Timing. Durations are seconds of game time; position counts after the delay, across loops.
+    double duration = 0.0;
+    double delay = 0.0;
+    double delayElapsed = 0.0;
+    double position = 0.0; // a sequence uses −1 for "not entered yet"
+    int loops = 1;         // −1: forever
+    LoopType loopType = LoopType::Restart;
+    Ease ease = Ease::OutQuad;
+    int completedLoops = 0;
+    std::int64_t createdFrame = 0;
+    bool started = false; // start values captured
+    bool paused = false;
+    bool killed = false;    // over: inert, released at the next compaction
+    bool completed = false; // reached its end (then killed)
+    bool nested = false;    // placed in a sequence, which drives it
+    bool guarded = false;   // has a scene target whose loss ends the tween
+
+    std::function<void()> onComplete;
+    std::function<void()> onUpdate;
+    std::function<void()> onStepComplete;
+
+    // Targets. `guard` is the scene object or component whose destruction ends the tween.
+    Ref<Object> guard;
+    Ref<Engine::SceneObject> object;
+    std::shared_ptr<Material> material;
+    std::function<void(float)> floatSetter;
+    std::function<void(const Vector3&)> vectorSetter;
+    std::function<Vector3()> vectorGetter; // a path's start, read when it starts (else `from`)
+
+    // Values.
+    Vector3 from{0.f, 0.f, 0.f};
+    Vector3 to{0.f, 0.f, 0.f};
+    Quaternion rotationFrom{1.f, 0.f, 0.f, 0.f};
+    Quaternion rotationTo{1.f, 0.f, 0.f, 0.f};
+    Engine::Color colorFrom{};
+    Engine::Color colorTo{};
+    float floatFrom = 0.f;
+    float floatTo = 0.f;
+
+    // Path: the waypoints as given, and once started the points from the start through them with the
+    // cumulative arc length at every sample (resolution samples per segment).
+    std::vector<Vector3> waypoints;
+    std::vector<Vector3> pathPoints;
+    std::vector<float> arcLengths;
+    PathType pathType = PathType::CatmullRom;
+    PathMode pathMode = PathMode::Full3D;
+    int resolution = 10;
+
+    // Sequence timeline.
+    std::vector<SequenceItem> items;
+    std::vector<SequenceCallback> callbacks;
+    double lastAppendStart = 0.0;
+};
+
+} // namespace Detail
+} // namespace Engine
