@@ -9,12 +9,12 @@ class BoxCollider : public Collider {
 public:
     ColliderShape Shape() const override { return ColliderShape::Box; }
 
-    const Vector3& Center() const { return center; }
+    const Vector3& Center() const override { return center; }
     void SetCenter(const Vector3& value);
     const Vector3& Size() const { return size; }
     void SetSize(const Vector3& value);
 
-    Vector3 WorldCenter() const;
+    Vector3 WorldCenter() const override;
     /// Half the edge lengths with the scale applied.
     Vector3 WorldHalfExtents() const;
 

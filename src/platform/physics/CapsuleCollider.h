@@ -11,7 +11,7 @@ class CapsuleCollider : public Collider {
 public:
     ColliderShape Shape() const override { return ColliderShape::Capsule; }
 
-    const Vector3& Center() const { return center; }
+    const Vector3& Center() const override { return center; }
     void SetCenter(const Vector3& value);
     float Radius() const { return radius; }
     void SetRadius(float value);
@@ -21,7 +21,7 @@ public:
     /// Values outside 0…2 are refused with a log line.
     void SetDirection(int value);
 
-    Vector3 WorldCenter() const;
+    Vector3 WorldCenter() const override;
     float WorldRadius() const;
     /// World length of the straight part between the two cap centres (0 or more).
     float WorldSegmentLength() const;

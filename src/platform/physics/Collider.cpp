@@ -8,7 +8,7 @@
 namespace Engine {
 
 Collider::~Collider() {
-    if (world && record) {
+    if (world) {
         world->RemoveCollider(*this);
     }
 }

@@ -27,6 +27,9 @@ public:
     ~Collider() override;
 
     virtual ColliderShape Shape() const = 0;
+    /// The shape's centre in the object's local space, and in the world.
+    virtual const Vector3& Center() const = 0;
+    virtual Vector3 WorldCenter() const = 0;
 
     bool IsTrigger() const { return isTrigger; }
     void SetIsTrigger(bool value);

@@ -46,6 +46,7 @@ struct PhysicsBody {
     Vector3 targetPosition{0.f, 0.f, 0.f};
     Quaternion targetRotation{1.f, 0.f, 0.f, 0.f};
     btVector3 velocityBeforeStep{0, 0, 0};
+    bool activeBeforeStep = false;
 
     btRigidBody* Body() const {
         return kind == BodyKind::Rigid ? static_cast<btRigidBody*>(object.get()) : nullptr;

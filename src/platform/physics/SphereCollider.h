@@ -9,13 +9,13 @@ class SphereCollider : public Collider {
 public:
     ColliderShape Shape() const override { return ColliderShape::Sphere; }
 
-    const Vector3& Center() const { return center; }
+    const Vector3& Center() const override { return center; }
     void SetCenter(const Vector3& value);
     float Radius() const { return radius; }
     void SetRadius(float value);
 
     /// World centre and world radius (scale applied).
-    Vector3 WorldCenter() const;
+    Vector3 WorldCenter() const override;
     float WorldRadius() const;
 
     Vector3 ClosestPoint(const Vector3& worldPoint) const override;
