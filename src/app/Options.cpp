@@ -34,8 +34,10 @@ std::optional<double> ParseDouble(const std::string& text) {
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events")) {
-        options.command = arguments[0] == "save" ? Options::Command::Save : Options::Command::Events;
+    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events" || arguments[0] == "report")) {
+        options.command = arguments[0] == "save"     ? Options::Command::Save
+                          : arguments[0] == "events" ? Options::Command::Events
+                                                     : Options::Command::Report;
         options.commandArguments.assign(arguments.begin() + 1, arguments.end());
         return options;
     }
@@ -206,6 +208,7 @@ std::string UsageText() {
     return "usage: mosquito [options]\n"
            "       mosquito save [--data-dir DIR]\n"
            "       mosquito events [--data-dir DIR] [--last N] [--json]\n"
+           "       mosquito report [--data-dir DIR] [--out FILE]\n"
            "\n"
            "  --headless          run without a window, as fast as the machine allows\n"
            "  --frames N          stop after N frames\n"

@@ -11,7 +11,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help, Save, Events };
+    enum class Command { Play, Help, Save, Events, Report };
     Command command = Command::Play;
     bool headless = false;
     /// Frames to run; none runs until the game ends.

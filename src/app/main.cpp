@@ -1,6 +1,7 @@
 #include "app/EventsCommand.h"
 #include "app/GameHost.h"
 #include "app/Options.h"
+#include "app/ReportCommand.h"
 #include "app/SaveCommand.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         return App::RunSaveCommand(options.commandArguments);
     case App::Options::Command::Events:
         return App::RunEventsCommand(options.commandArguments);
+    case App::Options::Command::Report:
+        return App::RunReportCommand(options.commandArguments);
     case App::Options::Command::Play:
         break;
     }

@@ -1,0 +1,601 @@
+#include "app/ReportData.h"
+
+#include "app/ReportDatabase.h"
+#include "platform/sdk/LocalAnalyticsSdk.h"
+#include "platform/sdk/LocalAnalyticsStore.h"
+#include "platform/sdk/LocalAttributionSdk.h"
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <variant>
+
+namespace App {
+
+namespace {
+
+namespace fs = std::filesystem;
+using StoreState = ReportData::StoreState;
+
+constexpr const char* kSaveDataKey = "Quelt.HyperCasual.SystemService.SaveData";
+
+/// The state of a file that is not there, or empty (an SQLite store of zero bytes was never written).
+std::optional<StoreState> AbsentState(const std::string& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return StoreState{file, StoreState::Kind::Missing, file + " does not exist"};
+    }
+    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 && !ec) {
+        return StoreState{file, StoreState::Kind::Empty, file + " is empty"};
+    }
+    return std::nullopt;
+}
+
+StoreState Damaged(const std::string& file, std::string message) {
+    return StoreState{file, StoreState::Kind::Damaged, std::move(message)};
+}
+
+/// A prepared statement of a ReportDatabase, finalized with this object.
+struct Statement {
+    Statement(const ReportDatabase& db, const char* sql) {
+        const int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            error = db.Describe(rc);
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return statement != nullptr && error.empty(); }
+    sqlite3_stmt* Get() const { return statement; }
+
+    sqlite3_stmt* statement = nullptr;
+    std::string error;
+};
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+const Sdk::AnalyticsParameter* Find(const Sdk::StoredEvent& event, std::string_view name) {
+    for (const Sdk::AnalyticsParameter& parameter : event.parameters) {
+        if (parameter.name == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<double> Number(const Sdk::StoredEvent& event, std::string_view name) {
+    const Sdk::AnalyticsParameter* parameter = Find(event, name);
+    if (parameter == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* real = std::get_if<double>(&parameter->value)) {
+        return *real;
+    }
+    if (const auto* integer = std::get_if<std::int64_t>(&parameter->value)) {
+        return static_cast<double>(*integer);
+    }
+    return std::nullopt;
+}
+
+std::string Text(const Sdk::StoredEvent& event, std::string_view name) {
+    const Sdk::AnalyticsParameter* parameter = Find(event, name);
+    if (parameter == nullptr) {
+        return {};
+    }
+    if (const auto* text = std::get_if<std::string>(&parameter->value)) {
+        return *text;
+    }
+    return {};
+}
+
+std::vector<std::pair<std::string, std::int64_t>> ByCount(const std::map<std::string, std::int64_t>& counts) {
+    std::vector<std::pair<std::string, std::int64_t>> sorted(counts.begin(), counts.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
+}
+
+/// The number that follows `key` in `line`, or empty.
+std::optional<double> NumberAfter(std::string_view line, std::string_view key, std::size_t& at) {
+    const std::size_t found = line.find(key, at);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const char* begin = line.data() + found + key.size();
+    const char* end = line.data() + line.size();
+    double value = 0.0;
+    const auto [ptr, error] = std::from_chars(begin, end, value);
+    if (error != std::errc()) {
+        return std::nullopt;
+    }
+    at = static_cast<std::size_t>(ptr - line.data());
+    return value;
+}
+
+std::optional<bool> FlagAfter(std::string_view line, std::string_view key, std::size_t& at) {
+    const std::size_t found = line.find(key, at);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view rest = line.substr(found + key.size());
+    at = found + key.size();
+    if (rest.starts_with("True")) {
+        at += 4;
+        return true;
+    }
+    if (rest.starts_with("False")) {
+        at += 5;
+        return false;
+    }
+    return std::nullopt;
+}
+
+/// "TryApplyResolution: fps=60.00 dpi: 250 -> 227.27272 aa: 1 -> 1 shadow: False -> False"
+std::optional<ReportData::Decision> ParseDecision(std::string_view line) {
+    std::size_t at = 0;
+    const auto fps = NumberAfter(line, "fps=", at);
+    const auto dpiFrom = NumberAfter(line, "dpi: ", at);
+    const auto dpiTo = NumberAfter(line, " -> ", at);
+    const auto aaFrom = NumberAfter(line, "aa: ", at);
+    const auto aaTo = NumberAfter(line, " -> ", at);
+    const auto shadowFrom = FlagAfter(line, "shadow: ", at);
+    const auto shadowTo = FlagAfter(line, " -> ", at);
+    if (!fps || !dpiFrom || !dpiTo || !aaFrom || !aaTo || !shadowFrom || !shadowTo) {
+        return std::nullopt;
+    }
+    ReportData::Decision decision;
+    decision.fps = *fps;
+    decision.from = {*dpiFrom, static_cast<int>(*aaFrom), *shadowFrom};
+    decision.to = {*dpiTo, static_cast<int>(*aaTo), *shadowTo};
+    return decision;
+}
+
+/// "SetReso: 676x1500 physicalDpi=400 settingDpi=250 ... msaa=1 index=1 cascadeS=False"
+std::optional<ReportData::Resolution> ParseApplied(std::string_view line) {
+    std::size_t at = 0;
+    const auto dpi = NumberAfter(line, "settingDpi=", at);
+    const auto msaa = NumberAfter(line, "msaa=", at);
+    const auto cascades = FlagAfter(line, "cascadeS=", at);
+    if (!dpi || !msaa || !cascades) {
+        return std::nullopt;
+    }
+    return ReportData::Resolution{*dpi, static_cast<int>(*msaa), *cascades};
+}
+
+class Gatherer {
+public:
+    explicit Gatherer(const std::string& dataDirectory) { data.dataDirectory = dataDirectory; }
+
+    ReportData Run() {
+        ReadSettings();
+        ReadAnalytics();
+        ReadAttribution();
+        ReadLog();
+        Finish();
+        return std::move(data);
+    }
+
+private:
+    std::string PathOf(std::string_view name) const { return data.dataDirectory + "/" + std::string(name); }
+
+    void ReadSettings() {
+        const std::string file = PathOf("settings.sqlite");
+        data.settings = {file, StoreState::Kind::Read, {}};
+        if (auto absent = AbsentState(file)) {
+            data.settings = *absent;
+            return;
+        }
+        auto db = ReportDatabase::Open(file);
+        if (!db) {
+            data.settings = Damaged(file, db.ErrorMessage());
+            return;
+        }
+        Statement query(*db, "SELECT value FROM entries WHERE key = ?1");
+        if (!query) {
+            data.settings = Damaged(file, file + " is not a settings store: " + query.error);
+            return;
+        }
+        sqlite3_bind_text(query.Get(), 1, kSaveDataKey, -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(query.Get());
+        if (rc == SQLITE_DONE) {
+            data.settings = {file, StoreState::Kind::Empty, file + " holds no save record"};
+            return;
+        }
+        if (rc != SQLITE_ROW) {
+            data.settings = Damaged(file, "cannot read " + db->Describe(rc));
+            return;
+        }
+        const std::string text = ColumnText(query.Get(), 0);
+        try {
+            const nlohmann::json record = nlohmann::json::parse(text);
+            ReportData::SaveRecord saved;
+            saved.totalPlayTime = record.value("totalPlayTime", 0.0);
+            saved.reviewRequested = record.value("reviewRequested", false);
+            saved.resolution = {record.value("urpDpi", 0.0), record.value("msaa", 1),
+                                record.value("shadowCascadeEnabled", false)};
+            saved.prevFps = record.value("prevFps", 0.0);
+            saved.dFpsPerReso = record.value("dFpsPerReso", 0.0);
+            data.saveRecord = saved;
+        } catch (const nlohmann::json::exception& e) {
+            data.settings = Damaged(file, "the save record in " + file + " is unreadable: " + e.what());
+        }
+    }
+
+    void ReadAnalytics() {
+        const std::string file = PathOf(Sdk::LocalAnalyticsSdk::kStoreFileName);
+        data.analytics = {file, StoreState::Kind::Read, {}};
+        if (auto absent = AbsentState(file)) {
+            data.analytics = *absent;
+            return;
+        }
+        auto db = ReportDatabase::Open(file);
+        if (!db) {
+            data.analytics = Damaged(file, db.ErrorMessage());
+            return;
+        }
+        Statement version(*db, "PRAGMA user_version");
+        const int known =
+            version && sqlite3_step(version.Get()) == SQLITE_ROW ? sqlite3_column_int(version.Get(), 0) : -1;
+        if (known != 1) {
+            data.analytics =
+                Damaged(file, known == 0  ? file + " is not an analytics store (it has no analytics tables)"
+                              : known < 0 ? "cannot read " + file + ": " + version.error
+                                          : file + " was written by a newer program (schema version " +
+                                                std::to_string(known) + ")");
+            return;
+        }
+        // One pass over the events and their parameters, oldest first: a store of any size streams.
+        Statement query(*db, "SELECT e.id, e.session, e.name, p.name, p.kind, p.value FROM events e "
+                             "LEFT JOIN event_params p ON p.event_id = e.id ORDER BY e.id, p.position");
+        if (!query) {
+            data.analytics = Damaged(file, "cannot read the events of " + file + ": " + query.error);
+            return;
+        }
+        sqlite3_stmt* statement = query.Get();
+        Sdk::StoredEvent event;
+        bool open = false;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(statement, 0);
+            if (!open || event.id != id) {
+                if (open) {
+                    Visit(event);
+                }
+                open = true;
+                event.id = id;
+                event.session = sqlite3_column_int64(statement, 1);
+                event.name = ColumnText(statement, 2);
+                event.parameters.clear();
+            }
+            if (sqlite3_column_type(statement, 3) == SQLITE_NULL) {
+                continue;
+            }
+            std::string name = ColumnText(statement, 3);
+            switch (static_cast<Sdk::StoredValueKind>(sqlite3_column_int(statement, 4))) {
+            case Sdk::StoredValueKind::Int:
+                event.parameters.emplace_back(std::move(name),
+                                              static_cast<std::int64_t>(sqlite3_column_int64(statement, 5)));
+                break;
+            case Sdk::StoredValueKind::Float:
+                event.parameters.emplace_back(std::move(name), sqlite3_column_double(statement, 5));
+                break;
+            case Sdk::StoredValueKind::String:
+                event.parameters.emplace_back(std::move(name), ColumnText(statement, 5));
+                break;
+            }
+        }
+        if (open) {
+            Visit(event);
+        }
+        if (rc != SQLITE_DONE) {
+            // What was read before the damage stays in the figures; the page says it is partial.
+            data.analytics = Damaged(file, "cannot read the events of " + db->Describe(rc));
+        } else if (data.events == 0) {
+            data.analytics = {file, StoreState::Kind::Empty, file + " holds no events"};
+        }
+    }
+
+    void Visit(const Sdk::StoredEvent& event) {
+        ++data.events;
+        const std::string& name = event.name;
+        if (sessionIds.empty() || sessionIds.back() != event.session) {
+            sessionIds.push_back(event.session);
+            sessionFirstPass.push_back(static_cast<std::int64_t>(data.passes.size()));
+        }
+        // The CPI kit's level events carry "level_index"; only the hub's ones delimit passes.
+        const bool kitEvent = Find(event, "level_index") != nullptr;
+        if (name == "level_start" && !kitEvent) {
+            ReportData::Pass pass;
+            pass.session = event.session;
+            pass.startPlayTime = Number(event, "total_play_time").value_or(playTime);
+            data.passes.push_back(pass);
+        } else if ((name == "level_end" && !kitEvent) || name == "qe_level_fail") {
+            if (!data.passes.empty() && data.passes.back().outcome == ReportData::Pass::Outcome::Open) {
+                ReportData::Pass& pass = data.passes.back();
+                pass.outcome = name == "qe_level_fail" ? ReportData::Pass::Outcome::Failed
+                                                       : ReportData::Pass::Outcome::Completed;
+                pass.levelTime = Number(event, "level_time");
+                const auto frameTime = Number(event, "avg_frame_time");
+                if (frameTime && *frameTime > 0.0) {
+                    pass.fps = 1.0 / *frameTime;
+                }
+            }
+        }
+        if (const auto total = Number(event, "total_play_time")) {
+            playTime = *total;
+        }
+
+        if (name == "qe_first_open" && Find(event, "install_time") != nullptr) {
+            ++data.installs;
+        } else if (name == "qe_session_start") {
+            ++data.sessions;
+        } else if (name == "qe_revenue") {
+            const std::string placement = Text(event, "placement");
+            const double revenue = Number(event, "revenue").value_or(0.0);
+            data.revenue += revenue;
+            using Kind = ReportData::AdMark::Kind;
+            const Kind kind = placement == "interstitial" ? Kind::InterstitialShown
+                              : placement == "rewarded"   ? Kind::RewardedShown
+                                                          : Kind::BannerPaid;
+            (kind == Kind::InterstitialShown ? data.interstitialsShown
+             : kind == Kind::RewardedShown   ? data.rewardedShown
+                                             : data.bannerImpressions) += 1;
+            data.adMarks.push_back({kind, playTime, revenue, 0, placement});
+        } else if (name == "qe_interstitial_not_ready") {
+            ++data.interstitialsNotReady;
+            data.adMarks.push_back({ReportData::AdMark::Kind::NotReady, playTime, 0.0, 0, "interstitial"});
+        } else if (name == "qe_ad_click") {
+            ++data.adClicks;
+            data.adMarks.push_back(
+                {ReportData::AdMark::Kind::Click, playTime, 0.0, 0, Text(event, "placement")});
+        } else if (name == "qe_store_review") {
+            if (!data.reviewAsked) {
+                data.reviewPlayTime = playTime;
+            }
+            data.reviewAsked = true;
+        } else if (name == "qe_error") {
+            ++errors[Text(event, "arg")];
+        } else if (name == "qe_exception") {
+            ++exceptions[Text(event, "message")];
+        }
+
+        auto [entry, inserted] = nameIndex.try_emplace(name, nameIndex.size());
+        if (inserted) {
+            perPass.emplace_back();
+            names.push_back(name);
+        }
+        std::vector<std::int32_t>& counts = perPass[entry->second];
+        const std::size_t pass = data.passes.size();
+        if (counts.size() <= pass) {
+            counts.resize(pass + 1, 0);
+        }
+        ++counts[pass];
+    }
+
+    void ReadAttribution() {
+        const std::string file = PathOf(Sdk::LocalAttributionSdk::kStoreFileName);
+        data.attribution = {file, StoreState::Kind::Read, {}};
+        if (auto absent = AbsentState(file)) {
+            data.attribution = *absent;
+            return;
+        }
+        auto db = ReportDatabase::Open(file);
+        if (!db) {
+            data.attribution = Damaged(file, db.ErrorMessage());
+            return;
+        }
+        Statement query(*db,
+                        "SELECT count(*), coalesce(sum(revenue), 0) FROM calls WHERE kind = 'ad_revenue'");
+        if (!query) {
+            data.attribution = Damaged(file, file + " is not an attribution store: " + query.error);
+            return;
+        }
+        const int rc = sqlite3_step(query.Get());
+        if (rc != SQLITE_ROW) {
+            data.attribution = Damaged(file, "cannot read " + db->Describe(rc));
+            return;
+        }
+        data.attributionRevenueCalls = sqlite3_column_int64(query.Get(), 0);
+        data.attributionRevenue = sqlite3_column_double(query.Get(), 1);
+    }
+
+    /// The engine log is the only record of the resolution changes and the ad load failures. Its runs
+    /// begin with the hub's start line; the n-th run is matched with the n-th session of the events.
+    void ReadLog() {
+        const std::string file = PathOf("mosquito.log");
+        data.log = {file, StoreState::Kind::Read, {}};
+        if (auto absent = AbsentState(file)) {
+            data.log = *absent;
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            data.log = Damaged(file, "cannot open " + file);
+            return;
+        }
+        std::size_t run = 0;
+        std::int64_t base = 0;
+        std::int64_t endsInRun = 0;
+        std::int64_t passesSeen = 0;
+        bool runStartApplied = false;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string_view text(line);
+            if (!text.starts_with("[Info] ")) {
+                continue;
+            }
+            text.remove_prefix(7);
+            if (text.starts_with("SystemService.ManualStart:")) {
+                ++run;
+                base = run <= sessionFirstPass.size() ? sessionFirstPass[run - 1] : passesSeen;
+                endsInRun = 0;
+                runStartApplied = false;
+            } else if (text.starts_with("LevelEnd: t=") || text.starts_with("LevelFail: t=")) {
+                ++endsInRun;
+                ++passesSeen;
+            } else if (text.starts_with("SetReso: ")) {
+                if (!runStartApplied) {
+                    runStartApplied = true;
+                    if (auto applied = ParseApplied(text)) {
+                        runStarts.emplace_back(base + endsInRun + 1, *applied);
+                    }
+                }
+            } else if (text.starts_with("TryApplyResolution: ")) {
+                runStartApplied = true;
+                if (auto decision = ParseDecision(text)) {
+                    decision->pass = base + endsInRun + 1;
+                    data.decisions.push_back(*decision);
+                }
+            } else if (text.starts_with("Interstitial Load Failed: ") ||
+                       text.starts_with("Rewarded Load Failed: ")) {
+                std::size_t at = 0;
+                const auto count = NumberAfter(text, "Failed: ", at);
+                const auto delay = NumberAfter(text, " t=", at);
+                ++data.loadFailures;
+                ReportData::AdMark mark;
+                mark.kind = ReportData::AdMark::Kind::LoadFailed;
+                mark.format = text.starts_with("Interstitial") ? "interstitial" : "rewarded";
+                mark.failCount = static_cast<int>(count.value_or(0.0));
+                mark.value = delay.value_or(0.0);
+                const std::int64_t pass = base + endsInRun + 1;
+                mark.playTime = pass >= 1 && pass <= static_cast<std::int64_t>(data.passes.size())
+                                    ? data.passes[static_cast<std::size_t>(pass - 1)].startPlayTime
+                                    : playTime;
+                data.adMarks.push_back(std::move(mark));
+            }
+        }
+        if (in.bad()) {
+            data.log = Damaged(file, "reading " + file + " failed");
+        } else if (run == 0) {
+            data.log = {file, StoreState::Kind::Empty, file + " holds no run of the game"};
+        }
+    }
+
+    void Finish() {
+        data.levelPasses = static_cast<std::int64_t>(data.passes.size());
+        for (const ReportData::Pass& pass : data.passes) {
+            data.levelsCompleted += pass.outcome == ReportData::Pass::Outcome::Completed;
+            data.levelsFailed += pass.outcome == ReportData::Pass::Outcome::Failed;
+        }
+        data.totalPlayTime = playTime;
+        if (data.saveRecord) {
+            data.totalPlayTime = std::max(data.totalPlayTime, data.saveRecord->totalPlayTime);
+            data.reviewAsked = data.reviewAsked || data.saveRecord->reviewRequested;
+        }
+
+        // The configuration of each pass: a run's start-up configuration, then its changes in order.
+        std::size_t nextStart = 0;
+        std::size_t nextDecision = 0;
+        std::optional<ReportData::Resolution> current;
+        for (std::size_t i = 0; i < data.passes.size(); ++i) {
+            const auto pass = static_cast<std::int64_t>(i + 1);
+            while (nextStart < runStarts.size() && runStarts[nextStart].first <= pass) {
+                current = runStarts[nextStart++].second;
+            }
+            while (nextDecision < data.decisions.size() && data.decisions[nextDecision].pass <= pass) {
+                current = data.decisions[nextDecision++].to;
+            }
+            data.passes[i].resolution = current;
+        }
+
+        std::stable_sort(data.adMarks.begin(), data.adMarks.end(),
+                         [](const auto& a, const auto& b) { return a.playTime < b.playTime; });
+        data.errors = ByCount(errors);
+        data.exceptions = ByCount(exceptions);
+
+        // Names in the order of their counts, each row as long as the passes.
+        std::vector<std::size_t> order(names.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        auto total = [this](std::size_t i) {
+            std::int64_t sum = 0;
+            for (const std::int32_t n : perPass[i]) {
+                sum += n;
+            }
+            return sum;
+        };
+        std::vector<std::int64_t> totals(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            totals[i] = total(i);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
+        for (const std::size_t i : order) {
+            data.eventCounts.emplace_back(names[i], totals[i]);
+            perPass[i].resize(data.passes.size() + 1, 0);
+            data.eventsPerPass.push_back(std::move(perPass[i]));
+        }
+    }
+
+    ReportData data;
+    double playTime = 0.0;
+    std::vector<std::int64_t> sessionIds;
+    std::vector<std::int64_t> sessionFirstPass;
+    std::vector<std::pair<std::int64_t, ReportData::Resolution>> runStarts;
+    std::map<std::string, std::int64_t> errors;
+    std::map<std::string, std::int64_t> exceptions;
+    std::unordered_map<std::string, std::size_t> nameIndex;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::int32_t>> perPass;
+};
+
+} // namespace
+
+std::int64_t ReportData::ErrorEvents() const {
+    std::int64_t sum = 0;
+    for (const auto& [message, count] : errors) {
+        sum += count;
+    }
+    return sum;
+}
+
+std::int64_t ReportData::ExceptionEvents() const {
+    std::int64_t sum = 0;
+    for (const auto& [message, count] : exceptions) {
+        sum += count;
+    }
+    return sum;
+}
+
+std::optional<double> ReportData::InterstitialsPerHour() const {
+    if (totalPlayTime <= 0.0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(interstitialsShown) * 3600.0 / totalPlayTime;
+}
+
+std::optional<double> ReportData::RevenuePerHour() const {
+    if (totalPlayTime <= 0.0) {
+        return std::nullopt;
+    }
+    return revenue * 3600.0 / totalPlayTime;
+}
+
+bool ReportData::AnyDamaged() const {
+    for (const StoreState* state : {&analytics, &attribution, &settings, &log}) {
+        if (state->kind == StoreState::Kind::Damaged) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ReportData ReportData::Gather(const std::string& dataDirectory) {
+    return Gatherer(dataDirectory).Run();
+}
+
+} // namespace App

@@ -1,0 +1,486 @@
+#include "app/ReportCommand.h"
+
+#include "app/GameHost.h"
+#include "app/ReportData.h"
+#include "app/ReportPage.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/ReadFileBytes.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A read-only connection of the test's own, so that the expected figures come from SQL rather
+/// than from the code under test.
+class Sql {
+public:
+    explicit Sql(const std::string& path) {
+        // Immutable: a plain read-only connection would leave -wal and -shm files beside the store.
+        const std::string uri = "file:" + path + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
+        }
+    }
+    ~Sql() { sqlite3_close(db); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    /// The first column of every row.
+    std::vector<double> Column(const std::string& sql) const {
+        std::vector<double> values;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+            return values;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            values.push_back(sqlite3_column_double(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return values;
+    }
+    double Value(const std::string& sql) const {
+        const auto values = Column(sql);
+        return values.empty() ? -1.0 : values.front();
+    }
+
+private:
+    sqlite3* db = nullptr;
+};
+
+std::string CountOf(const std::string& name) {
+    return "SELECT count(*) FROM events WHERE name = '" + name + "'";
+}
+
+std::string WithParameter(const std::string& name, const std::string& parameter, const std::string& value) {
+    return "SELECT count(*) FROM events e JOIN event_params p ON p.event_id = e.id WHERE e.name = '" + name +
+           "' AND p.name = '" + parameter + "' AND p.value = '" + value + "'";
+}
+
+std::int64_t LogLinesWith(const std::string& file, const std::string& text) {
+    std::ifstream in(file);
+    std::int64_t count = 0;
+    for (std::string line; std::getline(in, line);) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+/// Every file of a folder with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] =
+            Testing::ReadFileBytes(entry.path()).value_or(std::vector<std::uint8_t>{});
+    }
+    return files;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// One seeded headless run for the whole suite: long enough levels that the review comes due, and a
+/// low fill rate so that ad loads fail and back off.
+class ReportOfARun : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new Testing::TempDirectory();
+        App::Options options;
+        options.headless = true;
+        options.dataDirectory = folder->String();
+        options.levels = 60;
+        options.levelSeconds = 25.0;
+        options.adFill = 0.5;
+        options.seed = 7;
+        ASSERT_EQ(App::RunGame(options), 0);
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    static std::string Data(const std::string& name) { return *folder / name; }
+
+    static Testing::TempDirectory* folder;
+};
+
+Testing::TempDirectory* ReportOfARun::folder = nullptr;
+
+TEST_F(ReportOfARun, SummaryFiguresAreThoseTheStoresHold) {
+    const auto before = Snapshot(folder->Path());
+    const App::ReportData data = App::ReportData::Gather(folder->String());
+    EXPECT_EQ(Snapshot(folder->Path()), before) << "the stores are only read";
+
+    ASSERT_EQ(data.analytics.kind, App::ReportData::StoreState::Kind::Read) << data.analytics.message;
+    ASSERT_EQ(data.attribution.kind, App::ReportData::StoreState::Kind::Read) << data.attribution.message;
+    ASSERT_EQ(data.settings.kind, App::ReportData::StoreState::Kind::Read) << data.settings.message;
+    ASSERT_EQ(data.log.kind, App::ReportData::StoreState::Kind::Read) << data.log.message;
+
+    const Sql events(Data("analytics.sqlite"));
+    EXPECT_EQ(data.events, events.Value("SELECT count(*) FROM events"));
+    EXPECT_EQ(data.levelPasses, 60);
+    EXPECT_EQ(data.levelPasses, events.Value(CountOf("level_start")));
+    EXPECT_EQ(data.levelsCompleted, events.Value(CountOf("level_end")));
+    EXPECT_EQ(
+        data.installs,
+        events.Value("SELECT count(*) FROM events e WHERE e.name = 'qe_first_open' AND EXISTS "
+                     "(SELECT 1 FROM event_params p WHERE p.event_id = e.id AND p.name = 'install_time')"));
+    EXPECT_EQ(data.sessions, events.Value(CountOf("qe_session_start")));
+    EXPECT_EQ(data.interstitialsShown,
+              events.Value(WithParameter("qe_revenue", "placement", "interstitial")));
+    EXPECT_EQ(data.bannerImpressions, events.Value(WithParameter("qe_revenue", "placement", "banner")));
+    EXPECT_EQ(data.rewardedShown, events.Value(WithParameter("qe_revenue", "placement", "rewarded")));
+    EXPECT_EQ(data.interstitialsNotReady, events.Value(CountOf("qe_interstitial_not_ready")));
+    EXPECT_EQ(data.ErrorEvents(), events.Value(CountOf("qe_error")));
+    EXPECT_EQ(data.ExceptionEvents(), events.Value(CountOf("qe_exception")));
+    EXPECT_GT(data.interstitialsShown, 5);
+
+    const double revenue =
+        events.Value("SELECT sum(p.value) FROM events e JOIN event_params p ON p.event_id = e.id "
+                     "WHERE e.name = 'qe_revenue' AND p.name = 'revenue'");
+    EXPECT_NEAR(data.revenue, revenue, 1e-9);
+    const double playTime =
+        events.Value("SELECT max(value) FROM event_params WHERE name = 'total_play_time'");
+    EXPECT_NEAR(data.totalPlayTime, playTime, 1e-6);
+    EXPECT_NEAR(*data.InterstitialsPerHour(),
+                static_cast<double>(data.interstitialsShown) * 3600.0 / playTime, 1e-9);
+    EXPECT_NEAR(*data.RevenuePerHour(), revenue * 3600.0 / playTime, 1e-9);
+
+    // 60 levels of 25 s pass the 1200 s of play after which the review is asked, once.
+    EXPECT_EQ(events.Value(CountOf("qe_store_review")), 1);
+    ASSERT_TRUE(data.reviewAsked);
+    ASSERT_TRUE(data.reviewPlayTime.has_value());
+    const double askedAt = events.Value(
+        "SELECT p.value FROM events e JOIN event_params p ON p.event_id = e.id WHERE p.name = "
+        "'total_play_time' "
+        "AND e.id < (SELECT min(id) FROM events WHERE name = 'qe_store_review') ORDER BY e.id DESC LIMIT 1");
+    EXPECT_NEAR(*data.reviewPlayTime, askedAt, 1e-9);
+    EXPECT_GE(*data.reviewPlayTime, 1200.0);
+
+    const std::vector<double> levelTimes =
+        events.Column("SELECT p.value FROM events e JOIN event_params p ON p.event_id = e.id "
+                      "WHERE e.name = 'level_end' AND p.name = 'level_time' ORDER BY e.id");
+    ASSERT_EQ(levelTimes.size(), data.passes.size());
+    for (std::size_t i = 0; i < levelTimes.size(); ++i) {
+        ASSERT_TRUE(data.passes[i].levelTime.has_value()) << "pass " << i + 1;
+        EXPECT_DOUBLE_EQ(*data.passes[i].levelTime, levelTimes[i]) << "pass " << i + 1;
+        ASSERT_TRUE(data.passes[i].fps.has_value());
+        EXPECT_NEAR(*data.passes[i].fps, 60.0, 0.01);
+    }
+
+    const Sql attribution(Data("attribution.sqlite"));
+    EXPECT_EQ(data.attributionRevenueCalls,
+              attribution.Value("SELECT count(*) FROM calls WHERE kind = 'ad_revenue'"));
+    EXPECT_NEAR(data.attributionRevenue,
+                attribution.Value("SELECT sum(revenue) FROM calls WHERE kind = 'ad_revenue'"), 1e-9);
+
+    const std::string log = Data("mosquito.log");
+    EXPECT_EQ(data.loadFailures, LogLinesWith(log, "Load Failed: "));
+    EXPECT_GT(data.loadFailures, 0) << "half the loads fail";
+    EXPECT_EQ(static_cast<std::int64_t>(data.decisions.size()), LogLinesWith(log, "TryApplyResolution: "));
+
+    // The configuration the passes end with is the one the save record keeps.
+    ASSERT_TRUE(data.saveRecord.has_value());
+    ASSERT_TRUE(data.passes.back().resolution.has_value());
+    EXPECT_NEAR(data.passes.back().resolution->dpi, data.saveRecord->resolution.dpi, 1e-3);
+    EXPECT_EQ(data.passes.back().resolution->msaa, data.saveRecord->resolution.msaa);
+}
+
+TEST_F(ReportOfARun, TheCommandWritesThePageWithTheFiguresAndTheLibraryInline) {
+    Testing::TempDirectory out;
+    const auto before = Snapshot(folder->Path());
+    std::ostringstream stdoutText;
+    std::ostringstream stderrText;
+    const std::string page = out / "report.html";
+    ASSERT_EQ(App::RunReportCommand({"--data-dir", folder->String(), "--out", page}, stdoutText, stderrText),
+              0)
+        << stderrText.str();
+    EXPECT_EQ(Snapshot(folder->Path()), before);
+    EXPECT_NE(stdoutText.str().find(page), std::string::npos);
+
+    const std::string html = ReadText(page);
+    EXPECT_NE(html.find("<th>Level passes</th><td>60</td>"), std::string::npos);
+    EXPECT_NE(html.find("var uPlot="), std::string::npos) << "the charting library is inlined";
+    EXPECT_EQ(html.find("http://"), std::string::npos) << "nothing is fetched";
+    for (const char* plot :
+         {"plot-level-time", "plot-resolution", "plot-ads", "plot-failures", "plot-events"}) {
+        EXPECT_NE(html.find(std::string("id=\"") + plot + "\""), std::string::npos) << plot;
+    }
+    EXPECT_EQ(std::count_if(fs::directory_iterator(out.Path()), fs::directory_iterator(),
+                            [](const auto&) { return true; }),
+              1)
+        << "no temporary file is left";
+}
+
+struct EmptyCase {
+    const char* name;
+    /// Prepares the data folder; the report must say that no events are stored.
+    void (*prepare)(const fs::path& folder);
+    int status;
+    const char* pageSays;
+};
+
+void Nothing(const fs::path&) {}
+void EmptyFiles(const fs::path& folder) {
+    for (const char* name : {"analytics.sqlite", "attribution.sqlite", "settings.sqlite", "mosquito.log"}) {
+        std::ofstream(folder / name).flush();
+    }
+}
+void NotADatabase(const fs::path& folder) {
+    std::ofstream(folder / "analytics.sqlite") << "this is no database, it only looks like one by name\n";
+}
+
+class ReportWithoutEvents : public testing::TestWithParam<EmptyCase> {};
+
+TEST_P(ReportWithoutEvents, GivesAPageThatSaysSo) {
+    Testing::TempDirectory folder;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directories(data);
+    GetParam().prepare(data);
+    const auto before = Snapshot(data);
+
+    std::ostringstream stdoutText;
+    std::ostringstream stderrText;
+    const std::string page = folder / "report.html";
+    EXPECT_EQ(App::RunReportCommand({"--data-dir", data.string(), "--out", page}, stdoutText, stderrText),
+              GetParam().status)
+        << stderrText.str();
+    EXPECT_EQ(Snapshot(data), before) << "nothing is created or repaired";
+    const std::string html = ReadText(page);
+    EXPECT_NE(html.find("id=\"no-events\""), std::string::npos);
+    EXPECT_NE(html.find(GetParam().pageSays), std::string::npos) << html.substr(0, 200);
+    EXPECT_EQ(html.find("class=\"chart\""), std::string::npos) << "no plot without data";
+    if (GetParam().status != 0) {
+        EXPECT_NE(stderrText.str().find("analytics.sqlite"), std::string::npos) << stderrText.str();
+        EXPECT_NE(html.find("id=\"damaged\""), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReportWithoutEvents,
+                         testing::Values(EmptyCase{"MissingFolderContent", Nothing, 0,
+                                                   "analytics.sqlite does not exist"},
+                                         EmptyCase{"EmptyFiles", EmptyFiles, 0, "analytics.sqlite is empty"},
+                                         EmptyCase{"Damaged", NotADatabase, 1, "damaged"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(ReportCommand, AMissingDataFolderIsAPageNotAFailure) {
+    Testing::TempDirectory folder;
+    std::ostringstream stdoutText;
+    std::ostringstream stderrText;
+    EXPECT_EQ(App::RunReportCommand({"--data-dir", folder / "nothing-here", "--out", folder / "r.html"},
+                                    stdoutText, stderrText),
+              0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "nothing-here")) << "the data folder is not created";
+    EXPECT_NE(ReadText(folder / "r.html").find("No analytics events are stored"), std::string::npos);
+}
+
+TEST(ReportCommand, AFailedWriteNamesTheFileAndFails) {
+    Testing::TempDirectory folder;
+    std::ostringstream stdoutText;
+    std::ostringstream stderrText;
+    const std::string page = folder / "no-such-folder/report.html";
+    EXPECT_EQ(App::RunReportCommand({"--data-dir", folder.String(), "--out", page}, stdoutText, stderrText),
+              1);
+    EXPECT_NE(stderrText.str().find(page), std::string::npos) << stderrText.str();
+    if (::geteuid() != 0) {
+        // Root writes into a read-only folder all the same; the missing folder above covers it.
+        fs::create_directories(folder.Path() / "locked");
+        fs::permissions(folder.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(App::RunReportCommand({"--data-dir", folder.String(), "--out", folder / "locked/r.html"},
+                                        stdoutText, stderrText),
+                  1);
+        fs::permissions(folder.Path() / "locked", fs::perms::owner_all);
+    }
+}
+
+TEST(ReportCommand, RefusesUnknownOptionsAndMissingValues) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"}, {"--out"}, {"--data-dir"}, {"--out", ""}}) {
+        std::ostringstream stdoutText;
+        std::ostringstream stderrText;
+        EXPECT_EQ(App::RunReportCommand(args, stdoutText, stderrText), 2) << args[0];
+        EXPECT_NE(stderrText.str().find("mosquito report: "), std::string::npos);
+    }
+}
+
+/// The JSON the page hands to its script.
+nlohmann::json PageData(const std::string& html) {
+    const std::string start = "window.reportData = ";
+    const std::size_t begin = html.find(start);
+    const std::size_t end = html.find(";</script>", begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        ADD_FAILURE() << "the page has no data";
+        return {};
+    }
+    return nlohmann::json::parse(html.substr(begin + start.size(), end - begin - start.size()));
+}
+
+TEST(ReportPage, LongSeriesAreThinnedForThePlotsButKeepTheirPeaksAndTheTableItsFigures) {
+    App::ReportData data;
+    data.events = 40000;
+    for (int i = 0; i < 20000; ++i) {
+        App::ReportData::Pass pass;
+        pass.levelTime = i == 12345 ? 99.0 : 10.0 + (i % 7) * 0.1;
+        pass.fps = i == 777 ? 12.0 : 60.0;
+        data.passes.push_back(pass);
+    }
+    data.levelPasses = 20000;
+    data.eventCounts = {{"level_start", 20000}, {"level_end", 20000}};
+    data.eventsPerPass = {std::vector<std::int32_t>(20001, 1), std::vector<std::int32_t>(20001, 1)};
+
+    const std::string html = App::ReportPage::Render(data, {.maxPlotPoints = 1000, .writtenAt = ""});
+    const nlohmann::json page = PageData(html);
+    const auto& passes = page["passes"];
+    ASSERT_EQ(passes.size(), 7u) << "x and six columns";
+    EXPECT_LE(passes[0].size(), 1000u);
+    EXPECT_GE(passes[0].size(), 900u);
+    double longest = 0.0;
+    double slowest = 1000.0;
+    for (std::size_t i = 0; i < passes[1].size(); ++i) {
+        longest = std::max(longest, passes[1][i].get<double>());
+        slowest = std::min(slowest, passes[2][i].get<double>());
+    }
+    EXPECT_EQ(longest, 99.0) << "a peak survives the thinning";
+    EXPECT_EQ(slowest, 12.0);
+    EXPECT_LE(page["events"][0].size(), 1000u);
+    EXPECT_NE(html.find("<th>Level passes</th><td>20000</td>"), std::string::npos);
+}
+
+TEST(ReportPage, TextFromTheStoresIsEscaped) {
+    App::ReportData data;
+    data.events = 1;
+    data.errors = {{"<script>alert(1)</script>", 2}};
+    data.eventCounts = {{"</script><b>", 1}};
+    data.eventsPerPass = {std::vector<std::int32_t>(1, 1)};
+    const std::string html = App::ReportPage::Render(data);
+    EXPECT_EQ(html.find("<script>alert(1)"), std::string::npos);
+    EXPECT_EQ(html.find("</script><b>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(PageData(html)["eventNames"][0], "</script><b>") << "names reach the script intact";
+}
+
+// --- In a real browser --------------------------------------------------------------------------
+
+std::string FindChromium() {
+    if (const char* configured = std::getenv("MOSQUITO_CHROMIUM");
+        configured != nullptr && *configured != 0) {
+        return configured;
+    }
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        for (const char* name : {"chromium", "chromium-browser"}) {
+            const fs::path candidate = fs::path(folder) / name;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return candidate.string();
+            }
+        }
+    }
+    return {};
+}
+
+/// What the page wrote into its status element once drawn in headless Chromium; empty when the
+/// browser gave no such element (the browser's stderr is then in `browserLog`).
+std::string BrowserStatus(const std::string& chromium, const std::string& page, std::string& browserLog) {
+    Testing::TempDirectory profile;
+    const std::string logFile = profile / "chromium.log";
+    std::vector<std::string> args = {"-c",
+                                     "exec \"$0\" \"$@\" 2>\"$LOG\"",
+                                     chromium,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + (profile / "profile"),
+                                     "--window-size=1200,2000",
+                                     "--virtual-time-budget=5000",
+                                     "--dump-dom",
+                                     "file://" + page};
+    if (::geteuid() == 0) {
+        args.push_back("--no-sandbox");
+    }
+    ::setenv("LOG", logFile.c_str(), 1);
+    Testing::ChildProcess browser("/bin/sh", args);
+    std::string dom;
+    const auto deadline = Testing::ChildProcess::Clock::now() + std::chrono::seconds(25);
+    for (std::string line; browser.ReadLine(deadline, line);) {
+        dom += line;
+        dom += '\n';
+    }
+    browser.Wait();
+    browserLog = ReadText(logFile);
+    const std::string open = "<pre id=\"report-status\" data-done=\"true\">";
+    const std::size_t begin = dom.find(open);
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = dom.find("</pre>", begin);
+    return dom.substr(begin + open.size(), end - begin - open.size());
+}
+
+/// "key=value" out of the status text.
+std::string StatusField(const std::string& status, const std::string& key) {
+    const std::size_t at = status.find(key + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t begin = at + key.size() + 1;
+    return status.substr(begin, status.find_first_of(" \n", begin) - begin);
+}
+
+TEST_F(ReportOfARun, HeadlessChromiumDrawsEveryPlotWithoutScriptErrors) {
+    const std::string chromium = FindChromium();
+    if (chromium.empty()) {
+        GTEST_SKIP()
+            << "no chromium on PATH and MOSQUITO_CHROMIUM unset (scripts/setup installs Debian's chromium)";
+    }
+    Testing::TempDirectory out;
+    std::ostringstream ignored;
+    const std::string full = out / "report.html";
+    ASSERT_EQ(App::RunReportCommand({"--data-dir", folder->String(), "--out", full}, ignored, ignored), 0);
+    const std::string empty = out / "empty.html";
+    ASSERT_EQ(App::RunReportCommand({"--data-dir", out / "none", "--out", empty}, ignored, ignored), 0);
+
+    std::string browserLog;
+    const std::string status = BrowserStatus(chromium, full, browserLog);
+    ASSERT_FALSE(status.empty()) << "the page never finished drawing; chromium said:\n" << browserLog;
+    EXPECT_EQ(StatusField(status, "errors"), "0") << status;
+    EXPECT_EQ(StatusField(status, "plots"), "5") << status;
+    EXPECT_EQ(StatusField(status, "expected"), "5") << status;
+    std::stringstream pixels(StatusField(status, "pixels"));
+    int plots = 0;
+    for (std::string count; std::getline(pixels, count, ',');) {
+        ++plots;
+        EXPECT_GT(std::stol(count), 500) << "plot " << plots << " shows its series: " << status;
+    }
+    EXPECT_EQ(plots, 5) << status;
+
+    const std::string emptyStatus = BrowserStatus(chromium, empty, browserLog);
+    ASSERT_FALSE(emptyStatus.empty()) << browserLog;
+    EXPECT_EQ(StatusField(emptyStatus, "plots"), "0") << emptyStatus;
+    EXPECT_EQ(StatusField(emptyStatus, "errors"), "0") << emptyStatus;
+}
+
+} // namespace
