@@ -146,57 +146,46 @@ bool Input::Contains(const std::vector<std::int32_t>& keys, std::int32_t keyCode
 }
 
 int Input::TouchCount() {
-    Latch();
     return static_cast<int>(touches.size());
 }
 
 const Touch& Input::GetTouch(int index) {
-    Latch();
     return touches.at(static_cast<std::size_t>(index));
 }
 
 Vector2 Input::MousePosition() {
-    Latch();
     return mouse.position;
 }
 
 Vector2 Input::MouseDelta() {
-    Latch();
     return mouse.position - previousMousePosition;
 }
 
 Vector2 Input::MouseScrollDelta() {
-    Latch();
     return mouse.scroll;
 }
 
 bool Input::GetMouseButton(MouseButton button) {
-    Latch();
     return mouse.held[Index(button)];
 }
 
 bool Input::GetMouseButtonDown(MouseButton button) {
-    Latch();
     return mouse.pressed[Index(button)];
 }
 
 bool Input::GetMouseButtonUp(MouseButton button) {
-    Latch();
     return mouse.released[Index(button)];
 }
 
 bool Input::GetKey(std::int32_t keyCode) {
-    Latch();
     return Contains(keysHeld, keyCode);
 }
 
 bool Input::GetKeyDown(std::int32_t keyCode) {
-    Latch();
     return Contains(keysPressed, keyCode);
 }
 
 bool Input::GetKeyUp(std::int32_t keyCode) {
-    Latch();
     return Contains(keysReleased, keyCode);
 }
 

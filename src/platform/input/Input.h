@@ -30,11 +30,13 @@ struct Touch {
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
 /// The raw input of a runtime: touches, the mouse, keys and the application focus. The host writes it
-/// (SDL events in a window, a script in tests and headless runs) at any time; what it writes becomes
-/// visible as one frame's state at the first read of the next frame, so that "pressed this frame",
-/// "released this frame" and the deltas cover everything that happened since the previous frame,
-/// whatever the frame rate: a press and a release between two frames both show in the same frame.
-/// Reach it with Input::Of(runtime); the runtime owns it. Main thread only.
+/// (SDL events in a window, a script in tests and headless runs) at any time; what it wrote becomes
+/// the current frame's state at the frame's event-system phase (before the event system and Update;
+/// FixedUpdate still sees the previous frame's), so that "pressed this frame", "released this frame"
+/// and the deltas cover everything that happened since the previous frame, whatever the frame rate:
+/// a press and a release between two frames both show in the same frame. Between frames the reads
+/// give the frame that ran last. Reach it with Input::Of(runtime); the runtime owns it. Main thread
+/// only.
 class Input final : public RuntimeSystem {
 public:
     explicit Input(Engine::Runtime& runtime);
@@ -79,7 +81,9 @@ public:
     bool MousePresent() const { return mousePresent; }
     bool TouchSupported() const { return touchSupported; }
 
-    /// Makes what the host wrote so far the current frame's state, once per frame; every read calls it.
+    /// Makes what the host wrote so far the current frame's state; once per frame, later calls in the
+    /// same frame do nothing. The frame loop calls it; code that reads input before the event-system
+    /// phase of the first frame may call it too.
     void Latch();
     void EventSystem() override { Latch(); }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystemRunner.h"
 
 #include "platform/core/Runtime.h"
+#include "platform/input/Input.h"
 #include "platform/ui/BaseRaycaster.h"
 #include "platform/ui/EventSystem.h"
 
@@ -8,11 +9,14 @@
 
 namespace Engine {
 
+EventSystemRunner::EventSystemRunner(Engine::Runtime& runtime)
+    : runtime(runtime) {}
+
 EventSystemRunner& EventSystemRunner::Of(Engine::Runtime& runtime) {
     if (EventSystemRunner* existing = runtime.GetSystem<EventSystemRunner>()) {
         return *existing;
     }
-    return runtime.AddSystem<EventSystemRunner>();
+    return runtime.AddSystem<EventSystemRunner>(runtime);
 }
 
 void EventSystemRunner::AddRaycaster(BaseRaycaster& raycaster) {
@@ -46,6 +50,8 @@ Engine::EventSystem* EventSystemRunner::Current() const {
 }
 
 void EventSystemRunner::EventSystem() {
+    // The input of this frame first, whichever of the two systems the runtime added first.
+    Input::Of(runtime).Latch();
     if (Engine::EventSystem* current = Current()) {
         current->Tick();
     }

@@ -16,6 +16,8 @@ class Runtime;
 /// enabled one) process input. Reach it with EventSystemRunner::Of(runtime); the runtime owns it.
 class EventSystemRunner final : public RuntimeSystem {
 public:
+    explicit EventSystemRunner(Engine::Runtime& runtime);
+
     /// The runtime's runner, added to its systems on first use.
     static EventSystemRunner& Of(Engine::Runtime& runtime);
 
@@ -33,6 +35,7 @@ public:
     void EventSystem() override;
 
 private:
+    Engine::Runtime& runtime;
     std::vector<Ref<BaseRaycaster>> raycasters;
     std::vector<Ref<Engine::EventSystem>> eventSystems;
 };
