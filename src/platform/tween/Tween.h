@@ -16,8 +16,9 @@ enum class LoopType { Restart, Yoyo, Incremental };
 /// A handle to a tween owned by a runtime's TweenSystem. Handles are cheap to copy; all copies name
 /// the same tween. Once the tween is over (completed, killed, or its target destroyed) the handle is
 /// inert: its setters do nothing and its queries answer "not active". A default handle is inert.
-/// Tweens run on game time in the frame's tween phase, starting in the frame they are created (that
-/// frame adds no time: elapsed time counts from the game time of the creation frame). A tween's start
+/// Tweens run on game time in the frame's tween phase. Elapsed time counts from the game time at
+/// which the tween was made: one made in Update moves from the next frame on, one made between frames
+/// or in LateUpdate already moves in the next tween phase. A tween's start
 /// value is read when it starts, after its delay. Setters return the handle for chaining; set them in
 /// the frame the tween is made. A handle must not be used after its runtime is destroyed. Main thread.
 class Tween {

@@ -53,8 +53,9 @@ struct TweenRecord {
     LoopType loopType = LoopType::Restart;
     Ease ease = Ease::OutQuad;
     int completedLoops = 0;
-    std::int64_t createdFrame = 0;
-    bool started = false; // start values captured
+    double createdAt = 0.0; // game time when made; its first step counts from there
+    bool started = false;   // start values captured
+    bool stepped = false;   // has had its first step
     bool paused = false;
     bool killed = false;    // over: inert, released at the next compaction
     bool completed = false; // reached its end (then killed)

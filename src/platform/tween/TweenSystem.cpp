@@ -184,7 +184,7 @@ TweenRecord& TweenSystem::NewRecord(TweenKind kind, float duration) {
     r.duration = std::isfinite(duration) ? std::max(static_cast<double>(duration), 0.0) : 0.0;
     r.ease = kind == TweenKind::Sequence ? Ease::Linear : Ease::OutQuad;
     r.position = kind == TweenKind::Sequence ? -1.0 : 0.0;
-    r.createdFrame = runtime.Time().FrameCount();
+    r.createdAt = runtime.Time().TimeSinceStart();
     roots.push_back(slot);
     return r;
 }
@@ -306,7 +306,8 @@ void TweenSystem::Shutdown() {
 
 void TweenSystem::Tweens(float dt) {
     inPhase = true;
-    const std::int64_t frame = runtime.Time().FrameCount();
+    const double now = runtime.Time().TimeSinceStart();
+    const double frameTime = static_cast<double>(std::max(dt, 0.f));
     // Tweens made during this phase (by callbacks) are appended and wait for the next phase.
     const std::size_t count = roots.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -318,8 +319,14 @@ void TweenSystem::Tweens(float dt) {
             KillRecord(r, false);
             continue;
         }
-        // The creation frame adds no time: a tween counts from the game time of the frame it was made in.
-        Step(r, r.createdFrame == frame ? 0.0 : static_cast<double>(std::max(dt, 0.f)));
+        // A tween counts from the game time at which it was made: one made in this frame's Update
+        // adds nothing now, one made after the last tween phase adds the whole frame.
+        double step = frameTime;
+        if (!r.stepped) {
+            step = std::clamp(now - r.createdAt, 0.0, frameTime);
+            r.stepped = true;
+        }
+        Step(r, step);
     }
     inPhase = false;
     Compact();
@@ -643,6 +650,7 @@ void TweenSystem::Release(TweenRecord& r) {
     r.ease = Ease::OutQuad;
     r.completedLoops = 0;
     r.started = false;
+    r.stepped = false;
     r.paused = false;
     r.killed = false;
     r.completed = false;
