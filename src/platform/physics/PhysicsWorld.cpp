@@ -570,7 +570,10 @@ void PhysicsWorld::Impl::TryConnect(PhysicsJoint& j) {
         const btTransform frameB = bodyB.getWorldTransform().inverse() * bodyA.getWorldTransform() * rest;
         j.constraint = std::make_unique<btConeTwistConstraint>(bodyA, bodyB, frameA, frameB);
     } else {
-        j.constraint = std::make_unique<btConeTwistConstraint>(bodyA, frameA);
+        // Bullet's one-body form pins the joint to the world origin; pin it where it is instead.
+        const btTransform frameB = bodyA.getWorldTransform() * rest;
+        j.constraint =
+            std::make_unique<btConeTwistConstraint>(bodyA, btTypedConstraint::getFixedBody(), frameA, frameB);
     }
     j.constraint->setLimit(swing1, swing2, twistSpan);
     world.addConstraint(j.constraint.get(), !joint.enableCollision);
@@ -1108,7 +1111,6 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     w.rigidOrder.push_back(&r);
     w.rigidOrderDirty = true;
     w.RefreshTriggerAttachments(body.SceneObject());
-    w.ConnectPendingJoints();
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
@@ -1210,7 +1212,7 @@ void PhysicsWorld::AddJoint(CharacterJoint& joint) {
     PhysicsJoint& j = *created;
     w.joints.push_back(std::move(created));
     ++w.pendingJoints;
-    w.TryConnect(j);
+    (void)j; // made at the next fixed step, once the fields are set and both bodies are in
 }
 
 void PhysicsWorld::RemoveJoint(CharacterJoint& joint) {
