@@ -1,5 +1,6 @@
 #include "game/BiteSpot.h"
 
+#include "game/ActiveChildren.h"
 #include "game/EnemyPart.h"
 #include "game/Player.h"
 #include "game/Puncher.h"
@@ -26,8 +27,8 @@ void BiteSpot::Start() {
     if (!heartEffect) {
         return;
     }
-    for (Engine::ParticleSystem* particles : heartEffect->GetComponentsInChildren<Engine::ParticleSystem>()) {
-        heartParticles.emplace_back(particles);
+    heartParticles = ActiveComponentsInChildren<Engine::ParticleSystem>(*heartEffect);
+    for (const auto& particles : heartParticles) {
         particles->Play();
     }
 }

@@ -1,5 +1,6 @@
 #include "game/EnemyPart.h"
 
+#include "game/ActiveChildren.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
@@ -8,9 +9,8 @@
 #include <fmt/format.h>
 
 void EnemyPart::Awake() {
-    rigidbodies.clear();
-    for (Engine::Rigidbody* body : SceneObject().GetComponentsInChildren<Engine::Rigidbody>()) {
-        rigidbodies.emplace_back(body);
+    rigidbodies = ActiveComponentsInChildren<Engine::Rigidbody>(SceneObject());
+    for (const auto& body : rigidbodies) {
         body->SetMass(body->Mass() * massScaleFactor);
     }
 }

@@ -1,5 +1,6 @@
 #include "game/Player.h"
 
+#include "game/ActiveChildren.h"
 #include "game/BiteSpot.h"
 #include "game/EnemyPart.h"
 #include "platform/core/Log.h"
@@ -45,9 +46,10 @@ Engine::Vector3 Infinity() {
 void Player::Awake() {
     biteParticles.clear();
     if (biteEffect) {
-        for (Engine::ParticleSystem* particles :
-             biteEffect->GetComponentsInChildren<Engine::ParticleSystem>()) {
-            biteParticles.emplace_back(particles);
+        biteParticles = ActiveComponentsInChildren<Engine::ParticleSystem>(*biteEffect);
+        // The effects under the mosquito may wake after it; they must not start before the bite.
+        for (const auto& particles : biteParticles) {
+            particles->playOnAwake = false;
             particles->Stop();
         }
     } else {
