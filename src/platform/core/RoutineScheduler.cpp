@@ -9,25 +9,38 @@
 namespace Engine {
 
 namespace Detail {
-void WaitNextFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf) {
+void WaitNextFrame(Routine::promise_type& promise, Routine::Handle leaf) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitNextFrame(promise.task, leaf);
 }
-void WaitSeconds(Routine::promise_type& promise, std::coroutine_handle<> leaf, double seconds,
-                 bool realtime) {
+void WaitSeconds(Routine::promise_type& promise, Routine::Handle leaf, double seconds, bool realtime) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitSeconds(promise.task, leaf, seconds, realtime);
 }
-void WaitEndOfFrame(Routine::promise_type& promise, std::coroutine_handle<> leaf) {
+void WaitEndOfFrame(Routine::promise_type& promise, Routine::Handle leaf) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitEndOfFrame(promise.task, leaf);
 }
-void WaitUntil(Routine::promise_type& promise, std::coroutine_handle<> leaf, bool (*check)(void*),
-               void* state) {
+void WaitUntil(Routine::promise_type& promise, Routine::Handle leaf, bool (*check)(void*), void* state) {
     assert(promise.scheduler && "a routine must be started by a scheduler before it can wait");
     promise.scheduler->WaitUntil(promise.task, leaf, check, state);
 }
+void Transfer(Routine::promise_type& promise, Routine::Handle next) noexcept {
+    assert(promise.scheduler && "a routine must be started by a scheduler before it can await another");
+    promise.scheduler->Transfer(promise.task, next);
+}
 } // namespace Detail
+
+bool RoutineScheduler::BelongsToLiveObject(const Routine::promise_type& promise) {
+    if (!promise.hasSelf) {
+        return true;
+    }
+    const Object* self = promise.self.Get();
+    if (!self) {
+        return false;
+    }
+    return !promise.selfIsComponent || !static_cast<const Component*>(self)->tornDown;
+}
 
 RoutineScheduler::RoutineScheduler(const Time& time, Log& log)
     : time(time)
@@ -58,6 +71,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     task.leaf = root;
     task.owner = owner;
     task.inUse = true;
+    task.transfer = {};
     task.running = false;
     task.stopRequested = false;
     task.wait = Wait::None;
@@ -71,12 +85,17 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
 }
 
 void RoutineScheduler::Resume(std::uint32_t index) {
-    {
-        Task& task = tasks[index];
-        task.running = true;
-        task.wait = Wait::None;
-        std::coroutine_handle<> leaf = task.leaf;
-        leaf.resume(); // may start other routines and so grow `tasks`
+    tasks[index].running = true;
+    tasks[index].wait = Wait::None;
+    // One routine at a time: a routine that awaits another, or ends and hands back to its caller,
+    // names the next one and returns here (`tasks` may grow while a routine runs).
+    for (Routine::Handle next = tasks[index].leaf; next;) {
+        tasks[index].leaf = next;
+        next.resume();
+        next = std::exchange(tasks[index].transfer, {});
+        if (tasks[index].stopRequested) {
+            break;
+        }
     }
     Task& task = tasks[index];
     task.running = false;
@@ -91,12 +110,34 @@ void RoutineScheduler::Resume(std::uint32_t index) {
     }
 }
 
+bool RoutineScheduler::EndDeadRoutines(std::uint32_t index) {
+    Routine::Handle outermostDead;
+    for (Routine::Handle frame = tasks[index].leaf; frame; frame = frame.promise().continuation) {
+        if (!BelongsToLiveObject(frame.promise())) {
+            outermostDead = frame;
+        }
+    }
+    if (!outermostDead) {
+        return false;
+    }
+    if (Routine::Handle caller = outermostDead.promise().continuation) {
+        // The caller's await ends as if the routine had finished; the frames it awaited are freed
+        // when the caller lets go of them.
+        tasks[index].leaf = caller;
+        Resume(index);
+    } else {
+        Release(index);
+    }
+    return true;
+}
+
 void RoutineScheduler::Release(std::uint32_t index) {
     Task& task = tasks[index];
     Routine::Handle root = task.root;
     Component* owner = task.owner;
     task.root = {};
     task.leaf = {};
+    task.transfer = {};
     task.owner = nullptr;
     task.inUse = false;
     task.wait = Wait::None;
@@ -150,7 +191,7 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
            tasks[handle.index].generation == handle.generation;
 }
 
-void RoutineScheduler::Enqueue(std::vector<Waiting>& queue, std::uint32_t index, std::coroutine_handle<> leaf,
+void RoutineScheduler::Enqueue(std::vector<Waiting>& queue, std::uint32_t index, Routine::Handle leaf,
                                Wait wait) {
     Task& task = tasks[index];
     task.leaf = leaf;
@@ -159,21 +200,24 @@ void RoutineScheduler::Enqueue(std::vector<Waiting>& queue, std::uint32_t index,
     queue.push_back({index, task.generation});
 }
 
-void RoutineScheduler::WaitNextFrame(std::uint32_t task, std::coroutine_handle<> leaf) {
+void RoutineScheduler::WaitNextFrame(std::uint32_t task, Routine::Handle leaf) {
     Enqueue(frameQueue, task, leaf, Wait::NextFrame);
 }
 
-void RoutineScheduler::WaitSeconds(std::uint32_t task, std::coroutine_handle<> leaf, double seconds,
-                                   bool realtime) {
+void RoutineScheduler::WaitSeconds(std::uint32_t task, Routine::Handle leaf, double seconds, bool realtime) {
     Enqueue(frameQueue, task, leaf, realtime ? Wait::SecondsRealtime : Wait::Seconds);
     tasks[task].wakeTime = (realtime ? time.UnscaledTime() : time.TimeSinceStart()) + seconds;
 }
 
-void RoutineScheduler::WaitEndOfFrame(std::uint32_t task, std::coroutine_handle<> leaf) {
+void RoutineScheduler::WaitEndOfFrame(std::uint32_t task, Routine::Handle leaf) {
     Enqueue(endOfFrameQueue, task, leaf, Wait::EndOfFrame);
 }
 
-void RoutineScheduler::WaitUntil(std::uint32_t task, std::coroutine_handle<> leaf, bool (*check)(void*),
+void RoutineScheduler::Transfer(std::uint32_t task, Routine::Handle next) noexcept {
+    tasks[task].transfer = next;
+}
+
+void RoutineScheduler::WaitUntil(std::uint32_t task, Routine::Handle leaf, bool (*check)(void*),
                                  void* state) {
     Enqueue(frameQueue, task, leaf, Wait::Until);
     tasks[task].check = check;
@@ -209,7 +253,7 @@ void RoutineScheduler::ResumeFramePass() {
     // Routines that wait again while this pass runs go to the fresh queue and resume next frame.
     processing.swap(frameQueue);
     for (const Waiting& waiting : processing) {
-        if (!IsCurrent(waiting)) {
+        if (!IsCurrent(waiting) || EndDeadRoutines(waiting.index)) {
             continue;
         }
         bool ready = false;
@@ -233,7 +277,7 @@ void RoutineScheduler::ResumeFramePass() {
 void RoutineScheduler::ResumeEndOfFramePass() {
     processing.swap(endOfFrameQueue);
     for (const Waiting& waiting : processing) {
-        if (IsCurrent(waiting)) {
+        if (IsCurrent(waiting) && !EndDeadRoutines(waiting.index)) {
             Resume(waiting.index);
         }
     }

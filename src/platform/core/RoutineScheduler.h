@@ -43,17 +43,19 @@ public:
     void StopAll();
 
     // Called by the awaitables.
-    void WaitNextFrame(std::uint32_t task, std::coroutine_handle<> leaf);
-    void WaitSeconds(std::uint32_t task, std::coroutine_handle<> leaf, double seconds, bool realtime);
-    void WaitEndOfFrame(std::uint32_t task, std::coroutine_handle<> leaf);
-    void WaitUntil(std::uint32_t task, std::coroutine_handle<> leaf, bool (*check)(void*), void* state);
+    void WaitNextFrame(std::uint32_t task, Routine::Handle leaf);
+    void WaitSeconds(std::uint32_t task, Routine::Handle leaf, double seconds, bool realtime);
+    void WaitEndOfFrame(std::uint32_t task, Routine::Handle leaf);
+    void WaitUntil(std::uint32_t task, Routine::Handle leaf, bool (*check)(void*), void* state);
+    void Transfer(std::uint32_t task, Routine::Handle next) noexcept;
 
 private:
     enum class Wait : std::uint8_t { None, NextFrame, Seconds, SecondsRealtime, EndOfFrame, Until };
 
     struct Task {
         Routine::Handle root;
-        std::coroutine_handle<> leaf;
+        Routine::Handle leaf;     // the innermost routine: the one that waits, or runs now
+        Routine::Handle transfer; // the routine to resume next, set while `leaf` runs
         Component* owner = nullptr;
         std::uint32_t generation = 1;
         bool inUse = false;
@@ -72,8 +74,14 @@ private:
     };
 
     void Resume(std::uint32_t index);
+    /// Ends the routines of the task that belong to a destroyed object: the outermost of them
+    /// ends, with all it awaits, and its caller resumes now; when it is the task's outermost
+    /// routine the task ends. False when every routine of the task is alive.
+    bool EndDeadRoutines(std::uint32_t index);
+    /// A routine runs on as long as the object it belongs to is there and not torn down.
+    static bool BelongsToLiveObject(const Routine::promise_type& promise);
     void Release(std::uint32_t index);
-    void Enqueue(std::vector<Waiting>& queue, std::uint32_t index, std::coroutine_handle<> leaf, Wait wait);
+    void Enqueue(std::vector<Waiting>& queue, std::uint32_t index, Routine::Handle leaf, Wait wait);
     bool IsCurrent(const Waiting& waiting) const;
     bool IsReady(const Task& task) const;
 

@@ -243,4 +243,135 @@ TEST_F(RoutineTest, StopRoutineEndsOnlyThatRoutine) {
     EXPECT_FALSE(runtime->Routines().IsRunning(first));
 }
 
+// A component on another object whose member routine a Host routine awaits.
+class Awaited : public Engine::Component {
+public:
+    Engine::Routine WaitsForFlag() {
+        while (!flag) {
+            co_await Engine::NextFrame{};
+        }
+        ++finished;
+    }
+    Engine::Routine WaitsForFlagUntil() {
+        co_await Engine::WaitUntil{[this] { return flag; }};
+        ++finished;
+    }
+    Engine::Routine WaitsForSecondsThenNested() {
+        co_await Engine::WaitForSeconds{0.5};
+        co_await WaitsForFlag();
+    }
+    bool flag = false;
+    int finished = 0;
+};
+
+struct AwaitedCase {
+    const char* name;
+    Engine::Routine (Awaited::*routine)();
+    int destroyAfterFrames;
+};
+
+class RoutineAwaitingDestroyedObjectTest : public RoutineTest,
+                                           public ::testing::WithParamInterface<AwaitedCase> {};
+
+TEST_P(RoutineAwaitingDestroyedObjectTest, AwaitedRoutineEndsAndItsCallerResumesWhenItsObjectIsDestroyed) {
+    Engine::SceneObject& other = runtime.Create("other");
+    Awaited& awaited = other.AddComponent<Awaited>();
+    bool resumed = false;
+    bool destroyed = false;
+    auto caller = [&](Engine::Routine inner) -> Engine::Routine {
+        Sentinel sentinel{&destroyed};
+        co_await std::move(inner);
+        resumed = true;
+        co_await Engine::NextFrame{};
+    };
+    host.StartRoutine(caller((awaited.*GetParam().routine)()));
+    runtime.StepFrames(GetParam().destroyAfterFrames);
+    Engine::Destroy(other);
+    runtime.StepFrames(3); // the awaited frame would read the freed component here
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(runtime->Routines().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, RoutineAwaitingDestroyedObjectTest,
+                         ::testing::Values(AwaitedCase{"nextFrame", &Awaited::WaitsForFlag, 2},
+                                           AwaitedCase{"waitUntil", &Awaited::WaitsForFlagUntil, 2},
+                                           AwaitedCase{"innerNested", &Awaited::WaitsForSecondsThenNested,
+                                                       40}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(RoutineTest, OutermostRoutineOfADestroyedObjectEndsEvenWhenStartedOnAnother) {
+    Engine::SceneObject& other = runtime.Create("other");
+    Awaited& awaited = other.AddComponent<Awaited>();
+    host.StartRoutine(awaited.WaitsForFlag());
+    runtime.Step();
+    Engine::Destroy(other);
+    runtime.StepFrames(2);
+    EXPECT_EQ(runtime->Routines().Count(), 0);
+}
+
+TEST_F(RoutineTest, AwaitedRoutineOfALiveObjectStillFinishesNormally) {
+    Engine::SceneObject& other = runtime.Create("other");
+    Awaited& awaited = other.AddComponent<Awaited>();
+    bool resumed = false;
+    auto caller = [&]() -> Engine::Routine {
+        co_await awaited.WaitsForFlag();
+        resumed = true;
+    };
+    host.StartRoutine(caller());
+    runtime.StepFrames(3);
+    EXPECT_FALSE(resumed);
+    awaited.flag = true;
+    runtime.Step();
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(awaited.finished, 1);
+}
+
+TEST_F(RoutineTest, NamedWaitUntilMayHoldARefAndReleasesItOnce) {
+    Engine::SceneObject& other = runtime.Create("other");
+    Awaited& awaited = other.AddComponent<Awaited>();
+    bool done = false;
+    auto routine = [&]() -> Engine::Routine {
+        Engine::WaitUntil flagged{
+            [target = Engine::Ref<Awaited>(awaited)] { return !target || target->flag; }};
+        co_await flagged;
+        done = true;
+    };
+    host.StartRoutine(routine());
+    runtime.StepFrames(2);
+    EXPECT_FALSE(done);
+    Engine::Destroy(other);
+    runtime.StepFrames(2);
+    EXPECT_TRUE(done);
+}
+
+// Finishes without ever suspending.
+Engine::Routine Instant(int& counter) {
+    ++counter;
+    co_return;
+}
+
+Engine::Routine NestedInstant(int depth, int& counter) {
+    if (depth > 0) {
+        co_await NestedInstant(depth - 1, counter);
+    }
+    ++counter;
+}
+
+TEST_F(RoutineTest, LongChainsOfRoutinesThatFinishAtOnceRunWithoutGrowingTheStack) {
+    constexpr int kCount = 20000;
+    int sequential = 0;
+    int nested = 0;
+    auto routine = [&]() -> Engine::Routine {
+        for (int i = 0; i < kCount; ++i) {
+            co_await Instant(sequential);
+        }
+        co_await NestedInstant(kCount, nested);
+    };
+    host.StartRoutine(routine());
+    EXPECT_EQ(sequential, kCount);
+    EXPECT_EQ(nested, kCount + 1);
+    EXPECT_EQ(runtime->Routines().Count(), 0);
+}
+
 } // namespace
