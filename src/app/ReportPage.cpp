@@ -390,7 +390,8 @@ constexpr std::string_view kScript = R"(
     make('plot-level-time', { scales: { x: { time: false } },
       axes: [x('level pass'), { label: 'seconds' }],
       series: [{ label: 'pass' }, line('level time (s)', '#1f77b4', 'y')] }, [p[0], p[1]]);
-    make('plot-resolution', { scales: { x: { time: false }, aa: { range: [0, 4.5] } },
+    make('plot-resolution', { scales: { x: { time: false }, aa: { range: [0, 4.5] },
+        fps: { range: (u, lo, hi) => [0, Math.max(10, (hi || 0) * 1.15)] } },
       axes: [x('level pass'), { label: 'dpi', scale: 'dpi' },
         { label: 'fps', scale: 'fps', side: 1, grid: { show: false } },
         { label: 'MSAA / cascades', scale: 'aa', side: 1, grid: { show: false } }],

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -82,12 +83,13 @@ std::int64_t LogLinesWith(const std::string& file, const std::string& text) {
     return count;
 }
 
-/// Every file of a folder with its bytes.
-std::map<std::string, std::vector<std::uint8_t>> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::vector<std::uint8_t>> files;
+/// Every file of a folder with a hash of its bytes.
+std::map<std::string, std::size_t> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::size_t> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] =
-            Testing::ReadFileBytes(entry.path()).value_or(std::vector<std::uint8_t>{});
+        const auto bytes = Testing::ReadFileBytes(entry.path()).value_or(std::vector<std::uint8_t>{});
+        files[entry.path().filename().string()] = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     return files;
 }
