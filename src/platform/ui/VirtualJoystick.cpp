@@ -33,6 +33,13 @@ void VirtualJoystick::Awake() {
     }
 }
 
+void VirtualJoystick::Start() {
+    // Also here: code that builds the stick may set its background after Awake has run.
+    if (hideWhenReleased && !pressed) {
+        ShowBackground(false);
+    }
+}
+
 void VirtualJoystick::OnDisable() {
     // A stick that goes away while held must not leave the player flying.
     if (pressed) {

@@ -53,6 +53,7 @@ public:
     float RadiusPixels() const;
 
     void Awake() override;
+    void Start() override;
     void OnDisable() override;
 
 private:
