@@ -9,7 +9,9 @@
 #include "platform/core/SettingsStore.h"
 #include "service/SystemService.h"
 
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 void Main::Start() {
     Quelt::HyperCasual::SystemService* hub = systemService.Get();
@@ -24,6 +26,11 @@ void Main::Start() {
         throw;
     }
     levelIndex = Runtime().SettingsStore().GetInt(levelIndexKey, 0);
+    if (levelIndex < 0) {
+        Runtime().Log().Warning("Main: the stored level index " + std::to_string(levelIndex) +
+                                " is negative; counting from 0");
+        levelIndex = 0;
+    }
     StartRoutine(coGameLoop());
 }
 
@@ -52,6 +59,10 @@ Level* Main::CurrentLevel() const {
 Engine::Routine Main::coGameLoop() {
     // Endless, but no new pass begins once the application is quitting.
     while (!Runtime().Application().QuitRequested()) {
+        if (!systemService) {
+            Runtime().Log().Error("Main: the system service is gone; the level loop ends");
+            co_return;
+        }
         try {
             co_await coLevel();
         } catch (const std::exception& e) {
@@ -64,32 +75,45 @@ Engine::Routine Main::coGameLoop() {
 }
 
 Engine::Routine Main::coLevel() {
-    Quelt::HyperCasual::SystemService& hub = *systemService;
-    Quelt::HyperCasual::LevelComplete* banner = commonUIManager ? commonUIManager->LevelComplete() : nullptr;
+    // Held as Refs: any of them may be destroyed while this pass waits.
+    Engine::Ref<Quelt::HyperCasual::SystemService> hub = systemService;
+    Engine::Ref<Quelt::HyperCasual::LevelComplete> banner =
+        commonUIManager ? commonUIManager->LevelComplete() : nullptr;
 
-    hub.OnLevelStart(true);
+    hub->OnLevelStart(true);
     if (banner) {
         banner->Hide();
     }
     LoadLevel();
     Engine::Ref<Level> played = level;
     co_await played->CoLevel();
+    if (!played) {
+        Runtime().Log().Warning("Main: the level was destroyed before it ended; its entry is played again");
+    }
+    if (!hub) {
+        co_return; // the loop reports it and ends
+    }
 
     const char* outcome = "reset";
-    if (played->IsCompleted()) {
+    if (played && played->IsCompleted()) {
         outcome = "completed";
-        hub.OnLevelEnd(true);
+        hub->OnLevelEnd(true);
         if (banner) {
             banner->Show();
         }
         co_await Engine::WaitForSeconds{nextLevelDelay};
-        ++levelIndex;
-    } else if (played->IsFailed()) {
+        if (levelIndex < std::numeric_limits<int>::max()) {
+            ++levelIndex;
+        }
+    } else if (played && played->IsFailed()) {
         outcome = "failed";
-        hub.OnLevelFail(true);
+        hub->OnLevelFail(true);
     }
     Runtime().SettingsStore().SetInt(levelIndexKey, levelIndex);
-    co_await hub.CoTryShowInterstitial(60.f, std::nullopt);
+    if (!hub) {
+        co_return;
+    }
+    co_await hub->CoTryShowInterstitial(60.f, std::nullopt);
     ++passesFinished;
     if (onPassFinished && played) {
         onPassFinished(outcome, *played);

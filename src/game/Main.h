@@ -36,7 +36,7 @@ public:
     void LevelFailed();
     void LevelReset();
 
-    /// Levels completed so far (never wraps).
+    /// Levels completed so far; never wraps (it stays at the largest int).
     int LevelIndex() const { return levelIndex; }
     Level* CurrentLevel() const;
     /// Level passes finished so far in this run (for the host's progress report).

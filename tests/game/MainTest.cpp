@@ -217,4 +217,89 @@ TEST_F(MainTest, AnEmptyLevelListEndsTheLoopWithTheConfigurationError) {
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Exception, "レベルがないよ!"), 1);
 }
 
+// What a test destroys while the pass waits in the level; Main holds each across that wait.
+enum class Destroyed { Level, Banner, Hub };
+
+struct DestroyedCase {
+    const char* name;
+    Destroyed what;
+    int storedIndex; // -1: the loop ended before storing
+    int levelEndEvents;
+    int nextEntry;
+};
+
+class MainDestroyedTest : public MainTest, public ::testing::WithParamInterface<DestroyedCase> {};
+
+TEST_P(MainDestroyedTest, WhatThePassHoldsMayBeDestroyedWhileItWaits) {
+    const DestroyedCase& c = GetParam();
+    Build();
+    DeliverEvents();
+    runtime.StepFrames(3);
+    switch (c.what) {
+    case Destroyed::Level:
+        Engine::Destroy(main->CurrentLevel()->SceneObject());
+        break;
+    case Destroyed::Banner:
+        Engine::Destroy(banner->SceneObject());
+        runtime.Step();
+        main->LevelComplete();
+        break;
+    case Destroyed::Hub:
+        Engine::Destroy(hub->SceneObject());
+        runtime.Step();
+        main->LevelComplete();
+        break;
+    }
+    FinishPass();
+    DeliverEvents();
+    EXPECT_EQ(StoredIndex(), c.storedIndex);
+    EXPECT_EQ(CountEvents("level_end"), c.levelEndEvents);
+    EXPECT_EQ(Playing(), c.nextEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, MainDestroyedTest,
+                         ::testing::Values(DestroyedCase{"levelIsPlayedAgain", Destroyed::Level, 0, 0, 0},
+                                           DestroyedCase{"bannerIsSkipped", Destroyed::Banner, 1, 1, 1},
+                                           DestroyedCase{"hubEndsTheLoop", Destroyed::Hub, -1, 0, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MainTest, ALevelDestroyedMidPassIsReportedAndItsEntryReplayed) {
+    Build();
+    Engine::Destroy(main->CurrentLevel()->SceneObject());
+    runtime.StepFrames(3);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Warning, "the level was destroyed before it ended"), 1);
+    EXPECT_EQ(Playing(), 0);
+    main->LevelComplete();
+    FinishPass();
+    EXPECT_EQ(StoredIndex(), 1);
+}
+
+struct StoredIndexCase {
+    const char* name;
+    int stored;
+    int playedEntry;
+    int storedAfterCompletion;
+    int warnings;
+};
+
+class MainStoredIndexTest : public MainTest, public ::testing::WithParamInterface<StoredIndexCase> {};
+
+TEST_P(MainStoredIndexTest, TheIndexNeverWrapsAndANegativeOneCountsFromZero) {
+    const StoredIndexCase& c = GetParam();
+    runtime->SettingsStore().SetInt(Main::levelIndexKey, c.stored);
+    Build();
+    EXPECT_EQ(Playing(), c.playedEntry);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Warning, "is negative"), c.warnings);
+    main->LevelComplete();
+    FinishPass();
+    EXPECT_EQ(StoredIndex(), c.storedAfterCompletion);
+    EXPECT_GE(Playing(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, MainStoredIndexTest,
+                         ::testing::Values(StoredIndexCase{"largest", 2147483647, 1, 2147483647, 0},
+                                           StoredIndexCase{"negative", -4, 0, 1, 1},
+                                           StoredIndexCase{"smallest", -2147483647 - 1, 0, 1, 1}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 } // namespace
