@@ -10,11 +10,14 @@
 #include "game/LevelComplete.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
+#include "input/MultiPointerInputModule.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -28,6 +31,10 @@
 
 namespace App {
 namespace {
+
+// The tap code of the hidden debug menu: screen cells of a 3 × 3 grid, 1 2 3 along the bottom row,
+// 7 8 9 along the top.
+constexpr const char* kDebugMenuCode = "791379135";
 
 Engine::RenderProfile Profile(const char* name, int shadowMap, float shadowDistance) {
     Engine::RenderProfile profile;
@@ -94,12 +101,19 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     // The service canvas: level buttons, the ad service's emergency button, the hidden command.
     Engine::SceneObject& serviceCanvasObject = root.CreateChild("ServiceCanvas");
     auto& serviceCanvas = serviceCanvasObject.AddComponent<Engine::Canvas>();
+    serviceCanvasObject.AddComponent<Engine::GraphicRaycaster>();
     serviceCanvas.SetSortingOrder(100);
     Engine::SceneObject& levelButtons = serviceCanvasObject.CreateChild("LevelButtons");
     Engine::Button& prevLevel = AddButton(levelButtons, "PrevLevelButton");
     Engine::Button& nextLevel = AddButton(levelButtons, "NextLevelButton");
     Engine::Button& emergency = AddButton(serviceCanvasObject, "EmergencyNextButton");
     auto& hiddenCommand = serviceCanvasObject.AddComponent<Quelt::HiddenCommand>();
+    hiddenCommand.password = kDebugMenuCode;
+
+    // Every pointer event of the game goes through this event system.
+    Engine::SceneObject& eventSystemObject = root.CreateChild("EventSystem");
+    eventSystemObject.AddComponent<Engine::EventSystem>();
+    eventSystemObject.AddComponent<Quelt::HyperCasual::MultiPointerInputModule>();
 
     Engine::SceneObject& adObject = root.CreateChild("AdService");
     auto& adService = adObject.AddComponent<Quelt::HyperCasual::AdService>();
@@ -129,6 +143,7 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     // The level UI with the level-complete banner.
     Engine::SceneObject& levelUi = root.CreateChild("LevelUI");
     levelUi.AddComponent<Engine::Canvas>().SetSortingOrder(10);
+    levelUi.AddComponent<Engine::GraphicRaycaster>();
     auto& commonUi = levelUi.AddComponent<CommonUIManager>();
     Engine::SceneObject& bannerObject = levelUi.CreateChild("LevelComplete");
     auto& banner = bannerObject.AddComponent<Quelt::HyperCasual::LevelComplete>();

@@ -1,5 +1,8 @@
 #include "service/HiddenCommand.h"
 
+#include "platform/core/Runtime.h"
+#include "platform/ui/PointerEventData.h"
+
 #include <cmath>
 
 namespace Quelt {
@@ -9,6 +12,14 @@ void HiddenCommand::Awake() {
         password = std::string(9, ' ');
     }
     word = std::string(password.size(), ' ');
+}
+
+void HiddenCommand::Raycast(Engine::PointerEventData& eventData,
+                            std::vector<Engine::RaycastResult>& resultAppendList) {
+    (void)resultAppendList;
+    const Engine::Screen& screen = Runtime().Screen();
+    OnPointer(eventData.position.x, eventData.position.y, eventData.eligibleForClick, screen.Width(),
+              screen.Height());
 }
 
 void HiddenCommand::OnPointer(float x, float y, bool pressed, int screenWidth, int screenHeight) {

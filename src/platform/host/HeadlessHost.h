@@ -12,6 +12,9 @@ struct HeadlessRunSettings {
     long long frames = -1;
     /// The real duration every frame reports, in seconds.
     double frameTime = 1.0 / 60.0;
+    /// Called before each frame with the number of frames run so far: where a script writes the
+    /// frame's raw input (Input::Of(runtime)), as a window host writes SDL's events. Empty for none.
+    std::function<void(Runtime& runtime, long long frame)> beforeFrame;
 };
 
 /// Runs a runtime's frame loop without a window: the null renderer and the loopback audio device

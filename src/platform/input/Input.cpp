@@ -100,6 +100,16 @@ void Input::ApplyTouch(const TouchEvent& event) {
     }
 }
 
+Vector2 Input::DisplayToScreen() const {
+    const Engine::Screen& screen = runtime.Screen();
+    const DisplayMode& display = screen.CurrentResolution();
+    if (display.width <= 0 || display.height <= 0) {
+        return {1.f, 1.f};
+    }
+    return {static_cast<float>(screen.Width()) / static_cast<float>(display.width),
+            static_cast<float>(screen.Height()) / static_cast<float>(display.height)};
+}
+
 void Input::Latch() {
     const std::int64_t frame = runtime.Time().FrameCount();
     if (frame == latchedFrame) {
@@ -139,6 +149,15 @@ void Input::Latch() {
         }
     }
     pendingKeys.clear();
+
+    const Vector2 scale = DisplayToScreen();
+    frameTouches = touches;
+    for (Touch& touch : frameTouches) {
+        touch.position *= scale;
+        touch.deltaPosition *= scale;
+    }
+    frameMousePosition = mouse.position * scale;
+    frameMouseDelta = (mouse.position - previousMousePosition) * scale;
 }
 
 bool Input::Contains(const std::vector<std::int32_t>& keys, std::int32_t keyCode) {
@@ -146,19 +165,19 @@ bool Input::Contains(const std::vector<std::int32_t>& keys, std::int32_t keyCode
 }
 
 int Input::TouchCount() {
-    return static_cast<int>(touches.size());
+    return static_cast<int>(frameTouches.size());
 }
 
 const Touch& Input::GetTouch(int index) {
-    return touches.at(static_cast<std::size_t>(index));
+    return frameTouches.at(static_cast<std::size_t>(index));
 }
 
 Vector2 Input::MousePosition() {
-    return mouse.position;
+    return frameMousePosition;
 }
 
 Vector2 Input::MouseDelta() {
-    return mouse.position - previousMousePosition;
+    return frameMouseDelta;
 }
 
 Vector2 Input::MouseScrollDelta() {

@@ -17,7 +17,8 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 /// Direct touches come from the screen; indirect ones from a touch pad or remote, which the UI ignores.
 enum class TouchType { Direct, Indirect, Stylus };
 
-/// One finger on the screen as the current frame sees it. Positions are screen pixels, origin lower left.
+/// One finger on the screen as the current frame sees it. Positions are screen pixels of the render
+/// resolution (Screen().Width() × Height()), origin lower left.
 struct Touch {
     int fingerId = 0;
     Vector2 position{0.f, 0.f};
@@ -35,7 +36,9 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 /// FixedUpdate still sees the previous frame's), so that "pressed this frame", "released this frame"
 /// and the deltas cover everything that happened since the previous frame, whatever the frame rate:
 /// a press and a release between two frames both show in the same frame. Between frames the reads
-/// give the frame that ran last. Reach it with Input::Of(runtime); the runtime owns it. Main thread
+/// give the frame that ran last. The host writes positions in pixels of the native display; the
+/// reads give them in pixels of the render resolution (Screen::SetResolution), the space the canvases
+/// and raycasters work in. Reach it with Input::Of(runtime); the runtime owns it. Main thread
 /// only.
 class Input final : public RuntimeSystem {
 public:
@@ -66,7 +69,7 @@ public:
 
     // ---- Game side: the current frame. ----
     int TouchCount();
-    /// The touch at `index` (0 … TouchCount() − 1); valid until the next frame's first read.
+    /// The touch at `index` (0 … TouchCount() − 1); valid until the next frame's latch.
     const Touch& GetTouch(int index);
     Vector2 MousePosition();
     /// Mouse movement since the previous frame.
@@ -108,13 +111,19 @@ private:
     };
 
     Touch* LiveTouch(int fingerId);
+    /// Render-resolution pixels per display pixel, per axis.
+    Vector2 DisplayToScreen() const;
     void ApplyTouch(const TouchEvent& event);
     static bool Contains(const std::vector<std::int32_t>& keys, std::int32_t keyCode);
 
     Engine::Runtime& runtime;
     std::int64_t latchedFrame = -1;
-    // Current frame.
+    // Current frame, in display pixels; frameTouches and the mouse positions below are what the reads
+    // give, in render-resolution pixels.
     std::vector<Touch> touches;
+    std::vector<Touch> frameTouches;
+    Vector2 frameMousePosition{0.f, 0.f};
+    Vector2 frameMouseDelta{0.f, 0.f};
     MouseState mouse;
     Vector2 previousMousePosition{0.f, 0.f};
     std::vector<std::int32_t> keysHeld;

@@ -51,8 +51,13 @@ EventSystem* EventSystem::Current(Engine::Runtime& runtime) {
 }
 
 float EventSystem::PixelDragThreshold() const {
-    const float dpi = Runtime().Screen().Dpi();
-    return dpi > 0.f ? dragThreshold * dpi / kReferenceDpi : dragThreshold;
+    const Engine::Screen& screen = Runtime().Screen();
+    const float dpi = screen.Dpi();
+    const float physical = dpi > 0.f ? dragThreshold * dpi / kReferenceDpi : dragThreshold;
+    // The dpi is the display's; pointer positions are in render-resolution pixels.
+    const int displayWidth = screen.CurrentResolution().width;
+    return displayWidth > 0 ? physical * static_cast<float>(screen.Width()) / static_cast<float>(displayWidth)
+                            : physical;
 }
 
 void EventSystem::SetSelectedGameObject(Engine::SceneObject* selected, BaseEventData& eventData) {

@@ -28,7 +28,7 @@ public:
     /// Selected when an input module activates and nothing is selected. Settable in the scene.
     Ref<Engine::SceneObject> firstSelectedGameObject;
 
-    /// The drag threshold in screen pixels for the current screen.
+    /// The drag threshold in pixels of the render resolution, for the current screen.
     float PixelDragThreshold() const;
 
     Engine::SceneObject* CurrentSelectedGameObject() const { return currentSelected.Get(); }

@@ -103,6 +103,21 @@ TEST_F(InputTest, MouseDeltaScrollAndKeysArePerFrame) {
     EXPECT_FALSE(input().GetKey(32));
 }
 
+TEST_F(InputTest, PositionsAreGivenInPixelsOfTheRenderResolution) {
+    runtime->Screen().SetDisplay({1080, 2400, 400.f, {}});
+    runtime->Screen().SetResolution(540, 1200, true);
+    input().TouchDown(0, {1000, 2000});
+    input().SetMousePosition({100, 200});
+    runtime.Step();
+    input().TouchMove(0, {1010, 2020});
+    input().SetMousePosition({120, 200});
+    runtime.Step();
+    EXPECT_EQ(input().GetTouch(0).position, Engine::Vector2(505, 1010));
+    EXPECT_EQ(input().GetTouch(0).deltaPosition, Engine::Vector2(5, 10));
+    EXPECT_EQ(input().MousePosition(), Engine::Vector2(60, 100));
+    EXPECT_EQ(input().MouseDelta(), Engine::Vector2(10, 0));
+}
+
 TEST_F(InputTest, FocusIsTheApplicationsFocus) {
     input().SetFocus(false);
     EXPECT_FALSE(runtime->Application().isFocused);
