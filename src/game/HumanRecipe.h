@@ -1,0 +1,85 @@
+#pragma once
+
+#include "game/BodyPart.h"
+#include "game/LevelData.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+#include <array>
+#include <memory>
+
+namespace Engine {
+class Material;
+class Rigidbody;
+class SceneObject;
+} // namespace Engine
+
+/// Builds the human enemy: a ragdoll of one rigid body per BodyPart (capsules and boxes), each with
+/// a solid collider, a slightly larger trigger collider for the mosquito's clinging, an EnemyPart with
+/// its axis object at the part's far end, and (all but the hips) a CharacterJoint to its parent part
+/// guarded by a RagdollJoint with the HP of the level data. The bodies rest under gravity.
+///
+/// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
+/// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
+/// each of them in world space).
+class HumanRecipe {
+public:
+    /// The shared materials of one human. `skin` (arms, hands, shins) and `faceSkin` (head, neck)
+    /// are the two skin materials the bite tints; they outlive the level instance, like any asset.
+    struct Materials {
+        std::shared_ptr<Engine::Material> skin;
+        std::shared_ptr<Engine::Material> faceSkin;
+        std::shared_ptr<Engine::Material> shirt;
+        std::shared_ptr<Engine::Material> trousers;
+        std::shared_ptr<Engine::Material> hair;
+        std::shared_ptr<Engine::Material> eyes;
+
+        static Materials Create(const LevelData::Human& human);
+    };
+
+    /// The shape of a part in its own frame.
+    struct PartShape {
+        /// From the joint to the far end, along +Y.
+        float length;
+        /// A box of `boxSize` (local X, Y, Z) when set, otherwise a capsule of `radius`.
+        bool box;
+        Engine::Vector3 boxSize;
+        float radius;
+        /// Mass in kg before EnemyPart's scaling.
+        float mass;
+    };
+
+    /// A point on a part's skin, in the part's local space, with the outward unit normal there.
+    struct SkinPoint {
+        Engine::Vector3 position{0.f, 0.f, 0.f};
+        Engine::Vector3 normal{0.f, 0.f, 1.f};
+    };
+
+    /// The objects made, indexed by BodyParts::Index.
+    struct Built {
+        Engine::Ref<Engine::SceneObject> root;
+        std::array<Engine::Ref<Engine::SceneObject>, kBodyPartCount> parts;
+        std::array<Engine::Ref<Engine::Rigidbody>, kBodyPartCount> bodies;
+    };
+
+    /// How much larger than the solid collider the clinging trigger is, in metres. Less than the
+    /// mosquito's radius, so that the mosquito's centre never gets inside a trigger.
+    static constexpr float kTriggerMargin = 0.03f;
+
+    static const PartShape& Shape(BodyPart part);
+
+    /// The point at `along` (0…1 from the joint to the end) and `around` (degrees about the part's
+    /// axis, from its front towards its local +X) on the part's skin.
+    static SkinPoint SurfacePoint(BodyPart part, float along, float around);
+
+    /// The world pose each part takes in `human`'s pose (position at the joint).
+    struct PartPose {
+        Engine::Vector3 position{0.f, 0.f, 0.f};
+        Engine::Quaternion rotation{1.f, 0.f, 0.f, 0.f};
+    };
+    static std::array<PartPose, kBodyPartCount> Pose(const LevelData::Human& human);
+
+    /// Builds the human under `parent` (inactive until the level is activated).
+    static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,
+                       const Materials& materials);
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "game/LevelData.h"
+#include "platform/core/Result.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+class Resources;
+}
+
+/// Reads the level files of the resource folder into checked LevelData records.
+///
+/// Levels/levels.json fixes the play order: `{"levels": ["01-bed.json", "02-sofa.json", ...]}`, file
+/// names relative to Levels/. Each level file is one JSON object (unknown fields are refused, so a
+/// misspelt name is found; fields marked optional take the defaults of LevelData):
+///
+///   name          text
+///   human         position [x,y,z] (the hips' centre), rotation [x,y,z] (degrees; the T-pose faces
+///                 +Z with +Y up), optional pose {part: [x,y,z]} (the part's rotation at its joint,
+///                 relative to its parent, about the T-pose's axes), optional joints {"default" or
+///                 part: {HP, ignoreDamageThreshould}}, optional shirt/trousers/hair colours
+///   biteSpot      part (a body part name), along (0…1 from the part's joint to its end), around
+///                 (degrees about the part's axis: 0 front, 90 the body's right side, 180 back),
+///                 optional radius (of the trigger sphere, metres)
+///   mosquito      position, rotation, optional moveSpeed, rotationSpeed, altitudeSpeed
+///   puncher       hand ("leftHand" or "rightHand"), path [[x,y,z], ...] (waypoints, may be empty)
+///   cameras       flying {offset, optional fieldOfView, priority}; bite {position, optional
+///                 fieldOfView, priority} (looks at the bite spot); finished {position, optional
+///                 lookAt (a part name), fieldOfView, priority}
+///   surroundings  [{name, shape (box, sphere, capsule, cylinder, plane), position, size, optional
+///                 rotation, color, solid}, ...]
+///   light         optional rotation, color, intensity, ambient
+///
+/// Body parts: hips, chest, neck, head, left/right UpperArm, LowerArm, Hand, Thigh, Shin (for
+/// example "leftUpperArm"). Colours are [r,g,b] or [r,g,b,a] within 0…1. Every number must be
+/// finite; sizes, radii, speeds and fields of view positive.
+///
+/// A bad file is refused with one message naming the file and the field:
+/// "Levels/03-sofa.json: biteSpot.part: no body part named 'lefthand'".
+class LevelDataLoader {
+public:
+    static constexpr std::string_view kFolder = "Levels/";
+    static constexpr std::string_view kListFile = "Levels/levels.json";
+
+    /// Parses a level file's text; `file` is how messages name it.
+    static Engine::Result<LevelData> Parse(std::string_view file, std::string_view text);
+    /// Parses the list file's text into the level files it names (paths with the folder:
+    /// "Levels/01-bed.json").
+    static Engine::Result<std::vector<std::string>> ParseList(std::string_view file, std::string_view text);
+
+    /// Reads a level file from the resource folder ("Levels/01-bed.json"); a missing file is an error.
+    static Engine::Result<LevelData> Load(Engine::Resources& resources, std::string_view file);
+    static Engine::Result<std::vector<std::string>> LoadList(Engine::Resources& resources,
+                                                             std::string_view file = kListFile);
+
+    /// The levels of a list, in order; a level file that is refused is left out and its message added
+    /// to `errors`. A list that cannot be read is an error of its own.
+    struct Loaded {
+        std::vector<LevelData> levels;
+        std::vector<std::string> errors;
+    };
+    static Engine::Result<Loaded> LoadAll(Engine::Resources& resources,
+                                          std::string_view listFile = kListFile);
+};
