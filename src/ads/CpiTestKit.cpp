@@ -5,6 +5,9 @@
 #include "platform/core/SettingsStore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace Quelt::HyperCasual {
 
@@ -22,6 +25,11 @@ void CpiTestKit::StartKit() {
         runtime.Log().Info(stored);
         SaveData loaded;
         if (Engine::Result<void> read = Engine::Json::Read(stored, loaded); read) {
+            if (loaded.levelIndex < 0) {
+                runtime.Log().Warning("CpiTestKit: the stored level index " +
+                                      std::to_string(loaded.levelIndex) + " is negative; counting from 0");
+                loaded.levelIndex = 0;
+            }
             saveData = loaded;
         } else {
             runtime.Log().Error("CpiTestKit: the record under " + std::string(SaveDataKey) +
@@ -107,7 +115,9 @@ void CpiTestKit::OnLevelEnd(bool justLooped) {
                             {Analytics::Param("level_index", saveData->levelIndex),
                              Analytics::Param("total_play_time", saveData->totalPlayTime)});
     }
-    saveData->levelIndex += 1;
+    if (saveData->levelIndex < std::numeric_limits<std::int32_t>::max()) {
+        saveData->levelIndex += 1; // never wraps
+    }
     Save();
 }
 

@@ -171,6 +171,24 @@ TEST_F(CpiTestKitTest, LevelHooksReportTheIndexBeforeItRisesToBothSinksAndSave) 
     EXPECT_EQ(stored.levelIndex, 2);
 }
 
+TEST_F(CpiTestKitTest, StoredLevelIndexNeverWrapsAndANegativeOneCountsFromZero) {
+    struct Case {
+        const char* stored;
+        std::int32_t afterLevelEnd;
+        int warnings;
+    };
+    for (const Case c : {Case{R"({"totalPlayTime":0,"levelIndex":2147483647})", 2147483647, 0},
+                         Case{R"({"totalPlayTime":0,"levelIndex":-3})", 1, 1}}) {
+        SCOPED_TRACE(c.stored);
+        GameRun run;
+        run.rt->SettingsStore().SetString(kKey, c.stored);
+        CpiTestKit& kit = run.Launch();
+        kit.OnLevelEnd(false);
+        EXPECT_EQ(kit.KitSaveData()->levelIndex, c.afterLevelEnd);
+        EXPECT_EQ(run.rt.CountLines(LogType::Warning, "is negative"), c.warnings);
+    }
+}
+
 TEST_F(CpiTestKitTest, PlayTimeCountsUnscaledFrameTimeCappedAtTheMaximumAndIsSavedOnPause) {
     GameRun run;
     CpiTestKit& kit = run.Launch();
