@@ -1,0 +1,26 @@
+#pragma once
+
+namespace Engine::Gles {
+
+/// What the GL renderer did in its last frame.
+struct GlesFrameStats {
+    /// All draw calls of the frame: shadow map, scene, particles, lines, UI.
+    int drawCalls = 0;
+    int shadowDrawCalls = 0;
+    int sceneDrawCalls = 0;
+    int uiDrawCalls = 0;
+    /// Mesh renderers drawn, and the instanced batches they were grouped into.
+    int meshInstances = 0;
+    int batches = 0;
+    /// The off-screen target: its size and the sample count GL granted.
+    int targetWidth = 0;
+    int targetHeight = 0;
+    int samples = 1;
+    /// The shadow map's side in texels and its cascades; 0 cascades when no shadow was drawn.
+    int shadowMapResolution = 0;
+    int cascades = 0;
+    /// CPU time spent in Render, in milliseconds (GL may still be working afterwards).
+    double cpuMilliseconds = 0.0;
+};
+
+} // namespace Engine::Gles

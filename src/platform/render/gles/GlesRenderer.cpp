@@ -1,0 +1,567 @@
+#include "platform/render/gles/GlesRenderer.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DebugLines.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderScene.h"
+#include "platform/render/gles/Shaders.h"
+#include "platform/render/gles/ShadowCascades.h"
+#include "platform/render/gles/UiPass.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace Engine::Gles {
+
+namespace {
+
+constexpr int kOpaqueShader = 0;
+constexpr int kUnlitShader = 1;
+
+/// The screen's image is drawn as the render profile says; a runtime without profiles gets the default.
+RenderProfile ActiveProfile(Runtime& runtime) {
+    auto& profiles = runtime.RenderProfiles();
+    return profiles.Count() > 0 ? profiles.Active() : RenderProfile{};
+}
+
+void GrowBounds(Vector3& min, Vector3& max, const Matrix4& model, const MeshBounds& bounds) {
+    const Vector3 center = Vector3(model * Vector4(bounds.center, 1.f));
+    const Vector3 e = bounds.extents;
+    const Vector3 extents{
+        std::abs(model[0][0]) * e.x + std::abs(model[1][0]) * e.y + std::abs(model[2][0]) * e.z,
+        std::abs(model[0][1]) * e.x + std::abs(model[1][1]) * e.y + std::abs(model[2][1]) * e.z,
+        std::abs(model[0][2]) * e.x + std::abs(model[1][2]) * e.y + std::abs(model[2][2]) * e.z};
+    min = glm::min(min, center - extents);
+    max = glm::max(max, center + extents);
+}
+
+} // namespace
+
+PresentRect PresentRect::Fit(int windowWidth, int windowHeight, int screenWidth, int screenHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) {
+        return {0, 0, std::max(windowWidth, 0), std::max(windowHeight, 0)};
+    }
+    const double screenAspect = static_cast<double>(screenWidth) / static_cast<double>(screenHeight);
+    const double windowAspect = static_cast<double>(windowWidth) / static_cast<double>(windowHeight);
+    PresentRect rect;
+    if (windowAspect > screenAspect) {
+        rect.height = windowHeight;
+        rect.width = std::max(1, static_cast<int>(std::lround(windowHeight * screenAspect)));
+    } else {
+        rect.width = windowWidth;
+        rect.height = std::max(1, static_cast<int>(std::lround(windowWidth / screenAspect)));
+    }
+    rect.x = (windowWidth - rect.width) / 2;
+    rect.y = (windowHeight - rect.height) / 2;
+    return rect;
+}
+
+Result<std::unique_ptr<GlesRenderer>> GlesRenderer::Create(Runtime& runtime,
+                                                           const GlesRendererSettings& settings) {
+    auto mesh = ShaderProgram::Build("mesh", Shaders::kMeshVertex, Shaders::kMeshFragment);
+    if (!mesh) {
+        return mesh.GetError();
+    }
+    auto depth = ShaderProgram::Build("shadow depth", Shaders::kDepthVertex, Shaders::kDepthFragment);
+    if (!depth) {
+        return depth.GetError();
+    }
+    auto particle = ShaderProgram::Build("particle", Shaders::kParticleVertex, Shaders::kParticleFragment);
+    if (!particle) {
+        return particle.GetError();
+    }
+    auto line = ShaderProgram::Build("line", Shaders::kLineVertex, Shaders::kLineFragment);
+    if (!line) {
+        return line.GetError();
+    }
+    return std::unique_ptr<GlesRenderer>(
+        new GlesRenderer(runtime, std::move(mesh.Value()), std::move(depth.Value()),
+                         std::move(particle.Value()), std::move(line.Value()), settings));
+}
+
+GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
+                           ShaderProgram line, const GlesRendererSettings& settings)
+    : runtime(owner)
+    , meshProgram(std::move(mesh))
+    , depthProgram(std::move(depth))
+    , particleProgram(std::move(particle))
+    , lineProgram(std::move(line))
+    , ui(std::make_unique<UiPass>(owner, settings.fontFiles)) {
+    const ShaderProgram& p = meshProgram;
+    lit = {p.Uniform("uViewProjection"), p.Uniform("uColor"),
+           p.Uniform("uEmission"),       p.Uniform("uLit"),
+           p.Uniform("uLightDirection"), p.Uniform("uLightColor"),
+           p.Uniform("uAmbient"),        p.Uniform("uShadowStrength"),
+           p.Uniform("uCameraPosition"), p.Uniform("uCameraForward"),
+           p.Uniform("uCascades"),       p.Uniform("uCascadeSplit"),
+           p.Uniform("uShadowDistance"), p.Uniform("uShadowMatrix"),
+           p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap")};
+    glGenBuffers(1, &instanceBuffer);
+
+    glGenVertexArrays(1, &particleArray);
+    glGenBuffers(1, &particleBuffer);
+    glBindVertexArray(particleArray);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    constexpr GLsizei particleStride = 9 * sizeof(float);
+    glEnableVertexAttribArray(Shaders::kPosition);
+    glVertexAttribPointer(Shaders::kPosition, 3, GL_FLOAT, GL_FALSE, particleStride, nullptr);
+    glEnableVertexAttribArray(Shaders::kUv);
+    glVertexAttribPointer(Shaders::kUv, 2, GL_FLOAT, GL_FALSE, particleStride,
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(Shaders::kColor);
+    glVertexAttribPointer(Shaders::kColor, 4, GL_FLOAT, GL_FALSE, particleStride,
+                          reinterpret_cast<const void*>(5 * sizeof(float)));
+
+    glGenVertexArrays(1, &lineArray);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineArray);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    constexpr GLsizei lineStride = 7 * sizeof(float);
+    glEnableVertexAttribArray(Shaders::kPosition);
+    glVertexAttribPointer(Shaders::kPosition, 3, GL_FLOAT, GL_FALSE, lineStride, nullptr);
+    glEnableVertexAttribArray(Shaders::kColor);
+    glVertexAttribPointer(Shaders::kColor, 4, GL_FLOAT, GL_FALSE, lineStride,
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+GlesRenderer::~GlesRenderer() {
+    Release();
+}
+
+void GlesRenderer::Release() {
+    if (released) {
+        return;
+    }
+    released = true;
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteVertexArrays(1, &particleArray);
+    glDeleteBuffers(1, &particleBuffer);
+    glDeleteVertexArrays(1, &lineArray);
+    glDeleteBuffers(1, &lineBuffer);
+    instanceBuffer = particleArray = particleBuffer = lineArray = lineBuffer = 0;
+    ui.reset();
+    meshes.Clear();
+    target.Release();
+    shadowMap.Release();
+    meshProgram = ShaderProgram{};
+    depthProgram = ShaderProgram{};
+    particleProgram = ShaderProgram{};
+    lineProgram = ShaderProgram{};
+}
+
+void GlesRenderer::SetDrawableSize(int width, int height) {
+    drawableWidth = std::max(width, 0);
+    drawableHeight = std::max(height, 0);
+}
+
+int GlesRenderer::DrawableWidth() const {
+    return drawableWidth > 0 ? drawableWidth : runtime.Screen().Width();
+}
+
+int GlesRenderer::DrawableHeight() const {
+    return drawableHeight > 0 ? drawableHeight : runtime.Screen().Height();
+}
+
+PresentRect GlesRenderer::Presented() const {
+    return PresentRect::Fit(DrawableWidth(), DrawableHeight(), runtime.Screen().Width(),
+                            runtime.Screen().Height());
+}
+
+void GlesRenderer::CollectItems(const Matrix4& view) {
+    opaque.clear();
+    transparent.clear();
+    sceneMin = Vector3(std::numeric_limits<float>::max());
+    sceneMax = Vector3(-std::numeric_limits<float>::max());
+    for (const MeshRenderer* renderer : RenderScene::Of(runtime).MeshRenderers()) {
+        if (!renderer->IsDrawable()) {
+            continue;
+        }
+        const Material* material = renderer->SharedMaterial().get();
+        const Matrix4 model = renderer->WorldMatrix();
+        GrowBounds(sceneMin, sceneMax, model, renderer->mesh->Bounds());
+        const Vector3 center = Vector3(model * Vector4(renderer->mesh->Bounds().center, 1.f));
+        Item item{&renderer->mesh,
+                  material,
+                  material->Shader() == Shader::Unlit ? kUnlitShader : kOpaqueShader,
+                  renderer->castShadows && material->Shader() != Shader::Unlit,
+                  renderer->receiveShadows,
+                  -(view * Vector4(center, 1.f)).z,
+                  model};
+        if (material->Shader() == Shader::Transparent || material->Color().a < 0.999f) {
+            if (material->Color().a > 0.004f) {
+                item.castShadows = item.castShadows && material->Color().a >= 0.5f;
+                transparent.push_back(item);
+            }
+        } else {
+            opaque.push_back(item);
+        }
+    }
+    if (opaque.empty() && transparent.empty()) {
+        sceneMin = sceneMax = Vector3(0.f);
+    }
+}
+
+void GlesRenderer::BuildBatches() {
+    // Opaque: by shader, material and mesh, so that equal pairs become one instanced draw.
+    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        if (a.shader != b.shader) {
+            return a.shader < b.shader;
+        }
+        if (a.material != b.material) {
+            return a.material < b.material;
+        }
+        if (a.mesh->get() != b.mesh->get()) {
+            return a.mesh->get() < b.mesh->get();
+        }
+        return a.receiveShadows < b.receiveShadows;
+    });
+    // Transparent: far to near, so that blending composes; neighbours of one pair still merge.
+    std::sort(transparent.begin(), transparent.end(),
+              [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    // Shadow casters: by mesh only; the material does not matter for depth.
+    casters.clear();
+    for (const auto* list : {&opaque, &transparent}) {
+        for (const Item& item : *list) {
+            if (item.castShadows) {
+                casters.push_back(&item);
+            }
+        }
+    }
+    std::sort(casters.begin(), casters.end(),
+              [](const Item* a, const Item* b) { return a->mesh->get() < b->mesh->get(); });
+
+    instances.clear();
+    const auto group = [&](const auto& items, auto&& itemOf, bool useMaterial, std::vector<Batch>& out) {
+        out.clear();
+        for (const auto& element : items) {
+            const Item& item = itemOf(element);
+            const GpuMesh& gpu = meshes.Get(*item.mesh);
+            // Depth batches care neither for the material nor for receiving shadows.
+            const Material* material = useMaterial ? item.material : nullptr;
+            const bool receives = useMaterial ? item.receiveShadows : true;
+            if (!out.empty() && out.back().mesh == &gpu && out.back().material == material &&
+                out.back().receiveShadows == receives &&
+                out.back().first + out.back().count == static_cast<int>(instances.size())) {
+                ++out.back().count;
+            } else {
+                out.push_back({&gpu, material, receives, static_cast<int>(instances.size()), 1});
+            }
+            instances.push_back(item.model);
+        }
+    };
+    const auto self = [](const Item& item) -> const Item& { return item; };
+    const auto deref = [](const Item* item) -> const Item& { return *item; };
+    group(opaque, self, true, opaqueBatches);
+    group(transparent, self, true, transparentBatches);
+    group(casters, deref, false, shadowBatches);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Matrix4)),
+                 instances.data(), GL_STREAM_DRAW);
+}
+
+void GlesRenderer::BindInstances(const GpuMesh& mesh, int first) const {
+    glBindVertexArray(mesh.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const std::size_t base = static_cast<std::size_t>(first) * sizeof(Matrix4);
+    for (unsigned column = 0; column < 4; ++column) {
+        glVertexAttribPointer(Shaders::kModel + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
+                              reinterpret_cast<const void*>(base + column * sizeof(Vector4)));
+    }
+}
+
+int GlesRenderer::DrawBatch(const Batch& batch) const {
+    BindInstances(*batch.mesh, batch.first);
+    glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
+    return 1;
+}
+
+int GlesRenderer::DrawShadows(const Camera& camera, float aspect) {
+    shadowCascades = 0;
+    const Light* light = RenderScene::Of(runtime).MainLight();
+    const RenderProfile profile = ActiveProfile(runtime);
+    shadowMap.Ensure(profile.shadowMapResolution, profile.shadowCascadeCount);
+    if (!light || !light->shadows || light->shadowStrength <= 0.f || profile.shadowDistance <= 0.f ||
+        shadowBatches.empty()) {
+        return 0;
+    }
+    ShadowViewInput input;
+    const Transform& eye = camera.Transform();
+    input.cameraPosition = eye.Position();
+    input.cameraForward = eye.Forward();
+    input.cameraUp = eye.Up();
+    input.cameraRight = eye.Right();
+    input.fieldOfView = camera.fieldOfView;
+    input.aspect = aspect;
+    input.nearClip = camera.nearClip;
+    input.farClip = camera.farClip;
+    input.lightDirection = light->Transform().Forward();
+    input.shadowDistance = profile.shadowDistance;
+    input.cascades = shadowMap.Cascades();
+    input.resolution = shadowMap.Resolution();
+    input.sceneMin = sceneMin;
+    input.sceneMax = sceneMax;
+    const ShadowCascades fit = ShadowCascades::Fit(input);
+
+    depthProgram.Use();
+    const GLint viewProjection = depthProgram.Uniform("uViewProjection");
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE); // planes and quads cast from both sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    int calls = 0;
+    for (int c = 0; c < fit.count; ++c) {
+        shadowMap.BeginCascade(c);
+        glUniformMatrix4fv(viewProjection, 1, GL_FALSE,
+                           glm::value_ptr(fit.viewProjection[static_cast<std::size_t>(c)]));
+        for (const Batch& batch : shadowBatches) {
+            calls += DrawBatch(batch);
+        }
+        shadowLookup[c] = fit.lookup[static_cast<std::size_t>(c)];
+        shadowTexel[c] = fit.texelSize[static_cast<std::size_t>(c)];
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowCascades = fit.count;
+    shadowSplit = fit.split;
+    shadowDistance = fit.distance;
+    return calls;
+}
+
+int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera) {
+    meshProgram.Use();
+    glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    const Light* light = RenderScene::Of(runtime).MainLight();
+    if (light) {
+        const Vector3 direction = light->Transform().Forward();
+        glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
+        glUniform3f(lit.lightColor, light->color.r * light->intensity, light->color.g * light->intensity,
+                    light->color.b * light->intensity);
+        glUniform3f(lit.ambient, light->ambientColor.r, light->ambientColor.g, light->ambientColor.b);
+        glUniform1f(lit.shadowStrength, std::clamp(light->shadowStrength, 0.f, 1.f));
+    } else {
+        // No light: surfaces show their own colour.
+        glUniform3f(lit.lightDirection, 0.f, -1.f, 0.f);
+        glUniform3f(lit.lightColor, 0.f, 0.f, 0.f);
+        glUniform3f(lit.ambient, 1.f, 1.f, 1.f);
+        glUniform1f(lit.shadowStrength, 0.f);
+    }
+    const Vector3 eye = camera.Transform().Position();
+    const Vector3 forward = camera.Transform().Forward();
+    glUniform3f(lit.cameraPosition, eye.x, eye.y, eye.z);
+    glUniform3f(lit.cameraForward, forward.x, forward.y, forward.z);
+    glUniform1f(lit.cascadeSplit, shadowSplit);
+    glUniform1f(lit.shadowDistance, shadowDistance);
+    glUniformMatrix4fv(lit.shadowMatrix, 2, GL_FALSE, glm::value_ptr(shadowLookup[0]));
+    glUniform1fv(lit.shadowTexel, 2, shadowTexel);
+    glUniform1i(lit.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadowMap.Texture());
+    glActiveTexture(GL_TEXTURE0);
+
+    const auto drawAll = [&](const std::vector<Batch>& batches) {
+        int calls = 0;
+        for (const Batch& batch : batches) {
+            const Material& material = *batch.material;
+            const Color& color = material.Color();
+            const Color& emission = material.Emission();
+            glUniform4f(lit.color, color.r, color.g, color.b, color.a);
+            glUniform3f(lit.emission, emission.r, emission.g, emission.b);
+            glUniform1i(lit.lit, material.Shader() == Shader::Unlit ? 0 : 1);
+            glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
+            calls += DrawBatch(batch);
+        }
+        return calls;
+    };
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // the engine's meshes wind clockwise on screen through Camera::ViewMatrix
+    glDisable(GL_BLEND);
+    int calls = drawAll(opaqueBatches);
+    glDisable(GL_CULL_FACE); // wings and glass show both sides
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    calls += drawAll(transparentBatches);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    return calls;
+}
+
+int GlesRenderer::DrawParticles(const Matrix4& viewProjection, const Camera& camera) {
+    particleVertices.clear();
+    const Vector3 right = camera.Transform().Right();
+    const Vector3 up = camera.Transform().Up();
+    for (const ParticleSystem* system : RenderScene::Of(runtime).ParticleSystems()) {
+        for (const Particle& particle : system->Particles()) {
+            const float half = particle.size * 0.5f;
+            const Vector3 r = right * half;
+            const Vector3 u = up * half;
+            const Vector3 corners[4] = {particle.position - r - u, particle.position - r + u,
+                                        particle.position + r + u, particle.position + r - u};
+            static constexpr float kUv[4][2] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
+            for (const int corner : {0, 1, 2, 2, 3, 0}) {
+                const Color& c = particle.color;
+                particleVertices.insert(particleVertices.end(),
+                                        {corners[corner].x, corners[corner].y, corners[corner].z,
+                                         kUv[corner][0], kUv[corner][1], c.r, c.g, c.b, c.a});
+            }
+        }
+    }
+    if (particleVertices.empty()) {
+        return 0;
+    }
+    particleProgram.Use();
+    glUniformMatrix4fv(particleProgram.Uniform("uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    glBindVertexArray(particleArray);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(float)),
+                 particleVertices.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size() / 9));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    return 1;
+}
+
+int GlesRenderer::DrawLines(const Matrix4& viewProjection) {
+    const auto* lines = runtime.GetSystem<DebugLines>();
+    if (!lines || lines->Count() == 0) {
+        return 0;
+    }
+    lineVertices.clear();
+    lines->ForEach([&](const DebugLine& line) {
+        const Color& c = line.color;
+        lineVertices.insert(lineVertices.end(), {line.from.x, line.from.y, line.from.z, c.r, c.g, c.b, c.a});
+        lineVertices.insert(lineVertices.end(), {line.to.x, line.to.y, line.to.z, c.r, c.g, c.b, c.a});
+    });
+    lineProgram.Use();
+    glUniformMatrix4fv(lineProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindVertexArray(lineArray);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(float)),
+                 lineVertices.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lineVertices.size() / 7));
+    glDisable(GL_BLEND);
+    return 1;
+}
+
+void GlesRenderer::Render() {
+    const auto started = std::chrono::steady_clock::now();
+    CountFrame(runtime);
+    if (released) {
+        return;
+    }
+    GlesFrameStats stats;
+    const Screen& screen = runtime.Screen();
+    const RenderProfile profile = ActiveProfile(runtime);
+    target.Ensure(screen.Width(), screen.Height(), profile.antiAliasing);
+
+    Camera* camera = Camera::Main(runtime);
+    const float aspect =
+        static_cast<float>(target.Width()) / static_cast<float>(std::max(target.Height(), 1));
+    Matrix4 viewProjection(1.f);
+    if (camera) {
+        const Matrix4 view = camera->ViewMatrix();
+        viewProjection = camera->ProjectionMatrix(aspect) * view;
+        CollectItems(view);
+        BuildBatches();
+        stats.shadowDrawCalls = DrawShadows(*camera, aspect);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target.DrawFramebuffer());
+    glViewport(0, 0, target.Width(), target.Height());
+    const Color clear = camera ? camera->clearColor : Color::Black();
+    glClearColor(clear.r, clear.g, clear.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) {
+        stats.sceneDrawCalls = DrawMeshes(viewProjection, *camera);
+        stats.sceneDrawCalls += DrawParticles(viewProjection, *camera);
+        stats.sceneDrawCalls += DrawLines(viewProjection);
+        stats.meshInstances = static_cast<int>(opaque.size() + transparent.size());
+        stats.batches = static_cast<int>(opaqueBatches.size() + transparentBatches.size());
+    }
+    target.Resolve();
+
+    // Present: the target scaled into the window, bars around it, the UI over it at window resolution.
+    const PresentRect rect = Presented();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, DrawableWidth(), DrawableHeight());
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
+    glBlitFramebuffer(0, 0, target.Width(), target.Height(), rect.x, rect.y, rect.x + rect.width,
+                      rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+    stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
+    glBindVertexArray(0);
+
+    if (++frames % 120 == 0) {
+        meshes.Prune();
+    }
+
+    stats.drawCalls = stats.shadowDrawCalls + stats.sceneDrawCalls + stats.uiDrawCalls;
+    stats.targetWidth = target.Width();
+    stats.targetHeight = target.Height();
+    stats.samples = target.Samples();
+    stats.shadowMapResolution = shadowMap.Resolution();
+    stats.cascades = shadowCascades;
+    stats.cpuMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    frameStats = stats;
+}
+
+PixelImage GlesRenderer::Read(GLuint framebuffer, int x, int y, int width, int height) const {
+    PixelImage image;
+    image.width = std::max(width, 0);
+    image.height = std::max(height, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(image.height));
+    // Mesa 22 (llvmpipe) can hand back an off-screen target before all of the frame's draws have
+    // landed in it; finishing first makes a read show the whole frame.
+    glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    image.rgba.resize(bottomUp.size());
+    for (int row = 0; row < image.height; ++row) {
+        std::copy_n(
+            bottomUp.begin() +
+                static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(image.height - 1 - row)),
+            rowBytes,
+            image.rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(row)));
+    }
+    return image;
+}
+
+PixelImage GlesRenderer::ReadWindowPixels() const {
+    return Read(0, 0, 0, DrawableWidth(), DrawableHeight());
+}
+
+PixelImage GlesRenderer::ReadScenePixels() const {
+    return Read(target.ResolvedFramebuffer(), 0, 0, target.Width(), target.Height());
+}
+
+} // namespace Engine::Gles

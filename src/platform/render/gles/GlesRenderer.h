@@ -1,0 +1,168 @@
+#pragma once
+
+#include "platform/core/Result.h"
+#include "platform/math/Math.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/gles/GlesFrameStats.h"
+#include "platform/render/gles/MeshCache.h"
+#include "platform/render/gles/PixelImage.h"
+#include "platform/render/gles/RenderTarget.h"
+#include "platform/render/gles/ShaderProgram.h"
+#include "platform/render/gles/ShadowMap.h"
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+class Camera;
+class Material;
+class Mesh;
+class Runtime;
+} // namespace Engine
+
+namespace Engine::Gles {
+
+class UiPass;
+
+struct GlesRendererSettings {
+    /// The UI's fonts in order of preference: a Latin font, then one with the CJK characters.
+    std::vector<std::string> fontFiles{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
+};
+
+/// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
+/// centred (bars on the other axis). Window pixels, origin lower-left.
+struct PresentRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    static PresentRect Fit(int windowWidth, int windowHeight, int screenWidth, int screenHeight);
+};
+
+/// The OpenGL ES 3.0 back end. Each frame, in the Render phase: a shadow map of the main light from the
+/// active render profile (its resolution, one or two cascades, its shadow distance); the scene from the
+/// main camera into an off-screen target of the screen's render resolution (Screen().Width() ×
+/// Height(), as SetResolution chose) with the profile's MSAA samples, meshes sorted by shader, material
+/// and mesh and drawn instanced; particles as camera-facing quads; diagnostic lines; then the target
+/// scaled into the window and the UI canvases drawn over it at window resolution. The host swaps
+/// buffers afterwards.
+///
+/// Needs a current GL ES 3 context for its whole life (created after, destroyed before the context).
+class GlesRenderer final : public Renderer {
+public:
+    /// Builds the shaders; an error carries the compiler's log.
+    static Result<std::unique_ptr<GlesRenderer>> Create(Runtime& runtime,
+                                                        const GlesRendererSettings& settings = {});
+    ~GlesRenderer() override;
+
+    std::string_view Name() const override { return "gles"; }
+    void Render() override;
+    /// Frees the GL objects at the runtime's quit, while the host's context is still current.
+    void Shutdown() override { Release(); }
+    /// Frees every GL object now; afterwards Render draws nothing. The host calls it (through the
+    /// runtime's Quit) before it destroys the GL context.
+    void Release();
+    bool Released() const { return released; }
+
+    /// The window's drawable size in pixels; until set, the screen's render resolution.
+    void SetDrawableSize(int width, int height);
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+    /// Where the frame lands in the window (see PresentRect).
+    PresentRect Presented() const;
+
+    const GlesFrameStats& FrameStats() const { return frameStats; }
+
+    /// The presented frame (scene and UI) as it stands in the default framebuffer, before the swap.
+    PixelImage ReadWindowPixels() const;
+    /// The scene alone, as drawn into the off-screen target at render resolution (resolved).
+    PixelImage ReadScenePixels() const;
+
+    const RenderTarget& Target() const { return target; }
+    const ShadowMap& Shadows() const { return shadowMap; }
+    const MeshCache& Meshes() const { return meshes; }
+    /// The UI pass; only until Release.
+    UiPass& Ui() { return *ui; }
+
+private:
+    struct Item {
+        const std::shared_ptr<const Mesh>* mesh;
+        const Material* material;
+        int shader;
+        bool castShadows;
+        bool receiveShadows;
+        float depth;
+        Matrix4 model;
+    };
+    struct Batch {
+        const GpuMesh* mesh;
+        const Material* material;
+        bool receiveShadows;
+        int first; // into instances
+        int count;
+    };
+    struct LitUniforms {
+        GLint viewProjection, color, emission, lit, lightDirection, lightColor, ambient, shadowStrength,
+            cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance, shadowMatrix, shadowTexel,
+            shadowMap;
+    };
+
+    GlesRenderer(Runtime& runtime, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
+                 ShaderProgram line, const GlesRendererSettings& settings);
+
+    void CollectItems(const Matrix4& view);
+    void BuildBatches();
+    int DrawShadows(const Camera& camera, float aspect);
+    int DrawMeshes(const Matrix4& viewProjection, const Camera& camera);
+    int DrawParticles(const Matrix4& viewProjection, const Camera& camera);
+    int DrawLines(const Matrix4& viewProjection);
+    void BindInstances(const GpuMesh& mesh, int first) const;
+    int DrawBatch(const Batch& batch) const;
+    PixelImage Read(GLuint framebuffer, int x, int y, int width, int height) const;
+
+    Runtime& runtime;
+    ShaderProgram meshProgram;
+    ShaderProgram depthProgram;
+    ShaderProgram particleProgram;
+    ShaderProgram lineProgram;
+    LitUniforms lit{};
+    RenderTarget target;
+    ShadowMap shadowMap;
+    MeshCache meshes;
+    std::unique_ptr<UiPass> ui;
+    GLuint instanceBuffer = 0;
+    GLuint particleArray = 0;
+    GLuint particleBuffer = 0;
+    GLuint lineArray = 0;
+    GLuint lineBuffer = 0;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    // Reused every frame so that a steady frame does not allocate.
+    std::vector<Item> opaque;
+    std::vector<Item> transparent;
+    std::vector<const Item*> casters;
+    std::vector<Batch> opaqueBatches;
+    std::vector<Batch> transparentBatches;
+    std::vector<Batch> shadowBatches;
+    std::vector<Matrix4> instances;
+    std::vector<float> particleVertices;
+    std::vector<float> lineVertices;
+    Vector3 sceneMin{0.f, 0.f, 0.f};
+    Vector3 sceneMax{0.f, 0.f, 0.f};
+    // Shadow set-up of the frame, read by the mesh pass.
+    int shadowCascades = 0;
+    float shadowSplit = 0.f;
+    float shadowDistance = 0.f;
+    Matrix4 shadowLookup[2]{};
+    float shadowTexel[2]{};
+    GlesFrameStats frameStats;
+    long long frames = 0;
+    bool released = false;
+};
+
+} // namespace Engine::Gles

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+
+namespace Engine {
+class Mesh;
+}
+
+namespace Engine::Gles {
+
+/// A mesh uploaded to GL: one vertex array with interleaved position, normal and uv, and an index
+/// buffer. Its instance attributes (the model matrix columns) are pointed at the renderer's instance
+/// buffer per batch.
+struct GpuMesh {
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLsizei indexCount = 0;
+};
+
+/// Uploads each mesh once, the first time it is drawn, and keeps it while the mesh lives. Entries are
+/// keyed by the mesh's address and remember the mesh weakly, so a mesh freed and another allocated at
+/// the same address is uploaded afresh, and Prune frees the GL objects of meshes that are gone. Needs
+/// its GL context current.
+class MeshCache {
+public:
+    MeshCache() = default;
+    ~MeshCache();
+    MeshCache(const MeshCache&) = delete;
+    MeshCache& operator=(const MeshCache&) = delete;
+
+    /// The uploaded mesh, uploading it first if needed. Valid until the next Prune.
+    const GpuMesh& Get(const std::shared_ptr<const Mesh>& mesh);
+    /// Frees the GL objects of meshes that no longer exist.
+    void Prune();
+    /// Frees every uploaded mesh now (while the context is still current).
+    void Clear();
+    std::size_t Count() const { return entries.size(); }
+    /// Meshes uploaded so far (re-uploads included): lets a test see that a mesh is uploaded once.
+    std::size_t Uploads() const { return uploads; }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Mesh> mesh;
+        GpuMesh gpu;
+    };
+    static GpuMesh Upload(const Mesh& mesh);
+    static void Free(GpuMesh& gpu);
+
+    std::unordered_map<const Mesh*, Entry> entries;
+    std::size_t uploads = 0;
+};
+
+} // namespace Engine::Gles

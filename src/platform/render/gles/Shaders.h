@@ -1,0 +1,208 @@
+#pragma once
+
+namespace Engine::Gles::Shaders {
+
+// Attribute locations shared by the mesh programs and the vertex arrays of the mesh cache.
+inline constexpr unsigned kPosition = 0;
+inline constexpr unsigned kNormal = 1;
+inline constexpr unsigned kUv = 2;
+inline constexpr unsigned kModel = 3; // four columns: 3…6, one per instance
+inline constexpr unsigned kColor = 7; // particles, lines and UI
+
+/// Meshes drawn instanced, lit by one directional light with ambient and a cascaded shadow map, or
+/// unlit in their colour.
+inline constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 m = mat3(model);
+    // The cofactor matrix keeps normals right under non-uniform scale without an inverse.
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    float handedness = dot(m[0], cross(m[1], m[2])) < 0.0 ? -1.0 : 1.0;
+    vWorld = world.xyz;
+    vNormal = cofactor * aNormal * handedness;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DArrayShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uShadowStrength;
+uniform vec3 uCameraPosition;
+uniform vec3 uCameraForward;
+uniform int uCascades;
+uniform float uCascadeSplit;
+uniform float uShadowDistance;
+uniform mat4 uShadowMatrix[2];
+uniform float uShadowTexel[2];
+uniform sampler2DArrayShadow uShadowMap;
+out vec4 fragColor;
+
+float ShadowVisibility(vec3 n, float ndl) {
+    if (uCascades == 0) {
+        return 1.0;
+    }
+    float depth = dot(vWorld - uCameraPosition, uCameraForward);
+    if (depth > uShadowDistance) {
+        return 1.0;
+    }
+    int cascade = (uCascades > 1 && depth > uCascadeSplit) ? 1 : 0;
+    float texel = uShadowTexel[cascade];
+    // Normal offset against acne, larger where the light grazes the surface.
+    vec3 p = vWorld + n * texel * (1.5 + 2.0 * (1.0 - ndl));
+    vec4 s = uShadowMatrix[cascade] * vec4(p, 1.0);
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) {
+        return 1.0;
+    }
+    float layer = float(cascade);
+    float reference = s.z - 0.0015;
+    vec2 texelUv = vec2(1.0 / float(textureSize(uShadowMap, 0).x));
+    // Eight filtered taps in a ring plus the centre: a soft penumbra.
+    float sum = texture(uShadowMap, vec4(s.xy, layer, reference)) * 2.0;
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.5, -0.5), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(0.5, -1.5), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.5, 0.5), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-0.5, 1.5), layer, reference));
+    float visibility = sum / 6.0;
+    float fade = smoothstep(uShadowDistance * 0.85, uShadowDistance, depth);
+    return mix(visibility, 1.0, fade);
+}
+
+void main() {
+    if (uLit == 0) {
+        fragColor = vec4(uColor.rgb + uEmission, uColor.a);
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) {
+        n = -n;
+    }
+    vec3 l = -uLightDirection;
+    float ndl = max(dot(n, l), 0.0);
+    float visibility = mix(1.0, ShadowVisibility(n, ndl), uShadowStrength);
+    vec3 v = normalize(uCameraPosition - vWorld);
+    vec3 h = normalize(l + v);
+    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.15 * ndl;
+    float hemisphere = 0.8 + 0.2 * n.y;
+    vec3 lit = uColor.rgb * (uAmbient * hemisphere + uLightColor * ndl * visibility) +
+               uLightColor * specular * visibility + uEmission;
+    fragColor = vec4(lit, uColor.a);
+}
+)";
+
+/// Depth only, for the shadow map.
+inline constexpr const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProjection;
+void main() {
+    gl_Position = uViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+/// Camera-facing particle quads, round and soft-edged, in their vertex colour.
+inline constexpr const char* kParticleVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 7) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float r = length(vUv * 2.0 - 1.0);
+    float alpha = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
+    if (alpha <= 0.003) {
+        discard;
+    }
+    fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+/// Diagnostic lines in their vertex colour.
+inline constexpr const char* kLineVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 7) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kLineFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+/// UI graphics in canvas pixels: RGBA textures (sprites) or single-channel coverage (glyphs).
+inline constexpr const char* kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 7) in vec4 aColor;
+uniform vec2 uScreenSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uCoverage;
+out vec4 fragColor;
+void main() {
+    vec4 texel = texture(uTexture, vUv);
+    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * texel.r) : vColor * texel;
+}
+)";
+
+} // namespace Engine::Gles::Shaders
