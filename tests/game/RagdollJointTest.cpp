@@ -131,6 +131,8 @@ TEST(RagdollJoint, ForceIsTheImpulseLengthOverTheFixedStep) {
 TEST(RagdollJoint, NoHitPointsLeftBreaksOnTheFirstCollisionAndTheBodiesComeApart) {
     DropScene scene(true);
     scene.guard->HP = 0;
+    // No damage from the contact itself: a joint already out of hit points breaks anyway.
+    scene.guard->ignoreDamageThreshould = 1e9f;
     // Lower the anchor until the hanging ball touches the ground.
     for (int frame = 0; frame < 200 && scene.probe->collisions == 0; ++frame) {
         const Engine::Vector3 at = scene.anchor->Transform().Position();
