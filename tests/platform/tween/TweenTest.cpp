@@ -77,6 +77,16 @@ TEST_F(TweenTestCase, OnCompleteFiresOnceInTheFrameTheDurationIsReached) {
     EXPECT_EQ(completed, 1);
 }
 
+TEST_F(TweenTestCase, FrameTimesThatSumJustShortOfTheDurationStillCompleteInTime) {
+    // Three frames of 0.1 s add up to a hair less than 0.3 s in floating point.
+    int completed = 0;
+    float value = 0.f;
+    Tweening::To(Runtime(), 0.f, 1.f, 0.3f, [&](float v) { value = v; }).OnComplete([&] { ++completed; });
+    Frames(3, 0.1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(value, 1.f);
+}
+
 TEST_F(TweenTestCase, ATweenMadeInUpdateCountsFromThatFrame) {
     struct Starter : Engine::Behaviour {
         std::function<void()> make;
