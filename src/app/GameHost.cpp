@@ -2,6 +2,7 @@
 
 #include "analytics/Analytics.h"
 #include "app/GameScene.h"
+#include "app/WindowRun.h"
 #include "files/SaveDataPathUtil.h"
 #include "game/Level.h"
 #include "game/Main.h"
@@ -95,8 +96,10 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
-    if (!options.headless) {
-        runtime.Log().Warning("The window host is not built yet; running headless");
+    // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
+    const GameWindow window = OpenGameWindow(runtime, options);
+    if (window.failed) {
+        return 1;
     }
     Engine::InstallAudioDevice(runtime, Engine::AudioDeviceChoice::Loopback);
     AddLocalSdks(runtime, options, dataDirectory);
@@ -140,18 +143,23 @@ int RunGame(const Options& options) {
     interrupted.store(false);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    const long long frames = Engine::HeadlessHost::Run(runtime, run, [&] {
+    const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
         return interrupted.load() || (options.levels && main.PassesFinished() >= *options.levels);
-    });
+    };
+    const long long frames = window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
+    const bool pictureFailed = !FinishGameWindow(window, options);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
+        return 1;
+    }
+    if (pictureFailed) {
         return 1;
     }
     std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames,

@@ -197,6 +197,25 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return bad(*text, "a number of seconds from 0 to 86400");
             }
             options.attributionDelay = *seconds;
+        } else if (argument == "--screenshot") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            if (text->empty()) {
+                return bad(*text, "a file name for the PNG picture");
+            }
+            options.screenshotPath = *text;
+        } else if (argument == "--at-frame") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto frame = ParseNumber<long long>(*text);
+            if (!frame || *frame < 1) {
+                return bad(*text, "a frame number from 1");
+            }
+            options.screenshotFrame = *frame;
         } else {
             return Engine::Error{"unknown option " + argument + " (try --help)"};
         }
@@ -228,6 +247,8 @@ std::string UsageText() {
            "  --offline           simulate a device without network\n"
            "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
            "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
+           "  --screenshot FILE   write a PNG picture of a frame and end (headless: offscreen window)\n"
+           "  --at-frame N        the frame the picture shows (default 1)\n"
            "  --help              this text\n";
 }
 

@@ -43,6 +43,10 @@ struct Options {
     double attributionDelay = 3.0;
     /// Make the local analytics SDK's start-up check fail (its events are then dropped).
     bool analyticsUnavailable = false;
+    /// Write a PNG picture of frame `screenshotFrame` (1 = the first) to this file, then end the run;
+    /// with --headless through the offscreen window. Empty: no picture.
+    std::string screenshotPath;
+    long long screenshotFrame = 1;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
 };

@@ -52,7 +52,8 @@ Result<std::unique_ptr<GlWindow>> GlWindow::Open(const GlWindowSettings& setting
         int desktopHeight = 0;
         UsableDesktop(desktopWidth, desktopHeight);
         double scale = 1.0;
-        if (desktopWidth > 0 && desktopHeight > 0) {
+        // An offscreen window has no desktop to fit into: it takes the phone's own size.
+        if (!settings.offscreen && desktopWidth > 0 && desktopHeight > 0) {
             scale = std::min(
                 {1.0, 0.9 * desktopWidth / settings.fitWidth, 0.9 * desktopHeight / settings.fitHeight});
         }

@@ -164,6 +164,11 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
             }
         }
     }
+    if (!settings.screenshotPath.empty() && frames < std::max(settings.screenshotFrame, 1LL) &&
+        screenshotError.empty()) {
+        screenshotError = fmt::format("the run ended after {} frames, before frame {} could be pictured",
+                                      frames, settings.screenshotFrame);
+    }
     runtime.Quit();
     return frames;
 }

@@ -1,0 +1,50 @@
+#include "app/WindowRun.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/host/window/WindowHost.h"
+
+#include <cstdio>
+
+namespace App {
+
+GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
+    GameWindow result;
+    const bool picture = !options.screenshotPath.empty();
+    if (options.headless && !picture) {
+        return result;
+    }
+    Engine::WindowHostSettings settings;
+    settings.window.title = "Mosquito";
+    settings.window.offscreen = options.headless;
+    settings.window.vsync = !options.headless;
+    settings.frames = options.frames.value_or(-1);
+    settings.fixedFrameTime = options.headless ? options.frameTime : 0.0;
+    settings.screenshotPath = options.screenshotPath;
+    settings.screenshotFrame = options.screenshotFrame;
+    auto opened = Engine::WindowHost::Open(runtime, settings);
+    if (!opened) {
+        std::fprintf(
+            stderr,
+            "mosquito: cannot open the game window: %s; run with --headless to play without a window\n",
+            opened.ErrorMessage().c_str());
+        result.failed = true;
+        return result;
+    }
+    result.host = std::move(opened.Value());
+    return result;
+}
+
+bool FinishGameWindow(const GameWindow& window, const Options& options) {
+    if (!window.host || options.screenshotPath.empty()) {
+        return true;
+    }
+    if (!window.host->ScreenshotError().empty()) {
+        std::fprintf(stderr, "mosquito: %s\n", window.host->ScreenshotError().c_str());
+        return false;
+    }
+    std::printf("picture of frame %lld written to %s\n", options.screenshotFrame,
+                options.screenshotPath.c_str());
+    return true;
+}
+
+} // namespace App
