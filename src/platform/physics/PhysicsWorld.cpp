@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <tuple>
 
 namespace Engine {
@@ -196,6 +197,9 @@ struct PhysicsWorld::Impl {
     void SyncToSimulation();
     void WriteBack();
     void CollectContacts();
+    void CollectTriggerOverlaps(std::uint32_t& order);
+    void AddTriggerOverlap(Collider& trigger, const btConvexShape& triggerShape,
+                           const btTransform& triggerPose, const PhysicsBody& other, std::uint32_t& order);
     void DiffContacts();
     void Dispatch();
     void SortRigidOrder();
@@ -714,6 +718,94 @@ Collider* PhysicsWorld::Impl::ColliderOf(const PhysicsBody& r, int index) {
     return nullptr;
 }
 
+namespace {
+/// Signed distance between two convex shapes (negative while they overlap), exact up to GJK/EPA's
+/// tolerance; nothing when the query fails.
+std::optional<float> ConvexDistance(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b,
+                                    const btTransform& poseB) {
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector detector(&a, &b, &simplex, &penetration);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = poseA;
+    input.m_transformB = poseB;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    if (!output.m_hasResult) {
+        return std::nullopt;
+    }
+    return output.m_distance;
+}
+} // namespace
+
+void PhysicsWorld::Impl::AddTriggerOverlap(Collider& trigger, const btConvexShape& triggerShape,
+                                           const btTransform& triggerPose, const PhysicsBody& other,
+                                           std::uint32_t& order) {
+    const btCollisionObject& object = *other.object;
+    const btCollisionShape& shape = *object.getCollisionShape();
+    auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
+        if (!childShape.isConvex() || &collider == &trigger) {
+            return;
+        }
+        Rigidbody* b0 = AttachedOf(trigger);
+        Rigidbody* b1 = AttachedOf(collider);
+        if ((!b0 && !b1) || b0 == b1) {
+            return;
+        }
+        const auto distance = ConvexDistance(triggerShape, triggerPose,
+                                             static_cast<const btConvexShape&>(childShape), childPose);
+        if (!distance || *distance > 0.f) {
+            return;
+        }
+        const bool triggerIsLow = trigger.InstanceId() < collider.InstanceId();
+        Point point{};
+        point.a = triggerIsLow ? &trigger : &collider;
+        point.b = triggerIsLow ? &collider : &trigger;
+        point.lo = point.a->InstanceId();
+        point.hi = point.b->InstanceId();
+        point.trigger = true;
+        point.order = order++;
+        point.separation = *distance;
+        points.push_back(point);
+    };
+    if (shape.isCompound()) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            if (Collider* collider = ColliderOf(other, i)) {
+                test(*collider, *compound.getChildShape(i),
+                     object.getWorldTransform() * compound.getChildTransform(i));
+            }
+        }
+    } else if (Collider* collider = ColliderOf(other, -1)) {
+        test(*collider, shape, object.getWorldTransform());
+    }
+}
+
+void PhysicsWorld::Impl::CollectTriggerOverlaps(std::uint32_t& order) {
+    // The broad phase says which objects come near each trigger; the overlap itself is measured.
+    for (const auto& owned : records) {
+        const PhysicsBody& r = *owned;
+        if (r.kind != BodyKind::Trigger || !r.shape->isConvex()) {
+            continue;
+        }
+        const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
+        const auto& shape = static_cast<const btConvexShape&>(*r.shape);
+        for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
+            const btCollisionObject* near = ghost.getOverlappingObject(i);
+            const auto* other = near ? static_cast<const PhysicsBody*>(near->getUserPointer()) : nullptr;
+            if (!other) {
+                continue;
+            }
+            // Two triggers: measured once, from the one made first.
+            if (other->kind == BodyKind::Trigger &&
+                other->collider->InstanceId() < r.collider->InstanceId()) {
+                continue;
+            }
+            AddTriggerOverlap(*r.collider, shape, ghost.getWorldTransform(), *other, order);
+        }
+    }
+}
+
 void PhysicsWorld::Impl::CollectContacts() {
     points.clear();
     const int manifolds = dispatcher.getNumManifolds();
@@ -736,9 +828,12 @@ void PhysicsWorld::Impl::CollectContacts() {
             if (!c0 || !c1 || c0 == c1) {
                 continue;
             }
-            const bool trigger = c0->isTrigger || c1->isTrigger;
+            if (c0->isTrigger || c1->isTrigger) {
+                continue; // measured exactly below: a manifold keeps stale points of deep overlaps
+            }
+            const bool trigger = false;
             const float distance = p.getDistance();
-            if (!(distance <= 0.f || (!trigger && p.getAppliedImpulse() > 0.f))) {
+            if (!(distance <= 0.f || p.getAppliedImpulse() > 0.f)) {
                 continue;
             }
             Rigidbody* b0 = AttachedOf(*c0);
@@ -764,6 +859,7 @@ void PhysicsWorld::Impl::CollectContacts() {
             points.push_back(point);
         }
     }
+    CollectTriggerOverlaps(order);
     std::sort(points.begin(), points.end(), [](const Point& x, const Point& y) {
         return std::tie(x.lo, x.hi, x.trigger, x.order) < std::tie(y.lo, y.hi, y.trigger, y.order);
     });

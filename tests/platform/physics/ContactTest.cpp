@@ -25,10 +25,10 @@ struct FlyThrough {
         box.SetSize({1.f, 1.f, 1.f});
         box.SetIsTrigger(true);
         zoneLog = &zone->AddComponent<ContactRecorder>();
-        // Radius 0.25 starting at x = -2, moving +x at 5 m/s (0.1 per step): overlaps while
-        // |x| < 0.75.
+        // Radius 0.25 starting at x = -1.96, moving +x at 5 m/s (0.1 per step): overlaps while
+        // |x| < 0.75, at x = -0.66 ... 0.74 (15 steps); at x = -0.76 it is 0.01 short of touching.
         ball = &t.Create("Ball");
-        ball->Transform().SetPosition({-2.f, 0.f, 0.f});
+        ball->Transform().SetPosition({-1.96f, 0.f, 0.f});
         ball->AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
         auto& body = ball->AddComponent<Engine::Rigidbody>();
         body.SetUseGravity(false);
@@ -42,7 +42,7 @@ TEST(Contacts, TriggerReportsOneEnterOneStayPerStepAndOneExit) {
     int overlappingSteps = 0;
     for (int i = 0; i < 60; ++i) {
         f.t.Step(kStep);
-        // The report of a step describes the poses the step started from.
+        // A trigger's report describes the poses at the end of the step.
         if (World(f.t).TriggerContactCount() == 1) {
             ++overlappingSteps;
         }
@@ -57,8 +57,8 @@ TEST(Contacts, TriggerReportsOneEnterOneStayPerStepAndOneExit) {
     EXPECT_EQ(f.zoneLog->journal.front(), "TriggerEnter:Ball");
     EXPECT_EQ(f.zoneLog->journal.back(), "TriggerExit:Ball");
     EXPECT_EQ(f.ballLog->journal.front(), "TriggerEnter:Zone");
-    // 15 steps of exact overlap: the broad phase's early report is not counted.
-    EXPECT_NEAR(overlappingSteps, 15, 1);
+    // 15 steps of exact overlap: the broad phase's early report and the near miss are not counted.
+    EXPECT_EQ(overlappingSteps, 15);
 }
 
 TEST(Contacts, TriggerOnAChildOfABodyReportsToBothObjects) {
