@@ -2,6 +2,7 @@
 
 #include "platform/core/Resources.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -90,7 +91,7 @@ float Positive(const Json& value, const std::string& path) {
 float Between(const Json& value, const std::string& path, float min, float max) {
     const float number = Number(value, path);
     if (number < min || number > max) {
-        Fail(path, "must be between " + Json(min).dump() + " and " + Json(max).dump());
+        Fail(path, fmt::format("must be between {} and {}", min, max));
     }
     return number;
 }
@@ -393,6 +394,9 @@ Engine::Result<Json> ParseJson(std::string_view file, std::string_view text) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         return Engine::Error{std::string(file) + ": not valid JSON at byte " + std::to_string(e.byte)};
+    } catch (const Json::exception&) {
+        // The one other failure of the parser: a number that no double holds.
+        return Engine::Error{std::string(file) + ": not valid JSON: a number is too large"};
     }
 }
 
