@@ -1,0 +1,118 @@
+// Frames of the GL ES renderer on whatever GL ES 3 the machine offers (Mesa llvmpipe without a GPU),
+// through SDL's offscreen window at the phone's full 1080 × 2400: a level-like scene per render
+// profile, side by side with a bare frame (clear and present only), and the CPU time to submit a frame.
+
+#include "platform/core/Runtime.h"
+#include "platform/host/window/GlWindow.h"
+#include "platform/render/gles/GlesRenderer.h"
+
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "../tests/render_gles/RenderScenes.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+constexpr int kWidth = 1080;
+constexpr int kHeight = 2400;
+
+Engine::GlWindow* Window() {
+    static std::unique_ptr<Engine::GlWindow> window = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        Engine::GlWindowSettings settings;
+        settings.offscreen = true;
+        settings.vsync = false;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        auto opened = Engine::GlWindow::Open(settings);
+        return opened ? std::move(opened.Value()) : nullptr;
+    }();
+    return window.get();
+}
+
+/// The three profiles of the game's resolution settings, with the samples and cascades the scaling
+/// turns on at the top of its ladder for the larger ones.
+Engine::RenderProfile Profile(int index) {
+    Engine::RenderProfile profile;
+    profile.shadowMapResolution = 1024 << index;
+    profile.antiAliasing = index == 0 ? 1 : 4;
+    profile.shadowCascadeCount = index == 2 ? 2 : 1;
+    profile.shadowDistance = index == 2 ? 256.f : 64.f;
+    return profile;
+}
+
+struct Fixture {
+    std::unique_ptr<Engine::Runtime> runtime;
+    Engine::Gles::GlesRenderer* renderer = nullptr;
+};
+
+Fixture Make(bool scene, const Engine::RenderProfile& profile) {
+    Fixture bench;
+    Engine::RuntimeSettings settings;
+    settings.display = {kWidth, kHeight, 400.f, {60, 1}};
+    bench.runtime = std::make_unique<Engine::Runtime>(settings);
+    bench.runtime->RenderProfiles().SetProfiles({profile});
+    auto created = Engine::Gles::GlesRenderer::Create(*bench.runtime);
+    if (!created) {
+        return bench;
+    }
+    bench.renderer = &bench.runtime->AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
+    bench.renderer->SetDrawableSize(kWidth, kHeight);
+    if (scene) {
+        RenderScenes::BuildLevelLike(*bench.runtime, 24);
+    }
+    return bench;
+}
+
+void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profile) {
+    if (!Window()) {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    Fixture bench = Make(scene, profile);
+    if (!bench.renderer) {
+        state.SkipWithError("the renderer cannot be built");
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        bench.runtime->Step(1.0 / 60.0);
+    }
+    glFinish();
+    double cpu = 0.0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        ::Bench::AllocationScope scope;
+        bench.runtime->Step(1.0 / 60.0);
+        allocations += scope.Count();
+        cpu += bench.renderer->FrameStats().cpuMilliseconds;
+        glFinish(); // the frame is only done when the rasteriser is
+        Window()->Swap();
+    }
+    const auto& stats = bench.renderer->FrameStats();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["shadow_calls"] = stats.shadowDrawCalls;
+    state.counters["instances"] = stats.meshInstances;
+    state.counters["samples"] = stats.samples;
+    state.counters["submit_cpu_ms"] = cpu / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+}
+
+void BM_BareFrame(benchmark::State& state) {
+    Run(state, false, Profile(0));
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    Run(state, true, Profile(static_cast<int>(state.range(0))));
+}
+
+} // namespace
+
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();
