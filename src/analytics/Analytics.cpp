@@ -5,6 +5,8 @@
 #include "analytics/StoreItem.h"
 #include "platform/core/Runtime.h"
 
+#include <string>
+
 namespace Quelt::HyperCasual {
 
 namespace {
@@ -95,6 +97,20 @@ void Analytics::Initialize(bool firstOpen) {
 
 void Analytics::ManualUpdate() {
     TrySend();
+}
+
+void Analytics::DrainAtQuit(double checkTimeoutSeconds) {
+    if (firebase && firebase->Initializing()) {
+        firebase->AwaitStartupCheck(checkTimeoutSeconds);
+    }
+    TrySend();
+    if (!eventQueue.empty()) {
+        runtime.Log().Warning("Analytics: " + std::to_string(eventQueue.size()) +
+                              (eventQueue.size() == 1 ? " event was" : " events were") +
+                              " not sent before the quit: " +
+                              (firebase ? "the analytics SDK has not answered its start-up check"
+                                        : "no analytics SDK wrapper is attached yet"));
+    }
 }
 
 void Analytics::AddEvent(EventType eventType, std::vector<Param> parameters) {

@@ -163,6 +163,10 @@ public:
     void Initialize(bool firstOpen);
     /// Drains the queue if possible.
     void ManualUpdate();
+    /// At quit, before the SDKs shut down: gives the analytics SDK's start-up check up to
+    /// `checkTimeoutSeconds` of wall time to answer, then drains the queue. Events that still
+    /// cannot be sent (no SDK wrapper attached, or no answer) are counted in a warning.
+    void DrainAtQuit(double checkTimeoutSeconds);
 
     /// Queues an event of a predefined type (no name), then drains.
     void AddEvent(EventType eventType, std::vector<Param> parameters);

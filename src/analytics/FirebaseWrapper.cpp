@@ -55,6 +55,21 @@ bool FirebaseWrapper::Ready() const {
     return state->ready;
 }
 
+void FirebaseWrapper::AwaitStartupCheck(double timeoutSeconds) {
+    if (!state->initializing || sdk == nullptr) {
+        return;
+    }
+    try {
+        if (!sdk->AnswerPendingChecks(timeoutSeconds)) {
+            log.Warning(fmt::format("FirebaseWrapper: the analytics SDK's start-up check has not answered "
+                                    "within {} s of the quit",
+                                    timeoutSeconds));
+        }
+    } catch (...) {
+        log.Exception(std::current_exception());
+    }
+}
+
 void FirebaseWrapper::OnCheckCompleted(const Sdk::DependencyCheckResult& result) {
     try {
         if (!result) {

@@ -44,6 +44,8 @@ public:
     void SendEvent(const Analytics::Event& data) override;
     /// Sets each pair as an SDK user property; a failure on one pair is logged and the next goes on.
     void SendUserProperty(const Analytics::UserProperty& data) override;
+    /// Asks the SDK to answer its check now (AnalyticsSdk::AnswerPendingChecks) while Initializing.
+    void AwaitStartupCheck(double timeoutSeconds) override;
 
     /// The SDK parameter for one analytics parameter, or empty when it has no name.
     std::optional<Sdk::AnalyticsParameter> CreateFirebaseParameter(const Analytics::Param& src) const;

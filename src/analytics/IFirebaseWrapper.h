@@ -17,6 +17,9 @@ public:
     virtual void SendEvent(const Analytics::Event& data) = 0;
     /// Sets user properties.
     virtual void SendUserProperty(const Analytics::UserProperty& data) = 0;
+    /// At quit: gives a start-up check that is still running up to `timeoutSeconds` of wall time
+    /// to answer, so that the events waiting for it can be sent. Nothing to do by default.
+    virtual void AwaitStartupCheck(double timeoutSeconds) { (void)timeoutSeconds; }
 };
 
 } // namespace Quelt::HyperCasual

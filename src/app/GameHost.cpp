@@ -51,11 +51,22 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     if (options.analyticsUnavailable) {
         analytics.reportedStatus = Sdk::DependencyStatus::UnavailableOther;
     }
-    runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), analytics);
+    // A headless run supplies every frame's time, so its SDKs answer on that clock: the run depends
+    // on its seed and options, not on how fast the machine opens its stores (the check's answer
+    // comes after a time drawn from the seed, as a device's would vary). A window follows the wall
+    // clock, and so do the answers there.
+    const Sdk::AnswerClock answerClock =
+        options.headless ? Sdk::AnswerClock::GameTime : Sdk::AnswerClock::WallTime;
+    Engine::Random answerDelays(options.seed ^ 0x616e73776572ULL);
+    analytics.answerClock = answerClock;
+    analytics.checkSeconds = static_cast<double>(answerDelays.Range(0.1f, 0.6f));
+    runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(),
+                                              analytics);
 
     Sdk::LocalAttributionSettings attribution;
     attribution.storePath = dataDirectory + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
     attribution.attributionDelaySeconds = options.attributionDelay;
+    attribution.answerClock = answerClock;
     runtime.AddSystem<Sdk::LocalAttributionSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(),
                                                 attribution);
 

@@ -181,6 +181,12 @@ Engine::Routine SystemService::CoStart() {
     started = true;
 }
 
+void SystemService::OnApplicationQuit() {
+    if (analytics) {
+        analytics->DrainAtQuit(kQuitCheckSeconds);
+    }
+}
+
 void SystemService::Save() {
     if (onceSaveDataReseted) {
         Runtime().Log().Error("SaveData has been reseted. REBOOT APPLICATION. Save() is ignored.");

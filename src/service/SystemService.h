@@ -85,6 +85,11 @@ public:
 
     /// The per-frame step.
     void Update() override;
+    /// Before the SDKs shut down: the analytics SDK's start-up check gets a bounded wait to answer
+    /// and the analytics queue is drained into it, so that no event accepted in this run is lost.
+    void OnApplicationQuit() override;
+    /// Longest wall time the quit waits for the analytics SDK's start-up check.
+    static constexpr double kQuitCheckSeconds = 3.0;
 
     // Save record.
     void Save();

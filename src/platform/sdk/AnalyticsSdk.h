@@ -71,8 +71,18 @@ public:
     using Parameters = std::vector<std::optional<AnalyticsParameter>>;
 
     /// Checks (and where it can, repairs) what the SDK needs, off the main thread. `completion` runs
-    /// once, later, on the main thread (through the runtime's dispatcher), never inside this call.
+    /// once, later, on the main thread (through the runtime's dispatcher, or in the SDK's own frame
+    /// phase when it answers on game time), never inside this call.
     virtual void CheckAndFixDependenciesAsync(CheckCompletion completion) = 0;
+
+    /// At quit, before Shutdown: a check that has not answered yet is given up to `timeoutSeconds`
+    /// of wall time to finish, and its completion runs now, inside this call, so that what waited
+    /// for it can still be sent. True when no check is left without an answer. An SDK whose checks
+    /// need no waiting keeps the default.
+    virtual bool AnswerPendingChecks(double timeoutSeconds) {
+        (void)timeoutSeconds;
+        return true;
+    }
 
     /// Logs an event by name alone.
     virtual void LogEvent(std::string_view name) = 0;

@@ -2,13 +2,17 @@
 
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <utility>
@@ -47,12 +51,47 @@ void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
+// The dependency checks and their answer, shared with the writer thread (which learns the status)
+// and with the dispatcher's posted work (which may run after the SDK is gone).
+struct CheckState {
+    std::mutex mutex;
+    std::condition_variable known;
+    std::optional<DependencyStatus> status;
+    // Waiting for the status (wall-time answers).
+    std::vector<AnalyticsSdk::CheckCompletion> waiting;
+    // Answerable now, on the main thread.
+    std::vector<AnalyticsSdk::CheckCompletion> ready;
+
+    /// Runs the answerable completions, in the order they were asked for. Main thread.
+    void DeliverReady() {
+        std::vector<AnalyticsSdk::CheckCompletion> now;
+        DependencyStatus answer{};
+        {
+            std::lock_guard lock(mutex);
+            now.swap(ready);
+            answer = status.value_or(DependencyStatus::UnavailableOther);
+        }
+        for (AnalyticsSdk::CheckCompletion& completion : now) {
+            completion(DependencyCheckResult(answer));
+        }
+    }
+
+    /// The status, waiting up to `seconds` of wall time for it.
+    std::optional<DependencyStatus> WaitForStatus(double seconds) {
+        std::unique_lock lock(mutex);
+        known.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return status.has_value(); });
+        return status;
+    }
+};
+
 } // namespace
 
 struct LocalAnalyticsSdk::Impl {
-    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, LocalAnalyticsSettings settings)
+    Impl(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time* time,
+         LocalAnalyticsSettings settings)
         : log(log)
         , dispatcher(dispatcher)
+        , time(time)
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
         , writer(
@@ -101,14 +140,19 @@ struct LocalAnalyticsSdk::Impl {
         if (usable && settings.reportedStatus) {
             status = *settings.reportedStatus;
         }
-        std::vector<CheckCompletion> waiting;
+        bool answerable = false;
         {
-            std::lock_guard lock(checkMutex);
-            knownStatus = status;
-            waiting.swap(pendingChecks);
+            std::lock_guard lock(checks->mutex);
+            checks->status = status;
+            answerable = !checks->waiting.empty();
+            for (CheckCompletion& completion : checks->waiting) {
+                checks->ready.push_back(std::move(completion));
+            }
+            checks->waiting.clear();
         }
-        for (CheckCompletion& completion : waiting) {
-            PostCompletion(std::move(completion), status);
+        checks->known.notify_all();
+        if (answerable) {
+            PostDelivery();
         }
         return usable;
     }
@@ -242,13 +286,48 @@ struct LocalAnalyticsSdk::Impl {
 
     void Post(std::function<void()> work) { dispatcher.Post(std::move(work)); }
 
-    void PostCompletion(CheckCompletion completion, DependencyStatus status) {
-        Post([completion = std::move(completion), status] { completion(DependencyCheckResult(status)); });
+    void PostDelivery() {
+        Post([weak = std::weak_ptr<CheckState>(checks)] {
+            if (auto state = weak.lock()) {
+                state->DeliverReady();
+            }
+        });
     }
 
     std::string ShownPath() const { return settings.storePath.empty() ? "(in memory)" : settings.storePath; }
 
     // --- Main thread -----------------------------------------------------------------------------
+
+    bool OnGameTime() const { return settings.answerClock == AnswerClock::GameTime && time; }
+
+    /// Answers the game-time checks that are due by `now` (all of them when `now` is empty), waiting
+    /// up to `waitSeconds` for the status. False when the status is still unknown.
+    bool AnswerDueChecks(std::optional<double> now, double waitSeconds) {
+        std::size_t due = 0;
+        while (due < dueChecks.size() && (!now || dueChecks[due].due <= *now)) {
+            ++due;
+        }
+        if (due == 0) {
+            return true;
+        }
+        if (!checks->WaitForStatus(waitSeconds)) {
+            if (!reportedSlowOpen) {
+                reportedSlowOpen = true;
+                log.Warning("Analytics: the store " + ShownPath() + " has not opened after " +
+                            std::to_string(waitSeconds) + " s; the dependency check answers once it has");
+            }
+            return false;
+        }
+        {
+            std::lock_guard lock(checks->mutex);
+            for (std::size_t i = 0; i < due; ++i) {
+                checks->ready.push_back(std::move(dueChecks[i].completion));
+            }
+        }
+        dueChecks.erase(dueChecks.begin(), dueChecks.begin() + static_cast<std::ptrdiff_t>(due));
+        checks->DeliverReady();
+        return true;
+    }
 
     void Push(Entry&& entry) {
         if (writer.Push(std::move(entry))) {
@@ -274,6 +353,7 @@ struct LocalAnalyticsSdk::Impl {
 
     Engine::Log& log;
     Engine::Dispatcher& dispatcher;
+    const Engine::Time* time;
     const LocalAnalyticsSettings settings;
     const std::int64_t startedUs;
 
@@ -284,9 +364,15 @@ struct LocalAnalyticsSdk::Impl {
     } statements;
     std::atomic<std::int64_t> session{0};
 
-    std::mutex checkMutex;
-    std::optional<DependencyStatus> knownStatus;
-    std::vector<CheckCompletion> pendingChecks;
+    std::shared_ptr<CheckState> checks = std::make_shared<CheckState>();
+
+    // Main thread only: the checks answered on game time, in the order they were asked for.
+    struct DueCheck {
+        CheckCompletion completion;
+        double due;
+    };
+    std::vector<DueCheck> dueChecks;
+    bool reportedSlowOpen = false;
 
     bool reportedRefusal = false;
     bool shutDown = false;
@@ -297,7 +383,16 @@ struct LocalAnalyticsSdk::Impl {
 
 LocalAnalyticsSdk::LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher,
                                      LocalAnalyticsSettings settings)
-    : impl(std::make_unique<Impl>(log, dispatcher, std::move(settings))) {}
+    : impl(std::make_unique<Impl>(log, dispatcher, nullptr, std::move(settings))) {
+    if (impl->settings.answerClock == AnswerClock::GameTime) {
+        log.Error(
+            "Analytics: a game-time answer clock needs the runtime's time; the check answers on wall time");
+    }
+}
+
+LocalAnalyticsSdk::LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher,
+                                     const Engine::Time& time, LocalAnalyticsSettings settings)
+    : impl(std::make_unique<Impl>(log, dispatcher, &time, std::move(settings))) {}
 
 LocalAnalyticsSdk::~LocalAnalyticsSdk() {
     if (!impl->shutDown) {
@@ -309,18 +404,44 @@ void LocalAnalyticsSdk::CheckAndFixDependenciesAsync(CheckCompletion completion)
     if (!completion) {
         return;
     }
-    std::optional<DependencyStatus> status;
-    {
-        std::lock_guard lock(impl->checkMutex);
-        status = impl->knownStatus;
-        if (!status) {
-            impl->pendingChecks.push_back(std::move(completion));
-        }
+    if (impl->OnGameTime()) {
+        impl->dueChecks.push_back(
+            {std::move(completion), impl->time->UnscaledTime() + impl->settings.checkSeconds});
+        impl->writer.Start();
+        return;
     }
-    if (status) {
-        impl->PostCompletion(std::move(completion), *status);
+    bool known = false;
+    {
+        std::lock_guard lock(impl->checks->mutex);
+        known = impl->checks->status.has_value();
+        (known ? impl->checks->ready : impl->checks->waiting).push_back(std::move(completion));
+    }
+    if (known) {
+        impl->PostDelivery();
     } else {
         impl->writer.Start();
+    }
+}
+
+bool LocalAnalyticsSdk::AnswerPendingChecks(double timeoutSeconds) {
+    const bool answered = impl->AnswerDueChecks(std::nullopt, timeoutSeconds);
+    bool waiting = false;
+    {
+        std::unique_lock lock(impl->checks->mutex);
+        if (!impl->checks->waiting.empty()) {
+            impl->checks->known.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                         [&] { return impl->checks->status.has_value(); });
+        }
+        waiting = !impl->checks->waiting.empty();
+    }
+    impl->checks->DeliverReady();
+    return answered && !waiting;
+}
+
+void LocalAnalyticsSdk::EventSystem() {
+    if (!impl->dueChecks.empty()) {
+        const double wait = impl->reportedSlowOpen ? 0.0 : impl->settings.openWaitSeconds;
+        (void)impl->AnswerDueChecks(impl->time->UnscaledTime(), wait);
     }
 }
 

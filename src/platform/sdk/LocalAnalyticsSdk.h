@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sdk/AnalyticsSdk.h"
+#include "platform/sdk/AnswerClock.h"
 #include "platform/sdk/BatchWriter.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace Engine {
 class Dispatcher;
 class Log;
+class Time;
 } // namespace Engine
 
 namespace Sdk {
@@ -26,6 +28,14 @@ struct LocalAnalyticsSettings {
     /// opens and keeps what is logged directly): a failure status plays a device whose analytics SDK
     /// is unavailable, so that the game's handling of it can be seen.
     std::optional<DependencyStatus> reportedStatus{};
+    /// When the dependency check answers: once the store has opened (WallTime), or `checkSeconds`
+    /// of the runtime's clock after the request (GameTime; needs the constructor that takes the
+    /// runtime's Time).
+    AnswerClock answerClock = AnswerClock::WallTime;
+    double checkSeconds = 0.25;
+    /// Longest wall time the main thread waits for the store to open when an answer is due on game
+    /// time; past it, a warning is logged and the answer comes in the first frame after the open.
+    double openWaitSeconds = 10.0;
 };
 
 /// The analytics SDK of this machine: every event and user-property change is kept in an SQLite
@@ -41,19 +51,29 @@ struct LocalAnalyticsSettings {
 /// events are dropped (and counted; the count is logged at Shutdown). A store is never deleted or
 /// rewritten to make it usable.
 ///
+/// The check answers as the settings' answer clock says: on wall time through the dispatcher, or on
+/// game time in the SDK's EventSystem phase. At quit, AnswerPendingChecks answers a check that is
+/// still waiting, so that the events held back for it can be stored before Shutdown.
+///
 /// Owned by the runtime (add it with `runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(),
-/// runtime.Dispatcher(), settings)`); `log` and `dispatcher` must outlive it, and the dispatcher's
-/// posted work must run while `log` lives. Main thread only.
+/// runtime.Dispatcher(), runtime.Time(), settings)`); `log`, `dispatcher` and `time` must outlive
+/// it, and the dispatcher's posted work must run while `log` lives. Main thread only.
 class LocalAnalyticsSdk final : public AnalyticsSdk {
 public:
     static constexpr std::string_view kStoreFileName = "analytics.sqlite";
 
     LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher, LocalAnalyticsSettings settings = {});
+    /// With the runtime's clock, which a game-time answer clock needs.
+    LocalAnalyticsSdk(Engine::Log& log, Engine::Dispatcher& dispatcher, const Engine::Time& time,
+                      LocalAnalyticsSettings settings);
     ~LocalAnalyticsSdk() override;
     LocalAnalyticsSdk(const LocalAnalyticsSdk&) = delete;
     LocalAnalyticsSdk& operator=(const LocalAnalyticsSdk&) = delete;
 
     void CheckAndFixDependenciesAsync(CheckCompletion completion) override;
+    bool AnswerPendingChecks(double timeoutSeconds) override;
+    /// Answers the checks that are due on game time.
+    void EventSystem() override;
     void LogEvent(std::string_view name) override;
     void LogEvent(std::string_view name, Parameters parameters) override;
     void SetUserProperty(std::string_view name, std::string_view value) override;

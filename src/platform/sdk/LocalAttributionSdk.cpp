@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -156,11 +158,14 @@ struct LocalAttributionSdk::Impl {
         db.reset();
         PostError("Attribution store " + ShownPath() + " cannot be used (" + failure +
                   "); the calls of this run are not recorded and this install gets an id for this run only");
-        std::lock_guard lock(mutex);
-        if (started && !attribution) {
-            attribution = OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(startToken));
+        {
+            std::lock_guard lock(mutex);
+            if (started && !attribution) {
+                attribution = OrganicAttribution(RandomDeviceId(), OrganicTrackerToken(startToken));
+            }
+            openFailed = true;
         }
-        openFailed = true;
+        attributionKnown.notify_all();
         return false;
     }
 
@@ -244,8 +249,11 @@ struct LocalAttributionSdk::Impl {
         }
         if (loaded) {
             installKnown = true;
-            std::lock_guard lock(mutex);
-            attribution = std::move(loaded);
+            {
+                std::lock_guard lock(mutex);
+                attribution = std::move(loaded);
+            }
+            attributionKnown.notify_all();
         }
         return {};
     }
@@ -345,6 +353,7 @@ struct LocalAttributionSdk::Impl {
 
     // Shared between the threads.
     mutable std::mutex mutex;
+    std::condition_variable attributionKnown;
     bool started = false;
     std::optional<std::string> startToken;
     std::optional<AttributionRecord> attribution;
@@ -354,6 +363,7 @@ struct LocalAttributionSdk::Impl {
     std::function<void(const AttributionRecord&)> attributionChanged;
     double startTime = 0.0;
     bool reported = false;
+    bool reportedSlowRead = false;
     bool warnedBeforeStart = false;
     bool reportedRefusal = false;
     bool shutDown = false;
@@ -453,7 +463,20 @@ void LocalAttributionSdk::EventSystem() {
     }
     std::optional<AttributionRecord> record;
     {
-        std::lock_guard lock(impl->mutex);
+        std::unique_lock lock(impl->mutex);
+        if (impl->settings.answerClock == AnswerClock::GameTime && !impl->reportedSlowRead) {
+            // Due now on game time: the frame waits for the writer rather than depend on its speed.
+            const bool read = impl->attributionKnown.wait_for(
+                lock, std::chrono::duration<double>(impl->settings.readWaitSeconds),
+                [&] { return impl->attribution.has_value(); });
+            if (!read) {
+                impl->reportedSlowRead = true;
+                impl->log.Warning("Attribution: the install in " + impl->ShownPath() +
+                                  " has not been read after " +
+                                  std::to_string(impl->settings.readWaitSeconds) +
+                                  " s; the attribution is reported once it has");
+            }
+        }
         record = impl->attribution;
     }
     if (!record) {

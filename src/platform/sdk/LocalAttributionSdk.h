@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sdk/AnswerClock.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "platform/sdk/BatchWriter.h"
 
@@ -24,6 +25,12 @@ struct LocalAttributionSettings {
     /// attribution callback.
     double attributionDelaySeconds = 3.0;
     BatchWriterSettings writer{};
+    /// WallTime: the attribution is reported in the first frame after the delay in which the
+    /// install has been read on the writer thread. GameTime: in the frame the delay ends; the main
+    /// thread waits for the read then, up to `readWaitSeconds` of wall time (past it, a warning is
+    /// logged and the report comes in the first frame after the read).
+    AnswerClock answerClock = AnswerClock::WallTime;
+    double readWaitSeconds = 10.0;
 };
 
 /// The attribution SDK of this machine. Every call (start, token events, ad revenue, consent

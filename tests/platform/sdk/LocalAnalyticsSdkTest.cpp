@@ -2,6 +2,7 @@
 
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -349,6 +351,59 @@ TEST_F(LocalAnalyticsSdkTest, InMemoryStoreWorksWithoutAFile) {
     EXPECT_EQ(sdk.Counts().committed, 1u);
     EXPECT_TRUE(fs::is_empty(folder.Path()));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The SDK as a system of a runtime whose frames the test steps, answering on the given clock.
+struct CheckRun {
+    CheckRun(const std::string& path, Sdk::AnswerClock clock)
+        : sdk(rt->AddSystem<LocalAnalyticsSdk>(
+              rt->Log(), rt->Dispatcher(), rt->Time(),
+              Sdk::LocalAnalyticsSettings{.storePath = path, .answerClock = clock, .checkSeconds = 0.5})) {}
+
+    void Ask() {
+        sdk.CheckAndFixDependenciesAsync([this](const Sdk::DependencyCheckResult& result) {
+            answers.push_back(result.Value());
+            answeredAt.push_back(rt->Time().UnscaledTime());
+        });
+    }
+
+    Testing::TestRuntime rt;
+    LocalAnalyticsSdk& sdk;
+    std::vector<DependencyStatus> answers;
+    std::vector<double> answeredAt;
+};
+
+TEST_F(LocalAnalyticsSdkTest, OnGameTimeTheCheckAnswersInTheFrameItsTimeComesHoweverSoonTheStoreOpens) {
+    CheckRun run(path, Sdk::AnswerClock::GameTime);
+    run.Ask();
+    for (int frame = 0; frame < 3; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the store has long opened
+        run.rt.Step(0.125);
+    }
+    EXPECT_TRUE(run.answers.empty()) << "answered before its time";
+    run.rt.Step(0.125);
+    ASSERT_EQ(run.answers.size(), 1u);
+    EXPECT_EQ(run.answers[0], DependencyStatus::Available);
+    EXPECT_EQ(run.answeredAt[0], 0.5);
+    run.Ask(); // a later check waits its own time too
+    run.rt.StepFrames(3, 0.125);
+    EXPECT_EQ(run.answers.size(), 1u);
+    run.rt.Step(0.125);
+    EXPECT_EQ(run.answers.size(), 2u);
+}
+
+TEST_F(LocalAnalyticsSdkTest, AtQuitAPendingCheckIsAnsweredInsideTheCallOnEitherClock) {
+    for (const Sdk::AnswerClock clock : {Sdk::AnswerClock::GameTime, Sdk::AnswerClock::WallTime}) {
+        SCOPED_TRACE(clock == Sdk::AnswerClock::GameTime ? "game time" : "wall time");
+        Testing::TempDirectory data;
+        CheckRun run(data / "analytics.sqlite", clock);
+        run.Ask();
+        EXPECT_TRUE(run.sdk.AnswerPendingChecks(5.0));
+        ASSERT_EQ(run.answers.size(), 1u);
+        EXPECT_EQ(run.answers[0], DependencyStatus::Available);
+        run.rt.StepFrames(8, 0.125);
+        EXPECT_EQ(run.answers.size(), 1u) << "answered once";
+    }
 }
 
 } // namespace

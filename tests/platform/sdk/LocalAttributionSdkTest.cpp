@@ -123,6 +123,26 @@ TEST_F(LocalAttributionSdkTest, AttributionWaitsForTheInstallWhenTheDelayHasPass
     EXPECT_TRUE(run.sdk.AttributionReported());
 }
 
+TEST_F(LocalAttributionSdkTest, OnGameTimeTheAttributionComesInTheFrameTheDelayEnds) {
+    Testing::TestRuntime rt;
+    std::vector<double> reportedAt;
+    auto& sdk = rt->AddSystem<LocalAttributionSdk>(
+        rt->Log(), rt->Dispatcher(), rt->Time(),
+        Sdk::LocalAttributionSettings{
+            .storePath = path, .attributionDelaySeconds = 0.5, .answerClock = Sdk::AnswerClock::GameTime});
+    Sdk::AttributionConfig config;
+    config.appToken = "q7mz2kx9w4tb";
+    config.attributionChanged = [&](const AttributionRecord&) {
+        reportedAt.push_back(rt->Time().UnscaledTime());
+    };
+    sdk.Start(std::move(config));
+    rt.StepFrames(3, 0.125);
+    EXPECT_TRUE(reportedAt.empty());
+    rt.Step(0.125); // the frame waits for the install to be read, however slow the disk
+    ASSERT_EQ(reportedAt.size(), 1u);
+    EXPECT_EQ(reportedAt[0], 0.5);
+}
+
 /// The calls table as text rows "kind|token|revenue|currency|source|network|ad_unit|placement|params".
 std::vector<std::string> RecordedCalls(const std::string& path) {
     std::vector<std::string> rows;
