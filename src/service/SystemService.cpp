@@ -77,10 +77,16 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
     log.Info("SaveData: " + stored);
     bool haveRecord = false;
     if (!stored.empty()) {
+        // Member by member: one damaged member keeps its default and costs nothing else.
         SaveData read;
-        if (auto result = Engine::Json::Read(stored, read); result) {
+        std::vector<std::string> rejected;
+        if (auto result = Engine::Json::ReadEachMember(stored, read, rejected); result) {
             saveData = read;
             haveRecord = true;
+            for (const std::string& problem : rejected) {
+                log.Error("SystemService: a member of the stored save record cannot be read (" + problem +
+                          "); it keeps its default");
+            }
         } else {
             log.Error("SystemService: the stored save record cannot be read (" + result.ErrorMessage() +
                       "); starting as a first open");

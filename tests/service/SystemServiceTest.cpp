@@ -125,6 +125,17 @@ protected:
         return found;
     }
 
+    /// The hub's "qe_first_open" events (the kit sends one of its own, without "install_time").
+    int HubFirstOpens() const {
+        int count = 0;
+        for (const auto& event : Events("qe_first_open")) {
+            for (const auto& parameter : event.parameters) {
+                count += parameter && parameter->name == "install_time";
+            }
+        }
+        return count;
+    }
+
     ~HubTest() override { Quelt::AdKeys::UnregisterDerivative<HubTestKeys>(); }
 
     std::string Stored() { return runtime->SettingsStore().GetString(SystemService::saveDataStoreKey, ""); }
@@ -154,14 +165,7 @@ TEST_F(HubTest, FirstLaunchCreatesAndStoresTheRecordAndQueuesFirstOpenOnce) {
     EXPECT_EQ(runtime->Screen().Width(), 676);
 
     Deliver();
-    const auto firstOpen = Events("qe_first_open");
-    bool withInstallTime = false;
-    for (const auto& event : firstOpen) {
-        for (const auto& parameter : event.parameters) {
-            withInstallTime |= parameter && parameter->name == "install_time";
-        }
-    }
-    EXPECT_TRUE(withInstallTime);
+    EXPECT_EQ(HubFirstOpens(), 1);
 }
 
 TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApplied) {
@@ -175,9 +179,28 @@ TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApp
     EXPECT_DOUBLE_EQ(hub->GetSaveData().totalPlayTime, 77.5);
     EXPECT_FALSE(assigned) << "groups were assigned before: no new drawing, no callback";
     Deliver();
-    EXPECT_TRUE(Events("qe_first_open").empty() || Events("qe_first_open").front().parameters.size() ==
-                                                       1u) // the kit's own, without install_time
-        << "a stored record is no first open for the hub";
+    EXPECT_EQ(HubFirstOpens(), 0) << "a stored record is no first open for the hub";
+}
+
+TEST_F(HubTest, AMemberOfTheWrongTypeKeepsItsDefaultAndTheRestOfTheRecordIsKept) {
+    runtime->SettingsStore().SetString(
+        SystemService::saveDataStoreKey,
+        R"({"totalPlayTime":500.5,"reviewRequested":true,"testGroupAssigned":true,)"
+        R"("testGroupValues":["ab_x"],"msaa":2.0,"urpDpi":"wide","dFpsPerReso":-0.25})");
+    bool assigned = false;
+    Start(std::nullopt, [&] { assigned = true; });
+    const auto& record = hub->GetSaveData();
+    EXPECT_DOUBLE_EQ(record.totalPlayTime, 500.5);
+    EXPECT_TRUE(record.reviewRequested);
+    EXPECT_EQ(record.testGroupValues, (std::vector<std::string>{"ab_x"}));
+    EXPECT_FLOAT_EQ(record.dFpsPerReso, -0.25f);
+    EXPECT_EQ(record.msaa, 1);
+    EXPECT_FLOAT_EQ(record.urpDpi, 250.f) << "the default, repaired as a stored record is";
+    EXPECT_FALSE(assigned);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "msaa"), 1);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "urpDpi"), 1);
+    Deliver();
+    EXPECT_EQ(HubFirstOpens(), 0);
 }
 
 TEST_F(HubTest, UnreadableRecordIsLoggedAndTheStartProceedsAsAFirstOpen) {

@@ -187,6 +187,25 @@ struct MemberReader {
     }
 };
 
+/// Reads the top-level members one by one: a member that cannot be read keeps its value and its
+/// error is collected, so that the others still count.
+struct EachMemberReader {
+    const Node& object;
+    std::vector<std::string>& rejected;
+
+    template <class Member> void operator()(std::string_view name, Member& value) {
+        if (const Node* node = FindMember(object, name)) {
+            Member read = value;
+            if (Result<void> result = ReadValue(*node, Path{.parent = nullptr, .member = name}, read);
+                result) {
+                value = std::move(read);
+            } else {
+                rejected.push_back(result.ErrorMessage());
+            }
+        }
+    }
+};
+
 template <class T> void WriteValue(std::string& out, const T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         AppendBool(out, value);
@@ -301,6 +320,26 @@ template <Record T> Result<void> Read(std::string_view text, T& record) {
         text, [&copy](const Detail::Node& root) { return Detail::ReadValue(root, Detail::Path{}, copy); });
     if (result) {
         record = std::move(copy);
+    }
+    return result;
+}
+
+/// Reads a JSON object into `record` member by member: as Read, except that a member of the wrong
+/// type or out of range keeps its current value and its error (naming the member) is appended to
+/// `rejected`, while the other members are read. An Error, with `record` left as it was, only when
+/// the text is empty, does not parse or is not an object. For stored records, where one damaged
+/// member must not cost the rest.
+template <Record T>
+Result<void> ReadEachMember(std::string_view text, T& record, std::vector<std::string>& rejected) {
+    T copy = record;
+    std::vector<std::string> problems;
+    Result<void> result = Detail::ReadDocument(text, [&](const Detail::Node& root) -> Result<void> {
+        EngineJsonVisitMembers(copy, Detail::EachMemberReader{root, problems});
+        return {};
+    });
+    if (result) {
+        record = std::move(copy);
+        rejected.insert(rejected.end(), problems.begin(), problems.end());
     }
     return result;
 }
