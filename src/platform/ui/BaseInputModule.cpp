@@ -33,11 +33,19 @@ void SendExit(Engine::SceneObject* object, PointerEventData& eventData) {
 } // namespace
 
 Engine::EventSystem* BaseInputModule::EventSystem() const {
-    return GetComponent<Engine::EventSystem>();
+    if (Engine::EventSystem* cached = eventSystem.Get()) {
+        return cached;
+    }
+    Engine::EventSystem* found = GetComponent<Engine::EventSystem>();
+    eventSystem = found;
+    return found;
 }
 
 Engine::Input& BaseInputModule::Input() const {
-    return Engine::Input::Of(Runtime());
+    if (!input) {
+        input = &Engine::Input::Of(Runtime());
+    }
+    return *input;
 }
 
 RaycastResult BaseInputModule::FindFirstRaycast(const std::vector<RaycastResult>& candidates) {

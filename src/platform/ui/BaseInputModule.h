@@ -55,6 +55,8 @@ protected:
 
 private:
     BaseEventData baseEventData;
+    mutable Ref<Engine::EventSystem> eventSystem; // found on first use
+    mutable Engine::Input* input = nullptr;       // the runtime's, which outlives its components
 };
 
 } // namespace Engine

@@ -21,76 +21,76 @@ protected:
     IEventSystemHandler& operator=(const IEventSystemHandler&) = default;
 };
 
-class IPointerEnterHandler : public virtual IEventSystemHandler {
+class IPointerEnterHandler : public IEventSystemHandler {
 public:
     virtual void OnPointerEnter(PointerEventData& eventData) = 0;
 };
 
-class IPointerExitHandler : public virtual IEventSystemHandler {
+class IPointerExitHandler : public IEventSystemHandler {
 public:
     virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 
-class IPointerDownHandler : public virtual IEventSystemHandler {
+class IPointerDownHandler : public IEventSystemHandler {
 public:
     virtual void OnPointerDown(PointerEventData& eventData) = 0;
 };
 
-class IPointerUpHandler : public virtual IEventSystemHandler {
+class IPointerUpHandler : public IEventSystemHandler {
 public:
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
 };
 
-class IPointerClickHandler : public virtual IEventSystemHandler {
+class IPointerClickHandler : public IEventSystemHandler {
 public:
     virtual void OnPointerClick(PointerEventData& eventData) = 0;
 };
 
 /// Told when a press finds it as the drag handler, before any drag has started.
-class IInitializePotentialDragHandler : public virtual IEventSystemHandler {
+class IInitializePotentialDragHandler : public IEventSystemHandler {
 public:
     virtual void OnInitializePotentialDrag(PointerEventData& eventData) = 0;
 };
 
-class IBeginDragHandler : public virtual IEventSystemHandler {
+class IBeginDragHandler : public IEventSystemHandler {
 public:
     virtual void OnBeginDrag(PointerEventData& eventData) = 0;
 };
 
 /// The drag handler: the object a press finds with this interface is the one that is dragged.
-class IDragHandler : public virtual IEventSystemHandler {
+class IDragHandler : public IEventSystemHandler {
 public:
     virtual void OnDrag(PointerEventData& eventData) = 0;
 };
 
-class IEndDragHandler : public virtual IEventSystemHandler {
+class IEndDragHandler : public IEventSystemHandler {
 public:
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 
 /// Told when a drag is released over it.
-class IDropHandler : public virtual IEventSystemHandler {
+class IDropHandler : public IEventSystemHandler {
 public:
     virtual void OnDrop(PointerEventData& eventData) = 0;
 };
 
-class IScrollHandler : public virtual IEventSystemHandler {
+class IScrollHandler : public IEventSystemHandler {
 public:
     virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 
 /// Told every frame while it is the selected object.
-class IUpdateSelectedHandler : public virtual IEventSystemHandler {
+class IUpdateSelectedHandler : public IEventSystemHandler {
 public:
     virtual void OnUpdateSelected(BaseEventData& eventData) = 0;
 };
 
-class ISelectHandler : public virtual IEventSystemHandler {
+class ISelectHandler : public IEventSystemHandler {
 public:
     virtual void OnSelect(BaseEventData& eventData) = 0;
 };
 
-class IDeselectHandler : public virtual IEventSystemHandler {
+class IDeselectHandler : public IEventSystemHandler {
 public:
     virtual void OnDeselect(BaseEventData& eventData) = 0;
 };

@@ -46,6 +46,13 @@ bool RanksBefore(const RaycastResult& lhs, const RaycastResult& rhs) {
 
 } // namespace
 
+EventSystemRunner& EventSystem::Runner() const {
+    if (!runner) {
+        runner = &EventSystemRunner::Of(Runtime());
+    }
+    return *runner;
+}
+
 EventSystem* EventSystem::Current(Engine::Runtime& runtime) {
     return EventSystemRunner::Of(runtime).Current();
 }
@@ -80,7 +87,7 @@ void EventSystem::SetSelectedGameObject(Engine::SceneObject* selected) {
 
 void EventSystem::RaycastAll(PointerEventData& eventData, std::vector<RaycastResult>& results) {
     results.clear();
-    const auto& raycasters = EventSystemRunner::Of(Runtime()).Raycasters();
+    const auto& raycasters = Runner().Raycasters();
     for (std::size_t i = 0; i < raycasters.size(); ++i) {
         BaseRaycaster* raycaster = raycasters[i].Get();
         if (raycaster && raycaster->IsActiveAndEnabled()) {
@@ -100,7 +107,7 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 }
 
 void EventSystem::Tick() {
-    if (Current(Runtime()) != this) {
+    if (Runner().Current() != this) {
         return;
     }
     Engine::SceneObject& object = SceneObject();
@@ -164,7 +171,7 @@ void EventSystem::ChangeEventModule(BaseInputModule* module) {
 }
 
 void EventSystem::OnEnable() {
-    EventSystemRunner::Of(Runtime()).AddEventSystem(*this);
+    Runner().AddEventSystem(*this);
 }
 
 void EventSystem::OnDisable() {
@@ -172,7 +179,7 @@ void EventSystem::OnDisable() {
         module->DeactivateModule();
         currentInputModule.Reset();
     }
-    EventSystemRunner::Of(Runtime()).RemoveEventSystem(*this);
+    Runner().RemoveEventSystem(*this);
 }
 
 } // namespace Engine

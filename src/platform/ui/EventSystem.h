@@ -10,6 +10,7 @@
 namespace Engine {
 
 class BaseInputModule;
+class EventSystemRunner;
 class PointerEventData;
 class SceneObject;
 
@@ -60,6 +61,9 @@ public:
 private:
     void ChangeEventModule(BaseInputModule* module);
 
+    EventSystemRunner& Runner() const;
+
+    mutable EventSystemRunner* runner = nullptr; // the runtime's, which outlives its components
     Ref<Engine::SceneObject> currentSelected;
     Ref<BaseInputModule> currentInputModule;
     BaseEventData dummyEventData{this};
