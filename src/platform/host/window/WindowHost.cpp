@@ -149,6 +149,9 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
         window->Swap();
         if (frames == 1) {
             firstFrameMilliseconds = (Now() - openedAt) * 1000.0;
+            runtime.Log().Info(
+                fmt::format("WindowHost: first frame shown {:.0f} ms after the window was asked for",
+                            firstFrameMilliseconds));
         }
         if (pictureDone || runtime.Application().QuitRequested() || (stop && stop())) {
             break;

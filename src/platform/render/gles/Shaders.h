@@ -57,7 +57,8 @@ uniform sampler2DArrayShadow uShadowMap;
 out vec4 fragColor;
 
 float ShadowVisibility(vec3 n, float ndl) {
-    if (uCascades == 0) {
+    // Surfaces turned away from the light get no direct light to shade: no taps needed.
+    if (uCascades == 0 || ndl <= 0.0) {
         return 1.0;
     }
     float depth = dot(vWorld - uCameraPosition, uCameraForward);
