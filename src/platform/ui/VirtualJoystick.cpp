@@ -2,6 +2,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/PointerEventData.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
@@ -25,6 +26,23 @@ float VirtualJoystick::RadiusPixels() const {
         scale = canvas->RootCanvas()->ScaleFactor();
     }
     return std::max(handleRange, 0.f) * scale;
+}
+
+void VirtualJoystick::OnPointerDown(PointerEventData& eventData) {
+    PointerDown(eventData.position);
+}
+
+void VirtualJoystick::OnInitializePotentialDrag(PointerEventData& eventData) {
+    eventData.useDragThreshold = false;
+}
+
+void VirtualJoystick::OnDrag(PointerEventData& eventData) {
+    Drag(eventData.position);
+}
+
+void VirtualJoystick::OnPointerUp(PointerEventData& eventData) {
+    (void)eventData;
+    PointerUp();
 }
 
 void VirtualJoystick::Awake() {

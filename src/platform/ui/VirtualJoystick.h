@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/ui/EventHandlers.h"
 
 namespace Engine {
 
@@ -16,7 +17,11 @@ class RectTransform;
 /// exactly 0. An autopilot or the keyboard sets the value directly with SetInput (clamped to the unit
 /// circle); a press by a finger takes over from it. The pointer methods are what the UI event
 /// system's pointer-down, drag and pointer-up handlers call. Owned by its object.
-class VirtualJoystick final : public Behaviour {
+class VirtualJoystick final : public Behaviour,
+                              public IPointerDownHandler,
+                              public IInitializePotentialDragHandler,
+                              public IDragHandler,
+                              public IPointerUpHandler {
 public:
     /// Radius of the handle's travel in canvas units (pixels at scale factor 1).
     float handleRange = 100.f;
@@ -51,6 +56,13 @@ public:
 
     /// The handle's travel radius in screen pixels (handleRange × the canvas's scale factor).
     float RadiusPixels() const;
+
+    /// The event system's handlers: they forward to PointerDown, Drag and PointerUp. A drag on the
+    /// stick starts with the first pixel of movement (no drag threshold).
+    void OnPointerDown(PointerEventData& eventData) override;
+    void OnInitializePotentialDrag(PointerEventData& eventData) override;
+    void OnDrag(PointerEventData& eventData) override;
+    void OnPointerUp(PointerEventData& eventData) override;
 
     void Awake() override;
     void Start() override;
