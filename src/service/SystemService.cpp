@@ -349,7 +349,9 @@ void SystemService::StepClocks(float dt) {
     }
     saveData.totalPlayTime += static_cast<double>(dt);
     const float threshold = resolutionSettings.resolutionUpdateTimeThreshold;
-    if (levelTime < threshold && levelTime + dt >= threshold) {
+    // The down-only check once the level clock reaches the threshold, from the frames counted so far
+    // (none yet when the threshold is shorter than the first frame: then there is nothing to decide).
+    if (levelTime < threshold && levelTime + dt >= threshold && levelFrames > 0) {
         TryChangeResolution(static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames), true);
     }
     levelTime += dt;

@@ -156,6 +156,13 @@ public:
     /// Sets the render size and profile for a dpi; returns the dpi applied. Throws std::runtime_error
     /// when no render profile is configured.
     float ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled);
+    /// The render scale (at most 1) and the rendered longer side that ApplyResolution would use for
+    /// a dpi; nothing is applied.
+    struct RenderScale {
+        float scale;
+        float longerSide;
+    };
+    RenderScale RenderScaleFor(float dpi) const;
     static int RoundUp4(int x) { return (x + 3) & ~3; }
     float ScreenDpi() const { return saveData.urpDpi; }
     int MsaaSamples() const { return saveData.msaa; }

@@ -14,7 +14,8 @@
 namespace Quelt::HyperCasual {
 
 void SystemService::OnLevelStart(bool sendEvent) {
-    if (levelTime >= resolutionSettings.resolutionUpdateTimeThreshold) {
+    // Without a counted frame there is no average to decide from (a threshold of 0 or less).
+    if (levelTime >= resolutionSettings.resolutionUpdateTimeThreshold && levelFrames > 0) {
         const double avgFrameTime =
             static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames);
         TryChangeResolution(avgFrameTime, false);
@@ -32,12 +33,14 @@ void SystemService::OnLevelStart(bool sendEvent) {
 
 void SystemService::LevelEndEvent(const char* logPrefix, bool sendEvent,
                                   std::optional<std::string> customName) {
-    const double avgFrameTimeMs = static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames);
+    // A level that ends before its first frame has no average: it is reported as 0, never as NaN.
+    const double avgFrameTimeMs =
+        levelFrames > 0 ? static_cast<double>(levelTime) * 1000.0 / static_cast<double>(levelFrames) : 0.0;
     Runtime().Log().Info(fmt::format("{}{:.3f} avgFrameTime={:.2f}", logPrefix, levelTime, avgFrameTimeMs));
     if (!sendEvent || !analytics) {
         return;
     }
-    const float secondsPerFrame = levelTime / static_cast<float>(levelFrames);
+    const float secondsPerFrame = levelFrames > 0 ? levelTime / static_cast<float>(levelFrames) : 0.f;
     std::vector<Analytics::Param> parameters{
         Analytics::Param(std::string("level_time"), static_cast<double>(levelTime)),
         Analytics::Param(std::string("avg_frame_time"), static_cast<double>(secondsPerFrame)),

@@ -45,8 +45,8 @@ void SystemService::UpResolution(float& dpi, int& msaa, bool& shadowCascadeEnabl
 }
 
 void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
-    if (avgFrameTime <= 0.0) {
-        return;
+    if (!(avgFrameTime > 0.0) || !std::isfinite(avgFrameTime)) {
+        return; // no frame time (or none that means anything): no decision, nothing recorded
     }
     const ResolutionSettings& rs = resolutionSettings;
     const float d0 = saveData.urpDpi;
@@ -115,7 +115,10 @@ SystemService::ResolutionCandidates SystemService::CalcResolutionCandidates(floa
 }
 
 void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, float fps) {
-    if (newDpi == saveData.urpDpi && newMsaa == saveData.msaa &&
+    // What would be applied, not what was asked for: at the ends of the ladder a candidate's
+    // weighted dpi differs from the rung's while the screen would stay as it is.
+    const float appliedDpi = physicalDpi * RenderScaleFor(newDpi).scale;
+    if (appliedDpi == saveData.urpDpi && newMsaa == saveData.msaa &&
         newShadowCascadeEnabled == saveData.shadowCascadeEnabled) {
         return;
     }
@@ -132,7 +135,7 @@ void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadow
     Save();
 }
 
-float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled) {
+SystemService::RenderScale SystemService::RenderScaleFor(float dpi) const {
     const float w = static_cast<float>(physicalWidth);
     const float h = static_cast<float>(physicalHeight);
     const float diag = std::sqrt(w * w + h * h);
@@ -144,8 +147,15 @@ float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnab
         sh = scale * h;
         sw = static_cast<float>(resolutionSettings.minVmin);
     }
-    const float longer = std::max(sw, sh);
-    const float s = std::min(scale, 1.f);
+    return {std::min(scale, 1.f), std::max(sw, sh)};
+}
+
+float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled) {
+    const float w = static_cast<float>(physicalWidth);
+    const float h = static_cast<float>(physicalHeight);
+    const RenderScale sized = RenderScaleFor(dpi);
+    const float longer = sized.longerSide;
+    const float s = sized.scale;
 
     Engine::RenderProfiles& profiles = Runtime().RenderProfiles();
     if (profiles.Count() == 0) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "support/TestRuntime.h"
@@ -185,10 +187,44 @@ TEST_F(ResolutionTest, DownOnlyTurnsTheUpShareIntoStay) {
     EXPECT_EQ(ups, 0);
 }
 
+TEST_F(ResolutionTest, NothingIsAppliedWhenTheAppliedTripleWouldNotChange) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        float nativeDpi;
+        float urpDpi;
+        int msaa;
+        float candidateDpi; // what a decision hands on: a weighted dpi
+    };
+    // At the top the up candidate's weighted dpi is above the native dpi, which caps it; at the
+    // floor the portrait minimum holds the dpi however far the down candidate goes.
+    for (const Case c : {Case{"top", 1080, 2400, 400.f, 400.f, 4, 400.f * std::pow(4.f, 0.125f)},
+                         Case{"floor", 720, 1280, 320.f, 213.33333f, 1, 150.f}}) {
+        SCOPED_TRACE(c.name);
+        Native(c.width, c.height, c.nativeDpi);
+        hub.MutableSaveData().msaa = c.msaa;
+        hub.MutableSaveData().urpDpi = hub.ApplyResolution(c.urpDpi, c.msaa, false);
+        runtime->Screen().SetResolution(1, 1, true); // would be set again by a needless apply
+        const int before = runtime.CountLines(Engine::LogType::Log, "SetReso");
+        hub.TryApplyResolution(c.candidateDpi, c.msaa, false, 30.f);
+        EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "SetReso"), before);
+        EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "TryApplyResolution"), 0);
+        EXPECT_EQ(runtime->Screen().Width(), 1);
+    }
+    // A change of the sample count alone is applied.
+    hub.TryApplyResolution(150.f, 2, false, 30.f);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "TryApplyResolution"), 1);
+    EXPECT_EQ(hub.GetSaveData().msaa, 2);
+}
+
 TEST_F(ResolutionTest, NoDecisionWithoutAFrameTime) {
-    hub.TryChangeResolution(0.0, false);
-    EXPECT_FLOAT_EQ(hub.GetSaveData().prevFps, 0.f);
-    EXPECT_FLOAT_EQ(hub.GetSaveData().dFpsPerReso, 0.f);
+    for (const double frameTime : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(frameTime);
+        hub.TryChangeResolution(frameTime, false);
+        EXPECT_FLOAT_EQ(hub.GetSaveData().prevFps, 0.f);
+        EXPECT_FLOAT_EQ(hub.GetSaveData().dFpsPerReso, 0.f);
+    }
 }
 
 TEST(RoundUp4, ClearsTheLowBitsAfterAddingThree) {

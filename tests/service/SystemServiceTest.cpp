@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -281,11 +282,66 @@ TEST_F(HubTest, LevelStartDecidesOnlyAfterEightSecondsAndAlwaysResetsAndSaves) {
     hub->OnLevelStart(false);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "LevelStart: t="), 0);
     EXPECT_EQ(hub->LevelTime(), 0.f);
+    SystemService::SaveData stored;
+    ASSERT_TRUE(Engine::Json::Read(Stored(), stored));
+    EXPECT_GT(stored.totalPlayTime, 6.9) << "the level start saves the record";
+    EXPECT_EQ(stored.totalPlayTime, hub->GetSaveData().totalPlayTime);
+    EXPECT_FALSE(runtime->SettingsStore().HasPendingChanges()) << "and flushes it";
     runtime.StepFrames(60 * 9, 1.0 / 60.0);
     hub->OnLevelStart(true);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, "LevelStart: t=9.000"), 1);
     Deliver();
     EXPECT_EQ(Events("level_start").size(), 1u);
+}
+
+TEST_F(HubTest, TheFrameStepTakesOneDownOnlyDecisionWhenTheLevelClockReachesEightSeconds) {
+    Start();
+    // 25 frames a second on a 60 Hz screen: a decision is as likely to go down as to stay.
+    runtime.StepFrames(190, 0.04);
+    EXPECT_FLOAT_EQ(hub->GetSaveData().prevFps, 0.f) << "no decision before eight seconds";
+    runtime.StepFrames(15, 0.04);
+    EXPECT_NEAR(hub->GetSaveData().prevFps, 25.f, 0.01f) << "the decision took the level's frame rate";
+    const float estimate = hub->GetSaveData().dFpsPerReso;
+    runtime.StepFrames(200, 0.04);
+    EXPECT_EQ(hub->GetSaveData().dFpsPerReso, estimate) << "only once per level";
+
+    // Down-only: in many levels the check at eight seconds never raises the dpi (the level start's
+    // full decision may).
+    runtime->Random().InitState(5);
+    int downs = 0;
+    for (int level = 0; level < 40; ++level) {
+        hub->OnLevelStart(false);
+        const float before = hub->GetSaveData().urpDpi;
+        runtime.StepFrames(205, 0.04);
+        EXPECT_LE(hub->GetSaveData().urpDpi, before);
+        downs += hub->GetSaveData().urpDpi < before;
+    }
+    EXPECT_GT(downs, 0);
+}
+
+TEST_F(HubTest, ALevelWithoutFramesNeverYieldsNaN) {
+    Start();
+    Deliver();
+    hub->OnLevelStart(true);
+    hub->OnLevelEnd(true); // straight after the start: no frame counted
+    runtime.Step();
+    const auto ends = Events("level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(std::get<double>(ends[0].parameters[1]->value), 0.0);
+
+    for (const float threshold : {0.f, 0.001f}) {
+        SCOPED_TRACE(threshold);
+        hub->resolutionSettings.resolutionUpdateTimeThreshold = threshold;
+        hub->OnLevelStart(false);
+        hub->OnLevelStart(false);
+        runtime.StepFrames(3);
+        hub->OnLevelStart(false);
+        const SystemService::SaveData& record = hub->GetSaveData();
+        for (const float figure : {record.prevFps, record.prevUrpDpi, record.dFpsPerReso, record.urpDpi}) {
+            EXPECT_TRUE(std::isfinite(figure));
+        }
+        EXPECT_EQ(Stored().find("null"), std::string::npos) << Stored();
+    }
 }
 
 struct IntervalCase {
