@@ -3,11 +3,11 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/render/VirtualCamera.h"
 
 namespace Engine {
 
 class Camera;
-class VirtualCamera;
 
 /// Drives the Camera on its object from the virtual cameras. Each LateUpdate it updates the live
 /// virtual cameras' poses, picks the live one with the highest priority (the most recently activated
