@@ -271,7 +271,8 @@ public:
                      float volumeModifier, bool loop, float pitch, float requestedDelay, float fadeDuration,
                      bool startWithPaused, float silenceDb, bool useNativeAudio);
     void ManualUpdate(float deltaTime, float volumeModifier, float silenceDb);
-    /// Fades out from BaseVolume to silenceDb over `fadeDuration` (0: at the next step), then stops.
+    /// Fades out from the level it is at to silenceDb over `fadeDuration` (0 or less: at the next
+    /// step), then stops; a sound already at or below silenceDb stops at once.
     void Stop(float fadeDuration, float silenceDb);
     void StopImmediately();
     void EndPause() { paused = false; }

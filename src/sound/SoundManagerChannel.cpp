@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Quelt {
@@ -152,7 +153,14 @@ void SoundManager::Channel::UpdateVolume(float volumeModifier) {
 }
 
 void SoundManager::Channel::Stop(float fadeDuration, float silenceDb) {
-    fadeSpeed = (silenceDb - baseVolume) / fadeDuration;
+    // A stop always ends the sound: it fades down from where it is now, or ends at once when it is
+    // already at or below the threshold (no fade could go down from there).
+    if (!(fadedVolume > silenceDb)) {
+        StopImmediately();
+        return;
+    }
+    fadeSpeed = fadeDuration > 0.f ? (silenceDb - fadedVolume) / fadeDuration
+                                   : -std::numeric_limits<float>::infinity();
 }
 
 void SoundManager::Channel::StopImmediately() {

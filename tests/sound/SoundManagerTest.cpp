@@ -439,6 +439,41 @@ TEST_P(SoundManagerTest, StoppingBySoundNameLoopsOrAll) {
     EXPECT_FALSE(Se(1).Playing());
 }
 
+TEST_P(SoundManagerTest, AStopAlwaysEndsTheSoundAlsoFromAtOrBelowTheThreshold) {
+    struct Case {
+        float seVolume;
+        float volume;
+        float fade;
+        int steps; // until the channel is idle
+    };
+    // With the effects volume raised, a base level at or below -80 dB is still heard.
+    for (const Case& c : {Case{10.f, -80.f, 0.25f, 0}, Case{10.f, -80.f, 0.f, 0}, Case{10.f, -85.f, 0.25f, 0},
+                          Case{0.f, -20.f, 0.f, 1}, Case{0.f, -20.f, 0.25f, 16}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.seVolume << " dB effects, " << c.volume << " dB, fade " << c.fade);
+        manager.StopAll(true);
+        Steps(2);
+        manager.SetSeVolume(c.seVolume);
+        const int se = manager.PlaySe("Se4", c.volume, true);
+        ASSERT_NE(se, SoundManager::kNoChannel);
+        Steps(1);
+        ASSERT_TRUE(Se(se).Playing());
+        manager.StopSe(se, c.fade);
+        EXPECT_EQ(StepsUntil([&] { return !Se(se).Playing(); }, 120), c.steps);
+        EXPECT_FALSE(std::isnan(Se(se).Volume()));
+    }
+    manager.SetSeVolume(0.f);
+}
+
+TEST_P(SoundManagerTest, StopAllEndsMusicWhoseBaseLevelIsAtTheThreshold) {
+    manager.SetBgmVolume(20.f);
+    manager.PlayBgm("A", -80.f);
+    Steps(2);
+    ASSERT_TRUE(manager.BgmPlaying());
+    manager.StopAll(false);
+    EXPECT_NE(StepsUntil([&] { return !manager.BgmPlaying(); }, 120), -1);
+}
+
 TEST_P(SoundManagerTest, StopAllFadesTheMusicUnlessImmediate) {
     for (const bool immediately : {false, true}) {
         manager.PlayBgm(immediately ? "B" : "A");
