@@ -309,6 +309,7 @@ Engine::Routine AdService::CoShowInterstitial(std::optional<std::string> placeme
         co_return;
     }
     playing = true;
+    showingRewarded = false;
     currentFullScreenAdClicked = false;
     sdk->ShowInterstitial(id, placement, std::nullopt);
     co_await CoWaitAd();
@@ -328,6 +329,7 @@ Engine::Routine AdService::CoShowRewarded() {
         co_return;
     }
     playing = true;
+    showingRewarded = true;
     currentFullScreenAdClicked = false;
     sdk->ShowRewardedAd(id, std::nullopt, std::nullopt);
     co_await CoWaitAd();
@@ -362,9 +364,18 @@ void AdService::SetEmergencyButtonActive(bool active) {
 }
 
 void AdService::OnClickEmergencyNextButton() {
+    SetEmergencyButtonActive(false);
+    if (!playing) {
+        return;
+    }
+    // As the close handler of the ad on screen would: the used ad is gone, the next one loads.
     playing = false;
     lastAdShown = true;
-    SetEmergencyButtonActive(false);
+    if (showingRewarded) {
+        rewardedLoadTimer = lastRewardedReceived ? kIdleValue : kLoadSoon;
+    } else {
+        interstitialLoadTimer = kLoadSoon;
+    }
 }
 
 // Close and failure handlers.

@@ -159,6 +159,7 @@ private:
     bool bannerDisableRequested = false;
     bool currentBannerClicked = false;
     bool currentFullScreenAdClicked = false;
+    bool showingRewarded = false; // which format the ad on screen is, for the emergency button
 
     Sdk::AdSdk* sdk = nullptr;
     std::vector<std::function<void()>> unsubscribers;

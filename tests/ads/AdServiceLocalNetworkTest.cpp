@@ -111,13 +111,13 @@ TEST(AdServiceOnTheLocalNetwork, AnAdWhoseCloseNeverComesIsEndedByTheEmergencyBu
     EXPECT_FALSE(local.rig.Running());
     EXPECT_TRUE(local.rig.service->LastAdShown());
 
-    // The service still counts the used ad as ready; the next show fails, which reloads it.
+    // The button leaves the service as a close does: the used ad no longer counts as ready and the
+    // next one loads, so the next opportunity shows an ad and reports no error.
+    EXPECT_FALSE(local.rig.service->InterstitialReady());
     local.network.Settings().missingCloseRate = 0.f;
-    local.ShowInterstitial();
-    EXPECT_EQ(local.rig.firebase->Count("qe_error"), 1);
-    EXPECT_FALSE(local.rig.service->LastAdShown());
     local.StepUntilInterstitialReady();
     local.ShowInterstitial();
+    EXPECT_EQ(local.rig.firebase->Count("qe_error"), 0);
     EXPECT_TRUE(local.rig.service->LastAdShown());
 }
 

@@ -245,6 +245,7 @@ TEST_F(AdServiceTest, TheEmergencyButtonAppearsAfterFiveSecondsOfSilenceAndEndsT
         end();
         EXPECT_FALSE(rig.service->Playing());
         EXPECT_TRUE(rig.service->LastAdShown());
+        EXPECT_FALSE(rig.service->InterstitialReady()) << "the used ad is reloaded, as after a close";
         rt.Step(kFrame);
         EXPECT_FALSE(rig.Running());
         EXPECT_FALSE(rig.ButtonShown());
