@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -49,7 +50,8 @@ void NoConnectionWindow::ManualStart(std::int32_t tolerance) {
 
 void NoConnectionWindow::ManualUpdate(float unscaledDeltaTime) {
     constexpr float kRate = 16.f;
-    animCurrent += (animGoal - animCurrent) * unscaledDeltaTime * kRate;
+    // At most the whole way in one frame: a slow frame reaches the goal instead of overshooting it.
+    animCurrent += (animGoal - animCurrent) * std::min(unscaledDeltaTime * kRate, 1.f);
     if (Visible()) {
         ApplyAnimation();
     }

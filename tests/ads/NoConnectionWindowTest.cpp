@@ -140,6 +140,22 @@ TEST_F(NoConnectionWindowTest, TheWindowFadesOutAboutPointFourSecondsAfterACheck
     EXPECT_FALSE(window.blackScreen->Enabled());
 }
 
+TEST_F(NoConnectionWindowTest, SlowFramesReachTheShownSizeWithoutOvershooting) {
+    NoConnectionWindow& window = Make();
+    window.ManualStart(0);
+    *online = false;
+    rt.StepSeconds(1.0, kFrame);
+    TryShow(window);
+    ASSERT_TRUE(window.Visible());
+    for (int frame = 0; frame < 6; ++frame) {
+        rt.Step(0.3); // a factor of 16 × 0.3 would overshoot and then diverge
+        const float scale = window.frameTransform->Transform().LocalScale().x;
+        EXPECT_GE(scale, 0.f);
+        EXPECT_LE(scale, 0.75f);
+    }
+    EXPECT_FLOAT_EQ(window.frameTransform->Transform().LocalScale().x, 0.75f);
+}
+
 TEST_F(NoConnectionWindowTest, WithoutManualStartTheWindowNeverShows) {
     NoConnectionWindow& window = Make();
     *online = false;
