@@ -38,9 +38,14 @@ void Instruction::ManualUpdate(float deltaTime) {
         return;
     }
     if (!(moveDuration > 0.f)) {
-        Runtime().Log().Error("Instruction.ManualUpdate: moveDuration must be positive");
+        if (!reportedBadDuration) {
+            reportedBadDuration = true;
+            Runtime().Log().Error(
+                "Instruction.ManualUpdate: moveDuration must be positive; the hint stands still");
+        }
         return;
     }
+    reportedBadDuration = false;
     time += deltaTime;
     const float u = time / moveDuration;
     const float f = u - std::trunc(u);

@@ -27,6 +27,9 @@ public:
     void Show();
     void Hide();
     void ManualUpdate(float deltaTime);
+
+private:
+    bool reportedBadDuration = false; // the error is logged once, not every frame
 };
 
 } // namespace Quelt::HyperCasual

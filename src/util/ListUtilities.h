@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -265,17 +264,14 @@ public:
         return sum / static_cast<float>(list.size());
     }
 
-    /// A new list with the elements in random order; the input is unchanged. Each call seeds a fresh
-    /// generator from the system's entropy source, gives every element a random non-negative 31-bit
-    /// key and sorts stably by key.
-    template <class T> static std::vector<T> Shuffle(const std::vector<T>& list) {
-        std::random_device entropy;
-        const std::uint64_t seed = (static_cast<std::uint64_t>(entropy()) << 32) | entropy();
-        Engine::Random generator(seed);
+    /// A new list with the elements in random order, drawn from `random`; the input is unchanged.
+    /// Every element gets a random non-negative 31-bit key and the list is sorted stably by key, so
+    /// the same generator state gives the same order.
+    template <class T> static std::vector<T> Shuffle(Engine::Random& random, const std::vector<T>& list) {
         std::vector<std::pair<std::int32_t, std::size_t>> keyed;
         keyed.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            keyed.emplace_back(static_cast<std::int32_t>(generator.NextUInt() >> 1), i);
+            keyed.emplace_back(static_cast<std::int32_t>(random.NextUInt() >> 1), i);
         }
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

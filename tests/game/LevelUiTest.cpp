@@ -121,6 +121,16 @@ TEST_F(InstructionTest, StrokesEaseOutFadeAndRepeat) {
     EXPECT_FLOAT_EQ(hint.time, 2.5f);
 }
 
+TEST_F(InstructionTest, ANonPositiveDurationIsReportedOnceNotEveryFrame) {
+    hint.moveDuration = 0.f;
+    hint.Show();
+    for (int frame = 0; frame < 10; ++frame) {
+        hint.ManualUpdate(1.f / 60.f);
+    }
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "moveDuration must be positive"), 1);
+    EXPECT_FLOAT_EQ(Finger().x, 0.f) << "the hint stands still";
+}
+
 class RetryTest : public ::testing::Test {
 protected:
     RetryTest() {

@@ -381,22 +381,30 @@ TEST(ListUtilities, SampleDrawsFromTheGivenGenerator) {
 }
 
 TEST(ListUtilities, ShuffleReturnsAPermutationAndLeavesTheInputAlone) {
+    Engine::Random random(3);
     const std::vector<int> list = {1, 2, 2, 3, 5, 8, 13};
-    const std::vector<int> shuffled = ListUtilities::Shuffle(list);
+    const std::vector<int> shuffled = ListUtilities::Shuffle(random, list);
     EXPECT_EQ(list, (std::vector<int>{1, 2, 2, 3, 5, 8, 13}));
     EXPECT_TRUE(std::is_permutation(shuffled.begin(), shuffled.end(), list.begin(), list.end()));
-    EXPECT_TRUE(ListUtilities::Shuffle(std::vector<int>{}).empty());
+    EXPECT_TRUE(ListUtilities::Shuffle(random, std::vector<int>{}).empty());
 }
 
-TEST(ListUtilities, ShuffleReachesEveryOrderAndDiffersFromCallToCall) {
-    // A fresh generator per call: a fixed seed would give the same order every time, and a biased
-    // key or sort would miss orders.
+TEST(ListUtilities, ShuffleReachesEveryOrderAndRepeatsWithTheSameSeed) {
+    // A biased key or sort would miss orders; the engine's generator makes a run repeatable.
     const std::vector<int> list = {0, 1, 2};
+    Engine::Random random(11);
     std::set<std::vector<int>> orders;
     for (int i = 0; i < 600; ++i) {
-        orders.insert(ListUtilities::Shuffle(list));
+        orders.insert(ListUtilities::Shuffle(random, list));
     }
     EXPECT_EQ(orders.size(), 6u);
+
+    const std::vector<int> longer = ListUtilities::Range(50);
+    Engine::Random first(42);
+    Engine::Random second(42);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ListUtilities::Shuffle(first, longer), ListUtilities::Shuffle(second, longer));
+    }
 }
 
 // ---- Trim -----------------------------------------------------------------------------------
