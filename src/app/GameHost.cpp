@@ -122,6 +122,7 @@ int RunGame(const Options& options) {
         RegisterGameTemplates(runtime);
         GameSceneSettings sceneSettings;
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
+        sceneSettings.tapCursor = options.tapCursor;
         scene = BuildGameScene(runtime, sceneSettings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mosquito: the game scene cannot be built: %s\n", e.what());

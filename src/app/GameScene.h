@@ -20,6 +20,8 @@ struct GameSceneSettings {
     float levelSeconds = 10.f;
     /// How many stand-in level templates the list holds.
     int standInLevels = 3;
+    /// Draw the tap cursor overlay (a hand that follows the pointer) over the game.
+    bool tapCursor = false;
 };
 
 /// The pieces of the game scene the host watches.

@@ -1,7 +1,7 @@
 #include "service/FpsView.h"
 
 #include "platform/core/Runtime.h"
-#include "platform/ui/Text.h"
+#include "service/DebugText.h"
 #include "service/SystemService.h"
 
 #include <fmt/format.h>
@@ -12,19 +12,19 @@
 namespace Quelt::HyperCasual {
 
 bool FpsView::Visible() const {
-    const Engine::Text* element = text.Get();
+    const DebugText* element = text.Get();
     return element && element->Enabled();
 }
 
 void FpsView::Show(SystemService& service) {
     systemService = &service;
-    if (Engine::Text* element = text.Get()) {
+    if (DebugText* element = text.Get()) {
         element->SetEnabled(true);
     }
 }
 
 void FpsView::Hide() {
-    if (Engine::Text* element = text.Get()) {
+    if (DebugText* element = text.Get()) {
         element->SetEnabled(false);
     }
 }
@@ -34,7 +34,7 @@ void FpsView::Update() {
     const float t = std::clamp(interpolation, 0.f, 1.f);
     frameTime += (dt - frameTime) * t;
     frameTimePowered += (std::pow(dt, spikePower) - frameTimePowered) * t;
-    Engine::Text* element = text.Get();
+    DebugText* element = text.Get();
     SystemService* service = systemService.Get();
     if (!element || !element->Enabled() || !service) {
         return;

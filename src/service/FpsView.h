@@ -3,19 +3,17 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-namespace Engine {
-class Text;
-}
-
 namespace Quelt::HyperCasual {
 
+class DebugText;
 class SystemService;
 
-/// The frame-rate overlay, instantiated from "Quelt/Prefabs/FpsView" under the hub's canvas. Its
-/// visibility is its text's enabled state; the averages run on every frame once it exists.
+/// The frame-rate overlay, instantiated from "Quelt/Prefabs/FpsView" under the hub's canvas and drawn
+/// with the bitmap-font DebugText. Its visibility is its text's enabled state; the averages run on
+/// every frame once it exists, shown or not.
 class FpsView : public Engine::Behaviour {
 public:
-    Engine::Ref<Engine::Text> text;
+    Engine::Ref<DebugText> text;
     float spikePower = 8.f;
     float interpolation = 0.05f;
     float frameTime = 0.f;

@@ -1,0 +1,33 @@
+#include "service/VibrationToggleButton.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+namespace Quelt::HyperCasual {
+
+void VibrationToggleButton::ManualStart(bool supported, bool on) {
+    if (!supported) {
+        SceneObject().SetActive(false);
+        return;
+    }
+    isOn = on;
+    if (Engine::Button* target = button.Get()) {
+        target->OnClick().AddListener([this] { OnClick(); });
+    }
+    ShowState();
+}
+
+void VibrationToggleButton::OnClick() {
+    clicked = true;
+    isOn = !isOn;
+    ShowState();
+}
+
+void VibrationToggleButton::ShowState() {
+    if (Engine::Image* image = icon.Get()) {
+        image->SetSprite(isOn ? onSprite : offSprite);
+    }
+}
+
+} // namespace Quelt::HyperCasual
