@@ -290,6 +290,7 @@ void SystemService::ShowDebugMenu() {
         if (!menu) {
             Runtime().Log().Error(
                 "SystemService.ShowDebugMenu: the debug menu template has no DebugMenuBase");
+            Engine::Destroy(made); // no orphan object per attempt
             return;
         }
         debugMenu = menu;
@@ -310,6 +311,12 @@ void SystemService::SetEnableFpsView(bool enabled) {
             }
             Engine::SceneObject& made = Runtime().Instantiate(*recipe, canvasTransform.Get(), false);
             fpsView = made.GetComponent<FpsView>();
+            if (!fpsView) {
+                Runtime().Log().Error("SystemService.SetEnableFpsView: the template Quelt/Prefabs/FpsView "
+                                      "has no FpsView");
+                Engine::Destroy(made); // no orphan object per attempt
+                return;
+            }
         }
         if (FpsView* view = fpsView.Get()) {
             view->Show(*this);

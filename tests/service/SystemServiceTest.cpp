@@ -5,6 +5,7 @@
 #include "analytics/AdKeys.h"
 #include "analytics/AdjustWrapper.h"
 #include "analytics/Analytics.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/SettingsStore.h"
@@ -342,6 +343,22 @@ TEST_F(HubTest, ALevelWithoutFramesNeverYieldsNaN) {
         }
         EXPECT_EQ(Stored().find("null"), std::string::npos) << Stored();
     }
+}
+
+TEST_F(HubTest, ATemplateWithoutItsComponentLeavesNoObjectBehind) {
+    Start();
+    hub->debugMenuTemplate = Engine::ObjectTemplate("NoMenu", [](Engine::SceneObject&) {});
+    runtime->Resources().RegisterTemplate("Quelt/Prefabs/FpsView",
+                                          Engine::ObjectTemplate("NoView", [](Engine::SceneObject&) {}));
+    const std::size_t before = hub->canvasTransform->ChildCount();
+    for (int call = 0; call < 3; ++call) {
+        hub->ShowDebugMenu();
+        hub->SetEnableFpsView(true);
+    }
+    runtime.Step();
+    EXPECT_EQ(hub->canvasTransform->ChildCount(), before);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "has no DebugMenuBase"), 3);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "has no FpsView"), 3);
 }
 
 struct IntervalCase {
