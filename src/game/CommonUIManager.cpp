@@ -9,7 +9,12 @@ Quelt::HyperCasual::LevelComplete* CommonUIManager::LevelComplete() const {
 
 void CommonUIManager::Awake() {
     if (_retryButton) {
-        _retryButton->OnClick().AddListener([this] { _isClickedRetryButton = true; });
+        // The button may outlive this component: the listener holds it weakly.
+        _retryButton->OnClick().AddListener([self = Engine::Ref<CommonUIManager>(this)] {
+            if (self) {
+                self->_isClickedRetryButton = true;
+            }
+        });
     }
 }
 

@@ -70,7 +70,12 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
     }
 
     if (HiddenCommand* command = hiddenCommand.Get()) {
-        command->onMatch = [this] { ShowDebugMenu(); };
+        // The command may outlive the hub: its callback holds the hub weakly.
+        command->onMatch = [hub = Engine::Ref<SystemService>(this)] {
+            if (hub) {
+                hub->ShowDebugMenu();
+            }
+        };
     }
 
     const std::string stored = runtime.SettingsStore().GetString(saveDataStoreKey, "");
@@ -128,17 +133,18 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
         }
     });
 
+    // The buttons may outlive the hub: their listeners hold it weakly.
     if (Engine::Button* button = prevLevelButton.Get()) {
-        button->OnClick().AddListener([this] {
-            if (onPrevLevelButton) {
-                onPrevLevelButton();
+        button->OnClick().AddListener([self] {
+            if (self && self->onPrevLevelButton) {
+                self->onPrevLevelButton();
             }
         });
     }
     if (Engine::Button* button = nextLevelButton.Get()) {
-        button->OnClick().AddListener([this] {
-            if (onNextLevelButton) {
-                onNextLevelButton();
+        button->OnClick().AddListener([self] {
+            if (self && self->onNextLevelButton) {
+                self->onNextLevelButton();
             }
         });
     }

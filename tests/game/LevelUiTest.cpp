@@ -154,6 +154,13 @@ protected:
     Engine::Button* button = nullptr;
 };
 
+TEST_F(RetryTest, AClickAfterTheManagerIsDestroyedTouchesNothing) {
+    Engine::Destroy(*ui);
+    runtime.Step(0.02);
+    (void)button->Click(); // the listener outlives the manager and must not reach it
+    runtime.Step(0.02);
+}
+
 TEST_F(RetryTest, EachClickIsTrueForExactlyOnePhysicsStep) {
     EXPECT_FALSE(Step());
     button->Click();

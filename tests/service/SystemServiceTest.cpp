@@ -15,6 +15,7 @@
 #include "platform/sdk/FakeReviewService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "service/HiddenCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,30 @@ TEST_F(HubTest, ATemplateWithoutItsComponentLeavesNoObjectBehind) {
     EXPECT_EQ(hub->canvasTransform->ChildCount(), before);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "has no DebugMenuBase"), 3);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "has no FpsView"), 3);
+}
+
+TEST_F(HubTest, ButtonsAndTheHiddenCommandOutliveTheHubSafely) {
+    Build();
+    Engine::SceneObject& controls = runtime.Create("controls");
+    auto* prev = &controls.CreateChild("Prev").AddComponent<Engine::Button>();
+    auto* next = &controls.CreateChild("Next").AddComponent<Engine::Button>();
+    auto* command = &controls.AddComponent<Quelt::HiddenCommand>();
+    hub->prevLevelButton = prev;
+    hub->nextLevelButton = next;
+    hub->hiddenCommand = command;
+    int presses = 0;
+    hub->SetOnPrevLevelButton([&] { ++presses; });
+    hub->ManualStart(*kit, std::nullopt, {});
+    prev->Click();
+    EXPECT_EQ(presses, 1);
+    Engine::Destroy(*hub);
+    runtime.Step();
+    // Each would reach the destroyed hub if it held it by a plain pointer.
+    prev->Click();
+    next->Click();
+    ASSERT_TRUE(command->onMatch);
+    command->onMatch();
+    EXPECT_EQ(presses, 1);
 }
 
 struct IntervalCase {
