@@ -167,14 +167,18 @@ void Cursor::ApplyDisplayType(bool pressed, bool released, bool held) {
         break;
     case 2:
     case 4:
+        // A fade stops the opposite one: running together at equal speeds they would hold the level
+        // where it was, and a quick tap would leave the cursor half shown.
         if (pressed) {
             shown.SetActive(true);
             ImageExt::SetAlpha(*image, -0.1f);
-            StartRoutine(FadeIn());
+            StopRoutine(fadeOut);
+            fadeIn = StartRoutine(FadeIn());
         }
         if (released) {
             ImageExt::SetAlpha(*image, 1.1f);
-            StartRoutine(FadeOut());
+            StopRoutine(fadeIn);
+            fadeOut = StartRoutine(FadeOut());
         }
         break;
     default:

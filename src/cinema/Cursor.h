@@ -34,7 +34,8 @@ public:
     void Update() override;
 
     /// Fade routines: each step moves the fade level by frame time × speed and sets the cursor
-    /// image's alpha to it, every 0.01 s, until it passes 1 (in) or 0 (out).
+    /// image's alpha to it, every 0.01 s, until it passes 1 (in) or 0 (out). Starting one on a press
+    /// or release stops the other, so that a quick tap still fades out.
     Engine::Routine FadeIn();
     Engine::Routine FadeOut();
     /// The switch to the pressed image (after delayInSpeed) or back to the rest image (after any
@@ -68,6 +69,9 @@ private:
     bool _changing = false;
     /// The running tap effect, stopped when the next tap restarts the effect.
     Engine::RoutineHandle tapEffect;
+    /// The running fades; each stops the other.
+    Engine::RoutineHandle fadeIn;
+    Engine::RoutineHandle fadeOut;
 };
 
 } // namespace Cinema
