@@ -29,6 +29,7 @@ struct HubScene {
         App::RegisterGameTemplates(*runtime);
         App::GameSceneSettings settings;
         settings.levelSeconds = 1e9f; // the level never ends while measuring
+        settings.useStandInLevels = true;
         scene = App::BuildGameScene(*runtime, settings);
         runtime->Step(1.0 / 60.0);
         ads.CompleteInitialization();

@@ -4,12 +4,14 @@
 #include "app/GameScene.h"
 #include "app/WindowRun.h"
 #include "files/SaveDataPathUtil.h"
+#include "game/Autopilot.h"
 #include "game/Level.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAttributionSdk.h"
@@ -60,8 +62,7 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     Engine::Random answerDelays(options.seed ^ 0x616e73776572ULL);
     analytics.answerClock = answerClock;
     analytics.checkSeconds = static_cast<double>(answerDelays.Range(0.1f, 0.6f));
-    runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(),
-                                              analytics);
+    runtime.AddSystem<Sdk::LocalAnalyticsSdk>(runtime.Log(), runtime.Dispatcher(), runtime.Time(), analytics);
 
     Sdk::LocalAttributionSettings attribution;
     attribution.storePath = dataDirectory + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
@@ -113,6 +114,9 @@ int RunGame(const Options& options) {
         return 1;
     }
     Engine::InstallAudioDevice(runtime, Engine::AudioDeviceChoice::Loopback);
+    if (!runtime.GetSystem<Engine::Renderer>()) {
+        runtime.AddSystem<Engine::NullRenderer>(runtime); // headless: the scene model is walked, not drawn
+    }
     AddLocalSdks(runtime, options, dataDirectory);
     Sdk::LocalVibrationSdk vibration(runtime.Log(), false);
     Quelt::HyperCasual::Vibrator::SetPlugin(&vibration, &runtime.Log());
@@ -122,7 +126,11 @@ int RunGame(const Options& options) {
         RegisterGameTemplates(runtime);
         GameSceneSettings sceneSettings;
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
-        sceneSettings.tapCursor = options.tapCursor;
+        sceneSettings.useStandInLevels = options.standInLevels;
+        // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
+        // lets it play there too).
+        sceneSettings.autopilot = options.autopilot.value_or(!window.host || options.headless);
+        sceneSettings.levelTimeLimit = static_cast<float>(options.levelTimeLimit);
         scene = BuildGameScene(runtime, sceneSettings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mosquito: the game scene cannot be built: %s\n", e.what());
@@ -134,11 +142,15 @@ int RunGame(const Options& options) {
     Main& main = *scene.main;
     double passStart = 0.0;
     main.onPassFinished = [&](const char* outcome, const Level& level) {
-        (void)level;
+        std::string said = outcome;
+        if (const auto* pilot = level.SceneObject().GetComponentInChildren<Autopilot>(true);
+            pilot && pilot->TimedOut()) {
+            said = fmt::format("not finished in {} s", pilot->timeLimit);
+        }
         const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
         const double now = runtime.Time().TimeSinceStart();
         std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
-                    main.LevelIndex(), outcome, now - passStart, hub.GetSaveData().totalPlayTime,
+                    main.LevelIndex(), said.c_str(), now - passStart, hub.GetSaveData().totalPlayTime,
                     hub.LastInterstitialShown() ? "shown" : "not shown",
                     hub.GetSaveData().reviewRequested ? "asked" : "not asked");
         std::fflush(stdout);
@@ -162,7 +174,8 @@ int RunGame(const Options& options) {
         }
         return interrupted.load() || (options.levels && main.PassesFinished() >= *options.levels);
     };
-    const long long frames = window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
+    const long long frames =
+        window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

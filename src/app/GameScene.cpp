@@ -5,16 +5,21 @@
 #include "ads/CpiTestKit.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
-#include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
+#include "game/LevelDataLoader.h"
+#include "game/LevelRecipe.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
 #include "input/MultiPointerInputModule.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraBrain.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/VirtualCamera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
@@ -22,7 +27,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "service/DebugTemplates.h"
+#include "platform/ui/VirtualJoystick.h"
+#include "service/DebugMenuBase.h"
+#include "service/FpsView.h"
 #include "service/HiddenCommand.h"
 #include "service/SystemService.h"
 #include "sound/SoundManager.h"
@@ -44,6 +51,13 @@ Engine::RenderProfile Profile(const char* name, int shadowMap, float shadowDista
     return profile;
 }
 
+void BuildFpsView(Engine::SceneObject& root) {
+    auto& view = root.AddComponent<Quelt::HyperCasual::FpsView>();
+    auto& text = root.CreateChild("Text").AddComponent<Engine::Text>();
+    text.SetEnabled(false);
+    view.text = &text;
+}
+
 Engine::Button& AddButton(Engine::SceneObject& parent, std::string name) {
     Engine::SceneObject& object = parent.CreateChild(std::move(name));
     object.AddComponent<Engine::Image>();
@@ -60,6 +74,57 @@ Engine::ObjectTemplate StandInLevel(int number, float seconds) {
                                   });
 }
 
+// The floating stick over the lower half of the level UI: a finger that goes down there steers.
+Engine::VirtualJoystick& AddJoystick(Engine::SceneObject& levelUi) {
+    Engine::SceneObject& object = levelUi.CreateChild("Joystick");
+    auto& area = object.AddComponent<Engine::RectTransform>();
+    area.SetAnchorMin({0.f, 0.f});
+    area.SetAnchorMax({1.f, 0.5f});
+    area.SetSizeDelta({0.f, 0.f});
+    auto& joystick = object.AddComponent<Engine::VirtualJoystick>();
+    Engine::SceneObject& ring = object.CreateChild("Background");
+    auto& ringRect = ring.AddComponent<Engine::RectTransform>();
+    ringRect.SetSizeDelta({260.f, 260.f});
+    auto& ringImage = ring.AddComponent<Engine::Image>();
+    ringImage.SetColor({1.f, 1.f, 1.f, 0.35f});
+    ringImage.SetRaycastTarget(false);
+    Engine::SceneObject& knob = ring.CreateChild("Handle");
+    auto& knobRect = knob.AddComponent<Engine::RectTransform>();
+    knobRect.SetSizeDelta({110.f, 110.f});
+    auto& knobImage = knob.AddComponent<Engine::Image>();
+    knobImage.SetColor({1.f, 1.f, 1.f, 0.8f});
+    knobImage.SetRaycastTarget(false);
+    joystick.background = &ringRect;
+    joystick.handle = &knobRect;
+    joystick.handleRange = 100.f;
+    return joystick;
+}
+
+// The levels of the level files, in the list's order. A refused file is a level-data error: it is
+// logged with its file and field and left out, so that the good levels still play.
+std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const GameSceneSettings& settings,
+                                               Engine::VirtualJoystick& joystick, int& errors) {
+    std::vector<Engine::ObjectTemplate> levels;
+    auto loaded = LevelDataLoader::LoadAll(runtime.Resources(), settings.levelListFile);
+    if (!loaded) {
+        ++errors;
+        runtime.Log().Error("Level data error: " + loaded.ErrorMessage());
+        return levels;
+    }
+    for (const std::string& error : loaded->errors) {
+        ++errors;
+        runtime.Log().Error("Level data error, level left out: " + error);
+    }
+    for (LevelData& data : loaded->levels) {
+        LevelRecipeSettings recipe;
+        recipe.joystick = &joystick;
+        recipe.autopilot = settings.autopilot;
+        recipe.levelTimeLimit = settings.levelTimeLimit;
+        levels.push_back(LevelRecipe::Make(std::move(data), std::move(recipe)));
+    }
+    return levels;
+}
+
 } // namespace
 
 void RegisterGameTemplates(Engine::Runtime& runtime) {
@@ -71,9 +136,7 @@ void RegisterGameTemplates(Engine::Runtime& runtime) {
     if (!Quelt::RegisterNoConnectionWindowTemplate(resources)) {
         throw std::runtime_error("the no-connection window's template could not be registered");
     }
-    if (!Quelt::RegisterFpsViewTemplate(resources)) {
-        throw std::runtime_error("the FPS overlay's template could not be registered");
-    }
+    resources.RegisterTemplate("Quelt/Prefabs/FpsView", Engine::ObjectTemplate("FpsView", BuildFpsView));
 }
 
 GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& settings) {
@@ -130,7 +193,10 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     hub.levelButtonsRoot = &levelButtons;
     hub.prevLevelButton = &prevLevel;
     hub.nextLevelButton = &nextLevel;
-    hub.debugMenuTemplate = Quelt::MakeDebugMenuTemplate();
+    hub.debugMenuTemplate = Engine::ObjectTemplate("DebugMenu", [](Engine::SceneObject& menuRoot) {
+        auto& menu = menuRoot.AddComponent<Quelt::DebugMenuBase>();
+        menu.visibleRoot = &menuRoot.CreateChild("Visible");
+    });
 
     // The level UI with the level-complete banner.
     Engine::SceneObject& levelUi = root.CreateChild("LevelUI");
@@ -143,25 +209,34 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     banner.main = &bannerObject.CreateChild("Main").AddComponent<Engine::Image>();
     commonUi.levelComplete = &banner;
     commonUi._retryButton = &AddButton(levelUi, "RetryButton");
+    Engine::VirtualJoystick& joystick = AddJoystick(levelUi);
+
+    // The camera the scene is drawn from; its brain follows the levels' virtual cameras. Without a
+    // window's renderer the null renderer walks the scene model.
+    Engine::SceneObject& cameraObject = root.CreateChild("MainCamera");
+    cameraObject.SetTag("MainCamera");
+    auto& camera = cameraObject.AddComponent<Engine::Camera>();
+    cameraObject.AddComponent<Engine::CameraBrain>();
+    Engine::Renderer::Of(runtime);
 
     Engine::SceneObject& mainObject = root.CreateChild("Main");
     auto& main = mainObject.AddComponent<Main>();
     main.commonUIManager = &commonUi;
     main.systemService = &hub;
     main.cpiTestKit = kit;
-    for (int i = 0; i < settings.standInLevels; ++i) {
-        main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
+    int levelDataErrors = 0;
+    if (settings.useStandInLevels) {
+        for (int i = 0; i < settings.standInLevels; ++i) {
+            main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
+        }
+    } else {
+        main.levelList = RealLevels(runtime, settings, joystick, levelDataErrors);
     }
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
 
-    // The hand cursor over everything, for recordings of play.
-    if (settings.tapCursor) {
-        root.CreateChild("TapCursor").AddComponent<Cinema::Cursor>();
-    }
-
     root.SetActive(true);
-    return {&main, &hub, &adService};
+    return {&main, &hub, &adService, &joystick, &camera, levelDataErrors};
 }
 
 } // namespace App

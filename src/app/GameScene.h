@@ -5,8 +5,10 @@
 #include <string>
 
 namespace Engine {
+class Camera;
 class Runtime;
-}
+class VirtualJoystick;
+} // namespace Engine
 class Main;
 namespace Quelt::HyperCasual {
 class AdService;
@@ -20,8 +22,14 @@ struct GameSceneSettings {
     float levelSeconds = 10.f;
     /// How many stand-in level templates the list holds.
     int standInLevels = 3;
-    /// Draw the tap cursor overlay (a hand that follows the pointer) over the game.
-    bool tapCursor = false;
+    /// Play the stand-in timer levels instead of the level files (long service-layer simulations).
+    bool useStandInLevels = false;
+    /// The list of level files in the resource folder.
+    std::string levelListFile = "Levels/levels.json";
+    /// The autopilot steers the mosquito of every real level.
+    bool autopilot = false;
+    /// Game seconds the autopilot is given per level before the level fails.
+    float levelTimeLimit = 60.f;
 };
 
 /// The pieces of the game scene the host watches.
@@ -29,6 +37,12 @@ struct GameScene {
     Engine::Ref<Main> main;
     Engine::Ref<Quelt::HyperCasual::SystemService> systemService;
     Engine::Ref<Quelt::HyperCasual::AdService> adService;
+    /// The on-screen stick of the level UI that every level's mosquito reads.
+    Engine::Ref<Engine::VirtualJoystick> joystick;
+    /// The scene's camera, moved by its CameraBrain from the levels' virtual cameras.
+    Engine::Ref<Engine::Camera> camera;
+    /// Level files that were refused (each message names the file and the field); the good levels play.
+    int levelDataErrors = 0;
 };
 
 /// Registers the templates the game instantiates by path (the test kits, the no-connection window,
@@ -38,7 +52,10 @@ void RegisterGameTemplates(Engine::Runtime& runtime);
 /// Builds the game scene in the runtime: Main with its level list, the service hub with its
 /// resolution settings (three render profiles: shadow maps 1024, 2048, 4096), the ad service, the
 /// sound manager, the hidden command, the service canvas with the level buttons and the emergency
-/// button, the CPI test kit from its template and the level UI with its banner. The scene is built
+/// button, the CPI test kit from its template, the level UI with its banner and the joystick, and the
+/// camera with its brain. The level list holds the levels of the level files (a file that is refused
+/// is logged as a level-data error and left out; with none left the level loop stops with its
+/// configuration error), or the stand-ins when asked. The scene is built
 /// inactive and activated at the end, so every component's Awake sees its settings; Main starts the
 /// hub at its Start in the first frame.
 GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& settings);

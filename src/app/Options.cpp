@@ -34,7 +34,8 @@ std::optional<double> ParseDouble(const std::string& text) {
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events" || arguments[0] == "report")) {
+    if (!arguments.empty() &&
+        (arguments[0] == "save" || arguments[0] == "events" || arguments[0] == "report")) {
         options.command = arguments[0] == "save"     ? Options::Command::Save
                           : arguments[0] == "events" ? Options::Command::Events
                                                      : Options::Command::Report;
@@ -119,6 +120,22 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return bad(*text, "a number of seconds above 0");
             }
             options.levelSeconds = *seconds;
+        } else if (argument == "--stand-in-levels") {
+            options.standInLevels = true;
+        } else if (argument == "--autopilot") {
+            options.autopilot = true;
+        } else if (argument == "--no-autopilot") {
+            options.autopilot = false;
+        } else if (argument == "--level-time-limit") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            auto seconds = ParseDouble(*text);
+            if (!seconds || *seconds <= 0.0) {
+                return bad(*text, "a number of seconds above 0");
+            }
+            options.levelTimeLimit = *seconds;
         } else if (argument == "--screen") {
             auto text = value();
             if (!text) {
@@ -185,8 +202,6 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                                static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[1])))};
         } else if (argument == "--offline") {
             options.offline = true;
-        } else if (argument == "--tap-cursor") {
-            options.tapCursor = true;
         } else if (argument == "--analytics-unavailable") {
             options.analyticsUnavailable = true;
         } else if (argument == "--attribution-delay") {
@@ -238,7 +253,11 @@ std::string UsageText() {
            "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
            "  --verbose           also write the log to stderr\n"
            "  --levels N          stop after N level passes\n"
+           "  --stand-in-levels   play timer stand-ins instead of the real levels (service simulations)\n"
            "  --level-seconds S   game seconds until a stand-in level completes (default 10)\n"
+           "  --autopilot         let the autopilot steer the mosquito (the default when headless)\n"
+           "  --no-autopilot      leave the joystick to scripted input, also when headless\n"
+           "  --level-time-limit S  game seconds the autopilot gets per level before it fails (default 60)\n"
            "  --screen WxH        the simulated phone screen (default 1080x2400)\n"
            "  --dpi D             its density in dots per inch (default 400)\n"
            "  --refresh HZ        its refresh rate (default 60)\n"
@@ -247,7 +266,6 @@ std::string UsageText() {
            "  --ad-seconds S      seconds a headless ad stays on screen (default 5)\n"
            "  --country CC        country the ad network reports (default: the system locale's)\n"
            "  --offline           simulate a device without network\n"
-           "  --tap-cursor        draw a hand cursor that shows the touches (for recordings)\n"
            "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
            "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
            "  --screenshot FILE   write a PNG picture of a frame and end (headless: offscreen window)\n"

@@ -26,6 +26,12 @@ struct Options {
     std::optional<long long> levels;
     /// Game seconds after which a stand-in level completes itself.
     double levelSeconds = 10.0;
+    /// Play stand-in timer levels instead of the real ones (long simulations of the service layer).
+    bool standInLevels = false;
+    /// Whether the autopilot steers the mosquito; none: on in a headless run, off in a window.
+    std::optional<bool> autopilot;
+    /// Game seconds the autopilot is given per level before the level fails.
+    double levelTimeLimit = 60.0;
     /// The simulated phone screen of a headless run.
     int screenWidth = 1080;
     int screenHeight = 2400;
@@ -39,8 +45,6 @@ struct Options {
     std::string country;
     /// Simulate a device without network.
     bool offline = false;
-    /// Draw the tap cursor overlay, for recordings of play.
-    bool tapCursor = false;
     /// Real seconds until the local attribution SDK reports the install's attribution.
     double attributionDelay = 3.0;
     /// Make the local analytics SDK's start-up check fail (its events are then dropped).

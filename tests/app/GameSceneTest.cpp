@@ -23,6 +23,7 @@ App::Options Headless(const std::string& dataDirectory, long long levels, double
     options.dataDirectory = dataDirectory;
     options.levels = levels;
     options.levelSeconds = levelSeconds;
+    options.standInLevels = true; // these runs simulate the service layer over timed levels
     options.adFill = 1.0;
     return options;
 }

@@ -25,6 +25,23 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_TRUE(all->verbose);
 }
 
+TEST(Options, LevelOptions) {
+    auto defaults = App::ParseOptions({});
+    ASSERT_TRUE(defaults.Ok());
+    EXPECT_FALSE(defaults->standInLevels) << "the real levels by default";
+    EXPECT_FALSE(defaults->autopilot.has_value()) << "the host decides";
+    EXPECT_DOUBLE_EQ(defaults->levelTimeLimit, 60.0);
+
+    auto set = App::ParseOptions({"--stand-in-levels", "--level-time-limit", "12.5", "--autopilot"});
+    ASSERT_TRUE(set.Ok()) << set.ErrorMessage();
+    EXPECT_TRUE(set->standInLevels);
+    EXPECT_EQ(set->autopilot, true);
+    EXPECT_DOUBLE_EQ(set->levelTimeLimit, 12.5);
+    auto off = App::ParseOptions({"--autopilot", "--no-autopilot"});
+    ASSERT_TRUE(off.Ok());
+    EXPECT_EQ(off->autopilot, false) << "the last one wins";
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -49,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"trailingGarbage", {"--seed", "12x"}, "\"12x\""},
                       RefusedCase{"zeroFrameTime", {"--frame-time", "0"}, "--frame-time"},
                       RefusedCase{"nanFrameTime", {"--frame-time", "nan"}, "--frame-time"},
-                      RefusedCase{"emptyDataDir", {"--data-dir", ""}, "--data-dir"}),
+                      RefusedCase{"emptyDataDir", {"--data-dir", ""}, "--data-dir"},
+                      RefusedCase{"zeroTimeLimit", {"--level-time-limit", "0"}, "--level-time-limit"},
+                      RefusedCase{"missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
