@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"nanFrameTime", {"--frame-time", "nan"}, "--frame-time"},
                       RefusedCase{"emptyDataDir", {"--data-dir", ""}, "--data-dir"},
                       RefusedCase{"zeroTimeLimit", {"--level-time-limit", "0"}, "--level-time-limit"},
-                      RefusedCase{"missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"}),
+                      RefusedCase{
+                          "missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
