@@ -10,6 +10,7 @@
 #include "game/StandInLevelTimer.h"
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
@@ -118,6 +119,11 @@ int RunGame(const Options& options) {
         runtime.AddSystem<Engine::NullRenderer>(runtime); // headless: the scene model is walked, not drawn
     }
     AddLocalSdks(runtime, options, dataDirectory);
+    // A save that starts failing is told at once on stderr: the log file may be on the same full disk.
+    runtime.SettingsStore().SetSaveFailureListener([](const std::string& message) {
+        std::fprintf(stderr, "mosquito: %s\n", message.c_str());
+        std::fflush(stderr);
+    });
     Sdk::LocalVibrationSdk vibration(runtime.Log(), false);
     Quelt::HyperCasual::Vibrator::SetPlugin(&vibration, &runtime.Log());
 
@@ -195,6 +201,13 @@ int RunGame(const Options& options) {
     if (problems > 0 && !options.verbose) {
         std::fprintf(stderr, "mosquito: %d %s logged; see %s/mosquito.log\n", problems,
                      problems == 1 ? "error was" : "errors were", dataDirectory.c_str());
+    }
+    if (runtime.SettingsStore().LastSaveFailed()) {
+        std::fprintf(stderr,
+                     "mosquito: the last save to %s failed: the progress since the last save that worked "
+                     "is not stored\n",
+                     runtime.SettingsStore().Path().c_str());
+        return 1;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -149,6 +150,11 @@ std::optional<OpenFailure> ConfigureJournal(sqlite3* db, Log& log, const std::st
     const int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return FailureOf(db, rc, "setting synchronous=FULL");
+    }
+    // A log that an unusually large save made long is cut back when it is next restarted.
+    const int limited = sqlite3_exec(db, "PRAGMA journal_size_limit=65536", nullptr, nullptr, nullptr);
+    if (limited != SQLITE_OK) {
+        return FailureOf(db, limited, "setting journal_size_limit");
     }
     return std::nullopt;
 }
@@ -318,6 +324,13 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     }
     keepLog = 0;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    // The log is copied into the database file as soon as it holds 8 pages (SQLite's default is
+    // 1,000), within the save that reached them; once copied, the next save writes the log from its
+    // start again, so the log keeps the size of a few saves and reuses its disk blocks, which a
+    // nearly full disk may not have to give. Copying every few saves costs far less than after each
+    // one (a checkpoint syncs the database file), and one that cannot run (a reader holds an old
+    // snapshot, the disk is full) loses nothing: the commits stay in the log.
+    sqlite3_wal_autocheckpoint(db, 8);
     return std::nullopt;
 }
 
@@ -399,6 +412,9 @@ struct SettingsStore::Impl {
     /// The file holds rows that could not be read (and so are not in `entries`).
     bool skippedRows = false;
     bool closed = false;
+    /// Saves that failed in a row since the last one that worked; only the first is reported.
+    int failedSaves = 0;
+    SaveFailureListener onSaveFailure;
 
     ~Impl() {
         if (closed && Pending() && !path.empty()) {
@@ -544,8 +560,22 @@ struct SettingsStore::Impl {
                 "SettingsStore: could not save " + std::to_string(dirty.size()) +
                 (clearAll ? " changes and a full deletion" : " changes") + " to " + path + ": " + detail +
                 (closing ? "; they are lost" : "; they stay pending for the next save");
-            log->Error(message);
+            // A save is retried by every later save; one report per spell keeps the log (often on
+            // the same full disk) from filling with the same line. The last one is always told.
+            if (++failedSaves == 1 || closing) {
+                log->Error(message + (closing || failedSaves > 1 ? ""
+                                                                 : " (further failures are not repeated "
+                                                                   "until a save works again)"));
+                if (onSaveFailure && failedSaves == 1) {
+                    onSaveFailure(message);
+                }
+            }
             return Error{message};
+        }
+        if (failedSaves > 0) {
+            log->Info("SettingsStore: saving to " + path + " works again after " +
+                      std::to_string(failedSaves) + (failedSaves == 1 ? " failed save" : " failed saves"));
+            failedSaves = 0;
         }
         if (clearAll) {
             skippedRows = false;
@@ -639,6 +669,14 @@ void SettingsStore::DeleteAll() {
 
 Result<void> SettingsStore::Save() {
     return impl->Save(false);
+}
+
+void SettingsStore::SetSaveFailureListener(SaveFailureListener listener) {
+    impl->onSaveFailure = std::move(listener);
+}
+
+bool SettingsStore::LastSaveFailed() const {
+    return impl->failedSaves > 0;
 }
 
 Result<void> SettingsStore::Close() {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Result.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ class Log;
 /// all in one transaction, by Save() and by Close()/the destructor. The file is an SQLite database in
 /// WAL mode with synchronous=FULL: a save that returned is durable, and a crash or power loss
 /// during a save leaves either the previous or the new state, never a mixture.
+///
+/// Every few saves the write-ahead log is copied into the database file and then reused from its
+/// start, so the files take little more than the data itself, also on a nearly full disk. A save that fails
+/// is logged as an error once per spell of failures (each retry keeps its changes pending), and when
+/// saving works again that is logged too.
 ///
 /// A store always comes up usable: a file that is not a readable settings database is moved aside
 /// (kept, never deleted) and a fresh one is made in its place; when no file can be made at all the
@@ -68,6 +74,14 @@ public:
     /// file) is logged and returned, and the changes stay pending for the next Save(). An in-memory
     /// store returns success without writing. Fails once the store is closed.
     Result<void> Save();
+
+    /// Called with the error once when saving starts to fail (not again for every retry of the same
+    /// spell of failures; again after a save has worked in between). The host uses it to tell the
+    /// player at once, on a channel that does not need the disk. Empty: none.
+    using SaveFailureListener = std::function<void(const std::string& message)>;
+    void SetSaveFailureListener(SaveFailureListener listener);
+    /// Whether the last save that had something to write failed (its changes are still pending).
+    bool LastSaveFailed() const;
 
     /// Saves what is pending and closes the database. The entries stay readable and settable in
     /// memory, but nothing is written any more: a later Save() fails. Closing twice is harmless.

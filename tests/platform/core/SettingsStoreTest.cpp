@@ -268,13 +268,36 @@ TEST_F(SettingsStoreTest, DestroyingOrClosingSavesWhatIsPending) {
     EXPECT_FALSE(store.HasKey("afterClose"));
 }
 
+/// SQLite's count of commits by other connections, seen from a connection of its own.
+class CommitWatcher {
+public:
+    explicit CommitWatcher(const std::string& path) { EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK); }
+    ~CommitWatcher() { sqlite3_close(db); }
+    CommitWatcher(const CommitWatcher&) = delete;
+    CommitWatcher& operator=(const CommitWatcher&) = delete;
+
+    std::int64_t Version() const {
+        sqlite3_stmt* stmt = nullptr;
+        std::int64_t version = -1;
+        if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            version = sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        return version;
+    }
+
+private:
+    sqlite3* db = nullptr;
+};
+
 TEST_F(SettingsStoreTest, SavingWithoutChangesWritesNothing) {
-    const fs::path wal = path + "-wal";
     SettingsStore store = OpenStore();
     store.SetInt("levelIndex", 3);
     store.SetString("record", "{}");
     ASSERT_TRUE(store.Save());
-    const auto walSize = fs::file_size(wal);
+    const CommitWatcher watcher(path);
+    const std::int64_t version = watcher.Version();
 
     ASSERT_TRUE(store.Save());
     store.SetInt("levelIndex", 3); // the value it already has
@@ -282,11 +305,26 @@ TEST_F(SettingsStoreTest, SavingWithoutChangesWritesNothing) {
     store.DeleteKey("absent");
     EXPECT_FALSE(store.HasPendingChanges());
     ASSERT_TRUE(store.Save());
-    EXPECT_EQ(fs::file_size(wal), walSize);
+    EXPECT_EQ(watcher.Version(), version);
 
     store.SetInt("levelIndex", 4);
     ASSERT_TRUE(store.Save());
-    EXPECT_GT(fs::file_size(wal), walSize);
+    EXPECT_NE(watcher.Version(), version);
+}
+
+TEST_F(SettingsStoreTest, WriteAheadLogStaysSmallOverManySaves) {
+    // On a nearly full disk a log that grows until SQLite's own checkpoint (1,000 pages) fills the
+    // disk long before the data does: every save must leave the log short.
+    SettingsStore store = OpenStore();
+    for (int i = 0; i < 300; ++i) {
+        store.SetInt("levelIndex", i);
+        store.SetString("record", std::string(3000, static_cast<char>('a' + i % 26)));
+        ASSERT_TRUE(store.Save());
+    }
+    std::error_code ec;
+    const auto walSize = fs::exists(path + "-wal", ec) ? fs::file_size(path + "-wal", ec) : 0;
+    EXPECT_LE(walSize, 64u * 1024u) << "the write-ahead log holds " << walSize << " bytes after 300 saves";
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 299);
 }
 
 TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
@@ -315,6 +353,51 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
     SettingsStore reopened = OpenStore();
     EXPECT_EQ(reopened.GetInt("levelIndex"), 7);
     EXPECT_FALSE(reopened.HasKey("old"));
+}
+
+TEST_F(SettingsStoreTest, FailingSavesAreReportedOnceUntilSavingWorksAgain) {
+    std::vector<std::string> heard;
+    std::vector<std::string> infos;
+    log.Subscribe([&](const std::string& text, const std::string&, LogType type) {
+        if (type == LogType::Log) {
+            infos.push_back(text);
+        }
+    });
+    SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 0});
+    store.SetSaveFailureListener([&](const std::string& message) { heard.push_back(message); });
+    store.SetInt("levelIndex", 1);
+    ASSERT_TRUE(store.Save());
+    EXPECT_FALSE(store.LastSaveFailed());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int level = 2; level <= 4; ++level) {
+        store.SetInt("levelIndex", level);
+        EXPECT_FALSE(store.Save());
+        EXPECT_TRUE(store.LastSaveFailed());
+    }
+    // One error line and one call of the listener for the whole spell, naming the file.
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find(path), std::string::npos) << heard[0];
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(store.Save());
+    EXPECT_FALSE(store.LastSaveFailed());
+    ASSERT_FALSE(infos.empty());
+    EXPECT_NE(infos.back().find("3 failed saves"), std::string::npos) << infos.back();
+
+    // A new spell of failures is a new report.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("levelIndex", 5);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(heard.size(), 2u);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 4);
 }
 
 // --- Deleting -----------------------------------------------------------------------------------
