@@ -3,6 +3,8 @@
 #include "app/Options.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
+#include "platform/sdk/LocalAttributionSdk.h"
+#include "platform/sdk/LocalAttributionStore.h"
 #include "platform/sdk/SqliteDatabase.h"
 
 #include <fmt/format.h>
@@ -19,11 +21,16 @@ namespace App {
 
 namespace {
 
+/// What the command prints: the analytics events (the default), the user-property changes of the
+/// analytics store, or the calls the attribution SDK recorded.
+enum class Shown { Events, UserProperties, Attribution };
+
 struct EventsOptions {
     std::string dataDirectory;
     std::optional<std::int64_t> last;
     bool json = false;
     bool help = false;
+    Shown shown = Shown::Events;
 };
 
 /// The options, or the message that refuses them.
@@ -36,6 +43,12 @@ std::variant<EventsOptions, std::string> ParseEventsOptions(const std::vector<st
             options.help = true;
         } else if (argument == "--json") {
             options.json = true;
+        } else if (argument == "--user-properties" || argument == "--attribution") {
+            const Shown wanted = argument == "--attribution" ? Shown::Attribution : Shown::UserProperties;
+            if (options.shown != Shown::Events && options.shown != wanted) {
+                return "options --user-properties and --attribution exclude each other";
+            }
+            options.shown = wanted;
         } else if (argument == "--data-dir") {
             if (!hasValue) {
                 return "option --data-dir needs a folder";
@@ -107,6 +120,123 @@ std::string JsonLine(const Sdk::StoredEvent& event) {
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string TextLine(const Sdk::StoredUserProperty& property) {
+    return fmt::format("{}  session {}  {}={}", Sdk::FormatUtcTime(property.timeUs), property.session,
+                       property.name.empty() ? std::string("\"\"") : property.name, JsonText(property.value));
+}
+
+std::string JsonLine(const Sdk::StoredUserProperty& property) {
+    nlohmann::ordered_json line = {{"time", Sdk::FormatUtcTime(property.timeUs)},
+                                   {"session", property.session},
+                                   {"name", property.name},
+                                   {"value", property.value}};
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+/// The recorded fields of a call that are present, in the table's order.
+std::vector<std::pair<const char*, nlohmann::ordered_json>>
+CallFields(const Sdk::StoredAttributionCall& call) {
+    std::vector<std::pair<const char*, nlohmann::ordered_json>> fields;
+    const auto text = [&](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            fields.emplace_back(name, *value);
+        }
+    };
+    text("token", call.token);
+    if (call.revenue) {
+        fields.emplace_back("revenue", *call.revenue);
+    }
+    text("currency", call.currency);
+    text("source", call.source);
+    text("network", call.network);
+    text("ad_unit", call.adUnit);
+    text("placement", call.placement);
+    if (call.callbackParameters) {
+        nlohmann::ordered_json parsed =
+            nlohmann::ordered_json::parse(*call.callbackParameters, nullptr, false);
+        fields.emplace_back("callback_params", parsed.is_discarded()
+                                                   ? nlohmann::ordered_json(*call.callbackParameters)
+                                                   : parsed);
+    }
+    return fields;
+}
+
+std::string TextLine(const Sdk::StoredAttributionCall& call) {
+    std::string line =
+        fmt::format("{}  session {}  {}", Sdk::FormatUtcTime(call.timeUs), call.session, call.kind);
+    for (const auto& [name, value] : CallFields(call)) {
+        line +=
+            fmt::format(" {}={}", name,
+                        value.is_number_float()
+                            ? DoubleText(value.get<double>())
+                            : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    }
+    return line;
+}
+
+std::string JsonLine(const Sdk::StoredAttributionCall& call) {
+    nlohmann::ordered_json line = {{"id", call.id},
+                                   {"time", Sdk::FormatUtcTime(call.timeUs)},
+                                   {"session", call.session},
+                                   {"kind", call.kind}};
+    for (auto& [name, value] : CallFields(call)) {
+        line[name] = std::move(value);
+    }
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+/// Prints the newest `last` (all when empty) of a list, oldest first; returns how many.
+template <class Item>
+std::size_t PrintList(const std::vector<Item>& items, const EventsOptions& options, std::ostream& out) {
+    std::size_t first = 0;
+    if (options.last && static_cast<std::uint64_t>(*options.last) < items.size()) {
+        first = items.size() - static_cast<std::size_t>(*options.last);
+    }
+    for (std::size_t i = first; i < items.size(); ++i) {
+        out << (options.json ? JsonLine(items[i]) : TextLine(items[i])) << '\n';
+    }
+    out.flush();
+    return items.size() - first;
+}
+
+int RunUserPropertiesCommand(const std::string& folder, const EventsOptions& options, std::ostream& out,
+                             std::ostream& err) {
+    const std::string path = folder + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
+    Engine::Result<Sdk::LocalAnalyticsStore> store = Sdk::LocalAnalyticsStore::OpenReadOnly(path);
+    if (!store) {
+        err << "mosquito events: " << store.ErrorMessage() << '\n';
+        return 1;
+    }
+    Engine::Result<std::vector<Sdk::StoredUserProperty>> properties = store->ReadUserProperties();
+    if (!properties) {
+        err << "mosquito events: " << properties.ErrorMessage() << '\n';
+        return 1;
+    }
+    if (PrintList(*properties, options, out) == 0) {
+        err << "mosquito events: no user properties are stored in " << path << '\n';
+    }
+    return 0;
+}
+
+int RunAttributionCommand(const std::string& folder, const EventsOptions& options, std::ostream& out,
+                          std::ostream& err) {
+    const std::string path = folder + "/" + std::string(Sdk::LocalAttributionSdk::kStoreFileName);
+    Engine::Result<Sdk::LocalAttributionStore> store = Sdk::LocalAttributionStore::OpenReadOnly(path);
+    if (!store) {
+        err << "mosquito events: " << store.ErrorMessage() << '\n';
+        return 1;
+    }
+    Engine::Result<std::vector<Sdk::StoredAttributionCall>> calls = store->ReadCalls(options.last);
+    if (!calls) {
+        err << "mosquito events: " << calls.ErrorMessage() << '\n';
+        return 1;
+    }
+    if (PrintList(*calls, options, out) == 0) {
+        err << "mosquito events: no attribution calls are recorded in " << path << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string EventsUsageText() {
@@ -115,8 +245,10 @@ std::string EventsUsageText() {
            "Prints the analytics events the game stored, oldest first (the newest is last).\n"
            "\n"
            "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
-           "  --last N            only the newest N events\n"
-           "  --json              one JSON object per event and line\n"
+           "  --last N            only the newest N lines\n"
+           "  --json              one JSON object per line\n"
+           "  --user-properties   the user-property changes of the analytics store instead\n"
+           "  --attribution       the calls the attribution SDK recorded instead\n"
            "  --help              this text\n";
 }
 
@@ -132,6 +264,12 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 0;
     }
     const std::string folder = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    if (options.shown == Shown::UserProperties) {
+        return RunUserPropertiesCommand(folder, options, out, err);
+    }
+    if (options.shown == Shown::Attribution) {
+        return RunAttributionCommand(folder, options, out, err);
+    }
     const std::string path = folder + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
 
     Engine::Result<Sdk::LocalAnalyticsStore> store = Sdk::LocalAnalyticsStore::OpenReadOnly(path);

@@ -6,10 +6,13 @@
 
 namespace App {
 
-/// `mosquito events [--data-dir DIR] [--last N] [--json]`: prints the events that the local analytics
-/// SDK stored in DIR/analytics.sqlite (DIR defaults to the game's data folder), oldest first so that the
-/// newest is last: one line per event with its time (UTC), session, name and parameters, or with
-/// --json one JSON object per line. `args` are the arguments after "events". The store is only read.
+/// `mosquito events [--data-dir DIR] [--last N] [--json] [--user-properties | --attribution]`: prints
+/// the events that the local analytics SDK stored in DIR/analytics.sqlite (DIR defaults to the game's
+/// data folder), oldest first so that the newest is last: one line per event with its time (UTC),
+/// session, name and parameters, or with --json one JSON object per line. --user-properties prints
+/// the user-property changes of the same store instead, and --attribution the calls the attribution
+/// SDK recorded in DIR/attribution.sqlite (kind and the fields it has). `args` are the arguments after
+/// "events". The stores are only read.
 ///
 /// Returns 0 on success (also when nothing is stored yet), 1 when the store is missing or unreadable,
 /// 2 for unknown options or bad values (with a message on `err`).

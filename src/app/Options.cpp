@@ -243,7 +243,7 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
 std::string UsageText() {
     return "usage: mosquito [options]\n"
            "       mosquito save [--data-dir DIR]\n"
-           "       mosquito events [--data-dir DIR] [--last N] [--json]\n"
+           "       mosquito events [--data-dir DIR] [--last N] [--json] [--user-properties | --attribution]\n"
            "       mosquito report [--data-dir DIR] [--out FILE]\n"
            "\n"
            "  --headless          run without a window, as fast as the machine allows\n"

@@ -2,7 +2,9 @@
 
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
+#include "platform/sdk/LocalAttributionSdk.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -42,6 +45,8 @@ protected:
         sdk.LogEvent("qe_store_review");
         sdk.LogEvent("odd_values", {AnalyticsParameter("nan", std::numeric_limits<double>::quiet_NaN()),
                                     AnalyticsParameter("tenth", 0.1)});
+        sdk.SetUserProperty("test_group_0", "color_red");
+        sdk.SetUserProperty("test_group_1", "");
     }
 
     int Run(std::vector<std::string> args) {
@@ -88,15 +93,74 @@ TEST_F(EventsCommandTest, JsonPrintsOneObjectPerLineAndLastKeepsTheNewest) {
     EXPECT_TRUE(nlohmann::json::parse(lines[2])["parameters"]["nan"].is_null());
 }
 
+TEST_F(EventsCommandTest, UserPropertiesArePrintedOldestFirstAsTextOrJson) {
+    ASSERT_EQ(Run({"--user-properties", "--data-dir", data.String()}), 0) << err.str();
+    std::vector<std::string> lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_TRUE(lines[0].ends_with("  session 1  test_group_0=\"color_red\"")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("test_group_1=\"\"")) << lines[1];
+
+    ASSERT_EQ(Run({"--user-properties", "--json", "--last", "1", "--data-dir", data.String()}), 0);
+    lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::json property = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(property["name"], "test_group_1");
+    EXPECT_EQ(property["value"], "");
+    EXPECT_EQ(property["session"], 1);
+}
+
+TEST_F(EventsCommandTest, AttributionCallsArePrintedWithTheFieldsTheyHave) {
+    {
+        Testing::TestRuntime rt;
+        auto& sdk = rt->AddSystem<Sdk::LocalAttributionSdk>(
+            rt->Log(), rt->Dispatcher(), rt->Time(),
+            Sdk::LocalAttributionSettings{.storePath = data / "attribution.sqlite"});
+        Sdk::AttributionConfig config;
+        config.appToken = "q7mz2kx9w4tb";
+        sdk.Start(std::move(config));
+        Sdk::AttributionEvent event("lvlend");
+        event.AddCallbackParameter("level", "3");
+        sdk.TrackEvent(event);
+        Sdk::AdRevenueRecord revenue("applovin_max_sdk");
+        revenue.SetRevenue(0.25, "USD");
+        revenue.network = "Local";
+        sdk.TrackAdRevenue(revenue);
+        ASSERT_TRUE(sdk.Flush());
+    }
+    ASSERT_EQ(Run({"--attribution", "--data-dir", data.String()}), 0) << err.str();
+    std::vector<std::string> lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 3u) << out.str();
+    EXPECT_TRUE(lines[0].ends_with("  session 1  start token=\"q7mz2kx9w4tb\"")) << lines[0];
+    EXPECT_NE(lines[1].find("event token=\"lvlend\" callback_params=[[\"level\",\"3\"]]"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("ad_revenue revenue=0.25 currency=\"USD\" source=\"applovin_max_sdk\" "
+                            "network=\"Local\""),
+              std::string::npos)
+        << lines[2];
+
+    ASSERT_EQ(Run({"--attribution", "--json", "--last", "1", "--data-dir", data.String()}), 0);
+    lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::json call = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(call["kind"], "ad_revenue");
+    EXPECT_EQ(call["revenue"], 0.25);
+    EXPECT_FALSE(call.contains("token"));
+
+    Testing::TempDirectory empty;
+    EXPECT_EQ(Run({"--attribution", "--data-dir", empty.String()}), 1);
+    EXPECT_NE(err.str().find(empty / "attribution.sqlite"), std::string::npos) << err.str();
+}
+
 TEST_F(EventsCommandTest, RefusesUnknownOptionsAndBadValuesWithAMessage) {
     struct Case {
         std::vector<std::string> args;
         const char* mentions;
     };
     const Case cases[] = {
-        {{"--frobnicate"}, "--frobnicate"}, {{"--last"}, "--last"},       {{"--last", "0"}, "\"0\""},
-        {{"--last", "-2"}, "\"-2\""},       {{"--last", "3x"}, "\"3x\""}, {{"--data-dir"}, "--data-dir"},
-        {{"--data-dir", ""}, "--data-dir"},
+        {{"--frobnicate"}, "--frobnicate"}, {{"--last"}, "--last"},
+        {{"--last", "0"}, "\"0\""},         {{"--last", "-2"}, "\"-2\""},
+        {{"--last", "3x"}, "\"3x\""},       {{"--data-dir"}, "--data-dir"},
+        {{"--data-dir", ""}, "--data-dir"}, {{"--attribution", "--user-properties"}, "exclude each other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mentions);
