@@ -5,14 +5,11 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 #include <cstdint>
 #include <optional>
-
-namespace Engine {
-class Image;
-class RectTransform;
-} // namespace Engine
 
 namespace Cinema {
 

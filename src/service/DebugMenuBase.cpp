@@ -30,24 +30,38 @@ bool DebugMenuBase::Visible() const {
 
 void DebugMenuBase::ManualStart(HyperCasual::SystemService& service) {
     systemService = &service;
+    // The handlers hold the menu weakly: a control that outlives it calls nothing.
+    const Engine::Ref<DebugMenuBase> self = this;
     if (Engine::Toggle* toggle = fpsToggle.Get()) {
         toggle->SetIsOnWithoutNotify(false);
-        toggle->OnValueChanged().AddListener([this](bool on) { OnToggleFpsView(on); });
+        toggle->OnValueChanged().AddListener([self](bool on) {
+            if (self) {
+                self->OnToggleFpsView(on);
+            }
+        });
     }
     if (Engine::Toggle* toggle = lvMoveToggle.Get()) {
         toggle->SetIsOnWithoutNotify(false);
-        toggle->OnValueChanged().AddListener([this](bool on) { OnToggleLvMove(on); });
+        toggle->OnValueChanged().AddListener([self](bool on) {
+            if (self) {
+                self->OnToggleLvMove(on);
+            }
+        });
     }
-    const auto wire = [](const Engine::Ref<Engine::Button>& button, auto handler) {
+    const auto wire = [&self](const Engine::Ref<Engine::Button>& button, void (DebugMenuBase::*handler)()) {
         if (Engine::Button* target = button.Get()) {
-            target->OnClick().AddListener(handler);
+            target->OnClick().AddListener([self, handler] {
+                if (self) {
+                    (self.Get()->*handler)();
+                }
+            });
         }
     };
-    wire(mediationDebuggerButton, [this] { OnClickMediationDebugger(); });
-    wire(creativeDebuggerButton, [this] { OnClickCreativeDebugger(); });
-    wire(resetSaveDataButton, [this] { OnClickResetSaveData(); });
-    wire(inAppReviewButton, [this] { OnClickInAppReview(); });
-    wire(closeButton, [this] { OnClickClose(); });
+    wire(mediationDebuggerButton, &DebugMenuBase::OnClickMediationDebugger);
+    wire(creativeDebuggerButton, &DebugMenuBase::OnClickCreativeDebugger);
+    wire(resetSaveDataButton, &DebugMenuBase::OnClickResetSaveData);
+    wire(inAppReviewButton, &DebugMenuBase::OnClickInAppReview);
+    wire(closeButton, &DebugMenuBase::OnClickClose);
     if (HyperCasual::VibrationToggleButton* button = vibrationButton.Get()) {
         button->ManualStart(service.HasVibrator(), service.VibrationEnabled());
     }

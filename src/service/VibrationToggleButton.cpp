@@ -13,7 +13,12 @@ void VibrationToggleButton::ManualStart(bool supported, bool on) {
     }
     isOn = on;
     if (Engine::Button* target = button.Get()) {
-        target->OnClick().AddListener([this] { OnClick(); });
+        // Held weakly: a button that outlives this component calls nothing.
+        target->OnClick().AddListener([self = Engine::Ref<VibrationToggleButton>(this)] {
+            if (self) {
+                self->OnClick();
+            }
+        });
     }
     ShowState();
 }
