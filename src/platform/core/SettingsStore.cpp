@@ -8,8 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -19,7 +17,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -334,69 +331,6 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     return std::nullopt;
 }
 
-std::string UtcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-
-bool AnyExists(const std::string& base) {
-    std::error_code ec;
-    if (fs::exists(base, ec)) {
-        return true;
-    }
-    for (const char* suffix : kCompanionSuffixes) {
-        if (fs::exists(base + suffix, ec)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string AsidePath(const std::string& path) {
-    const std::string base = path + ".corrupt-" + UtcTimestamp();
-    std::string aside = base;
-    for (int n = 2; AnyExists(aside); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    return aside;
-}
-
-/// Makes renames in `folder` survive a power loss.
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-/// Renames the database and its journal files to `aside` (+ the same suffixes). The journals must
-/// go too: a fresh database must never meet the old one's write-ahead log.
-std::optional<std::string> MoveAside(const std::string& path, const std::string& aside) {
-    std::error_code ec;
-    fs::rename(path, aside, ec);
-    if (ec) {
-        return "renaming " + path + ": " + ec.message();
-    }
-    for (const char* suffix : kCompanionSuffixes) {
-        const std::string companion = path + suffix;
-        if (fs::exists(companion, ec)) {
-            fs::rename(companion, aside + suffix, ec);
-            if (ec) {
-                return "renaming " + companion + ": " + ec.message();
-            }
-        }
-    }
-    SyncFolder(fs::path(path).parent_path());
-    return std::nullopt;
-}
-
 } // namespace
 
 struct SettingsStore::Impl {
@@ -441,13 +375,14 @@ struct SettingsStore::Impl {
                        "); running in memory, nothing will be saved");
             return;
         }
-        const std::string aside = AsidePath(path);
-        if (std::optional<std::string> moveError = MoveAside(path, aside)) {
+        const Result<std::string> moved = Sdk::MoveDatabaseAside(path);
+        if (!moved) {
             log->Error("SettingsStore: " + path + " is not a readable settings database (" + failure->reason +
-                       ") and could not be moved aside to " + aside + " (" + *moveError +
+                       ") and could not be moved aside (" + moved.ErrorMessage() +
                        "); running in memory, nothing will be saved");
             return;
         }
+        const std::string& aside = *moved;
         if (std::optional<OpenFailure> again = TryOpen()) {
             log->Error("SettingsStore: " + path + " is not a readable settings database (" + failure->reason +
                        "); moved it aside to " + aside + ", but a fresh store cannot be made there (" +

@@ -104,9 +104,16 @@ struct LocalAnalyticsSdk::Impl {
     bool Open() {
         DependencyStatus status = DependencyStatus::Available;
         std::string failure;
-        auto opened = SqliteDatabase::Open(settings.storePath, SqliteDatabase::Mode::ReadWrite);
+        // A damaged store is moved aside and replaced, so that it does not disable analytics for
+        // every later run.
+        std::string movedAside;
+        auto opened = SqliteDatabase::OpenStore(settings.storePath, kMigrations, movedAside);
+        if (!movedAside.empty()) {
+            Post([&log = log, text = "Analytics store " + movedAside] { log.Error(text); });
+        }
         if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
-            status = StatusForOpenFailure(*problem);
+            status = problem->newerProgram ? DependencyStatus::UnavailableUpdateRequired
+                                           : StatusForOpenFailure(*problem);
             failure = problem->message;
         } else {
             db.emplace(std::move(std::get<SqliteDatabase>(opened)));

@@ -135,15 +135,19 @@ struct LocalAttributionSdk::Impl {
     // --- Writer thread ---------------------------------------------------------------------------
 
     bool Open() {
-        auto opened = SqliteDatabase::Open(settings.storePath, SqliteDatabase::Mode::ReadWrite);
+        // A damaged store is moved aside and replaced: the fresh one keeps a new install id from
+        // now on, where a store left broken would give every run an id of its own.
+        std::string movedAside;
+        auto opened = SqliteDatabase::OpenStore(settings.storePath, kMigrations, movedAside);
+        if (!movedAside.empty()) {
+            PostError("Attribution store " + movedAside);
+        }
         std::string failure;
         if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
             failure = problem->message;
         } else {
             db.emplace(std::move(std::get<SqliteDatabase>(opened)));
-            if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
-                failure = migrated.ErrorMessage();
-            } else if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
+            if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
                 failure = durable.ErrorMessage();
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
                 failure = prepared.ErrorMessage();

@@ -5,8 +5,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace Sdk {
 
@@ -82,6 +86,152 @@ std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(c
                            IsSqliteContentFailure(check)};
     }
     return database;
+}
+
+namespace {
+
+/// Why the content of an opened store cannot be used, or nothing. Reads only.
+std::optional<std::string> ContentProblem(sqlite3* db) {
+    std::string problems;
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        if (line != nullptr && std::string_view(line) != "ok") {
+            problems += (problems.empty() ? "" : "; ") + std::string(line);
+        }
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_DONE && IsSqliteContentFailure(rc)) {
+        return "damaged database: " + DescribeSqliteCode(db, rc);
+    }
+    if (!problems.empty()) {
+        return "damaged database: " + problems;
+    }
+    // Tables without a schema version are another program's (ours always sets one).
+    sqlite3_stmt* probe = nullptr;
+    int version = -1;
+    int tables = 0;
+    if (sqlite3_prepare_v2(
+            db, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM sqlite_schema", -1,
+            &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW) {
+        version = sqlite3_column_int(probe, 0);
+        tables = sqlite3_column_int(probe, 1);
+    }
+    sqlite3_finalize(probe);
+    if (version == 0 && tables > 0) {
+        return std::string("not a store of this program: it holds tables but no schema version");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<SqliteDatabase, SqliteDatabase::OpenFailure>
+SqliteDatabase::OpenStore(const std::string& path, std::span<const char* const> migrations,
+                          std::string& movedAside) {
+    movedAside.clear();
+    for (int attempt = 0;; ++attempt) {
+        auto opened = Open(path, Mode::ReadWrite);
+        std::optional<std::string> problem;
+        if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+            if (!failure->contentFailure || path.empty()) {
+                return opened;
+            }
+            problem = failure->message;
+        } else {
+            SqliteDatabase& db = std::get<SqliteDatabase>(opened);
+            problem = ContentProblem(db.Handle());
+            if (!problem) {
+                Engine::Result<int> version = db.UserVersion();
+                if (version && *version > static_cast<int>(migrations.size())) {
+                    return OpenFailure{
+                        fmt::format("{} was written by a newer program (schema version {}; this "
+                                    "program knows up to {}); it is left unchanged",
+                                    path, *version, migrations.size()),
+                        false, true};
+                }
+                if (Engine::Result<void> migrated = db.Migrate(migrations); !migrated) {
+                    return OpenFailure{migrated.ErrorMessage(), false};
+                }
+                return opened;
+            }
+        }
+        if (attempt > 0) {
+            return OpenFailure{path + " is still unusable after it was replaced: " + *problem, true};
+        }
+        opened = OpenFailure{}; // close the file before it is renamed
+        Engine::Result<std::string> aside = MoveDatabaseAside(path);
+        if (!aside) {
+            return OpenFailure{path + " cannot be used (" + *problem + ") and could not be moved aside (" +
+                                   aside.ErrorMessage() + ")",
+                               true};
+        }
+        movedAside = path + " could not be used (" + *problem + "); moved it aside to " + *aside +
+                     " and started a fresh store";
+    }
+}
+
+namespace {
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+bool AnyExists(const std::string& base) {
+    std::error_code ec;
+    if (std::filesystem::exists(base, ec)) {
+        return true;
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+        if (std::filesystem::exists(base + suffix, ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Engine::Result<std::string> MoveDatabaseAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string base = path + ".corrupt-" + UtcStamp();
+    std::string aside = base;
+    for (int n = 2; AnyExists(aside); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        return Engine::Error{"renaming " + path + ": " + ec.message()};
+    }
+    // The journals go too: a fresh database must never meet the old one's write-ahead log.
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string companion = path + suffix;
+        if (fs::exists(companion, ec)) {
+            fs::rename(companion, aside + suffix, ec);
+            if (ec) {
+                return Engine::Error{"renaming " + companion + ": " + ec.message()};
+            }
+        }
+    }
+    // The renames survive a power loss only once the folder is synced.
+    const fs::path folder = fs::path(path).parent_path();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return aside;
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept

@@ -55,9 +55,21 @@ public:
     struct OpenFailure {
         std::string message;
         bool contentFailure = false;
+        /// The store was written by a newer program (OpenStore); it is left as it is.
+        bool newerProgram = false;
     };
     static std::variant<SqliteDatabase, OpenFailure> Open(const std::string& path, Mode mode,
                                                           int busyTimeoutMs = 2000);
+
+    /// Opens a local store for writing and brings its schema to `migrations` (see Migrate). A file
+    /// whose content cannot be used (not a database, damaged pages, another program's tables) is
+    /// moved aside with its journal files as `<path>.corrupt-<UTC time>`, never deleted, and a
+    /// fresh store is made in its place; `movedAside` then holds a sentence that says what was
+    /// wrong and where the file went, for the caller to log as an error (empty otherwise). A store
+    /// of a newer program, and failures of the environment (permissions, locks, a full disk), are
+    /// returned as failures and leave the file alone.
+    static std::variant<SqliteDatabase, OpenFailure>
+    OpenStore(const std::string& path, std::span<const char* const> migrations, std::string& movedAside);
 
     SqliteDatabase(SqliteDatabase&& other) noexcept;
     SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
@@ -104,6 +116,11 @@ bool IsSqliteContentFailure(int code);
 /// The text of an SQLite result code, followed by the last message of `db` (which may be null)
 /// when that says more.
 std::string DescribeSqliteCode(sqlite3* db, int code);
+
+/// Moves the database file at `path` and its journal files (-wal, -shm, -journal) aside to
+/// `<path>.corrupt-<UTC time>` (with a number added when that exists) and syncs the folder. Returns
+/// the new path of the database file, or an Error naming what could not be renamed.
+Engine::Result<std::string> MoveDatabaseAside(const std::string& path);
 
 /// Microseconds since the Unix epoch, the time stamp of the local stores.
 std::int64_t UnixMicrosecondsNow();

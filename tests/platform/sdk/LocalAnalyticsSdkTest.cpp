@@ -277,6 +277,8 @@ struct UnusableStore {
     DependencyStatus status;
 };
 
+// Stores that are refused and left alone: moving them aside would not help (the folder) or would
+// lose what a newer program needs.
 const UnusableStore kUnusableStores[] = {
     {"a file where the folder should be",
      [](const fs::path& folder) {
@@ -284,25 +286,94 @@ const UnusableStore kUnusableStores[] = {
          return (folder / "blocker" / "analytics.sqlite").string();
      },
      DependencyStatus::UnavailableOther},
-    {"bytes that are not a database",
-     [](const fs::path& folder) {
-         WriteFile(folder / "analytics.sqlite", std::string(8192, '\x5a') + "not a database");
-         return (folder / "analytics.sqlite").string();
-     },
-     DependencyStatus::UnavailableInvalid},
     {"a store of a newer program",
      [](const fs::path& folder) {
          RunSql(folder / "analytics.sqlite", "CREATE TABLE future(x); PRAGMA user_version = 9;");
          return (folder / "analytics.sqlite").string();
      },
      DependencyStatus::UnavailableUpdateRequired},
-    {"another program's database",
-     [](const fs::path& folder) {
-         RunSql(folder / "analytics.sqlite", "CREATE TABLE events(x); INSERT INTO events VALUES('theirs');");
-         return (folder / "analytics.sqlite").string();
-     },
-     DependencyStatus::UnavailableInvalid},
 };
+
+/// A working analytics store with `events` events, whose pages after the first two are then
+/// overwritten with noise: SQLite opens it, but its tables are damaged.
+void MakeDamagedStore(const fs::path& path, int events) {
+    {
+        Engine::Log quiet;
+        Engine::Dispatcher pump;
+        LocalAnalyticsSdk sdk(quiet, pump, {.storePath = path.string()});
+        for (int i = 0; i < events; ++i) {
+            sdk.LogEvent("filler", {AnalyticsParameter("text", std::string(200, 'a'))});
+        }
+        ASSERT_TRUE(sdk.Flush());
+    }
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 4u * 4096u);
+    for (std::size_t i = 2 * 4096; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7919u) % 251u);
+    }
+    WriteFile(path, bytes);
+}
+
+struct DamagedStore {
+    const char* name;
+    std::function<void(const fs::path& path)> make;
+};
+
+const DamagedStore kDamagedStores[] = {
+    {"bytes that are not a database",
+     [](const fs::path& path) { WriteFile(path, std::string(8192, '\x5a') + "not a database"); }},
+    {"another program's database",
+     [](const fs::path& path) {
+         RunSql(path, "CREATE TABLE events(x); INSERT INTO events VALUES('theirs');");
+     }},
+    {"a store with damaged pages", [](const fs::path& path) { MakeDamagedStore(path, 400); }},
+};
+
+TEST_F(LocalAnalyticsSdkTest, DamagedStoreIsMovedAsideAndAFreshOneKeepsTheEvents) {
+    for (const DamagedStore& bad : kDamagedStores) {
+        SCOPED_TRACE(bad.name);
+        Testing::TempDirectory own;
+        const fs::path storePath = own.Path() / "analytics.sqlite";
+        bad.make(storePath);
+        const std::string original = ReadFile(storePath);
+        errors.clear();
+        {
+            LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = storePath.string()});
+            const std::optional<Sdk::DependencyCheckResult> result = CheckAndWait(sdk);
+            ASSERT_TRUE(result && result->Ok());
+            EXPECT_EQ(result->Value(), DependencyStatus::Available)
+                << Sdk::DependencyStatusName(result->Value());
+            sdk.LogEvent("kept");
+            ASSERT_TRUE(sdk.Flush());
+            PumpUntil([&] { return !errors.empty(); });
+        }
+        ASSERT_EQ(errors.size(), 1u) << "the move is reported once";
+        EXPECT_NE(errors[0].find("moved it aside"), std::string::npos) << errors[0];
+
+        // The bad file is kept whole beside the fresh store.
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(own.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("analytics.sqlite.corrupt-") && !name.ends_with("-wal") &&
+                !name.ends_with("-shm")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadFile(aside[0]), original);
+        Engine::Result<LocalAnalyticsStore> fresh = LocalAnalyticsStore::OpenReadOnly(storePath.string());
+        ASSERT_TRUE(fresh) << fresh.ErrorMessage();
+        const auto events = fresh->ReadEvents();
+        ASSERT_TRUE(events && events->size() == 1u);
+        EXPECT_EQ((*events)[0].name, "kept");
+
+        // The next run finds a healthy store and says nothing.
+        errors.clear();
+        LocalAnalyticsSdk again(log, dispatcher, {.storePath = storePath.string()});
+        EXPECT_EQ(CheckAndWait(again)->Value(), DependencyStatus::Available);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
 
 TEST_F(LocalAnalyticsSdkTest, UnusableStoreFailsTheCheckReportsItAndLeavesTheFileAsItWas) {
     for (const UnusableStore& bad : kUnusableStores) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -223,6 +224,26 @@ TEST_F(LocalAttributionSdkTest, UnusableStoreIsReportedAndTheInstallIsStillAttri
     EXPECT_EQ(run.rt.CountLines(LogType::Error, "blocker"), 1) << "the failure names the store";
     ASSERT_EQ(run.reports.size(), 1u);
     EXPECT_EQ(run.reports[0].network, "Organic");
+}
+
+TEST_F(LocalAttributionSdkTest, DamagedStoreIsMovedAsideAndTheNewInstallKeepsItsIdOnLaterRuns) {
+    std::ofstream(path, std::ios::binary) << std::string(8192, '\x5a') << "not a database";
+    std::vector<std::string> ids;
+    for (int runIndex = 0; runIndex < 2; ++runIndex) {
+        AttributionRun run(path);
+        run.Start();
+        ASSERT_TRUE(run.sdk.Flush());
+        run.rt.StepSeconds(3.1);
+        ASSERT_EQ(run.reports.size(), 1u);
+        ids.push_back(run.reports[0].adid.value_or(""));
+        EXPECT_EQ(run.rt.CountLines(LogType::Error, "moved it aside"), runIndex == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(ids[0], ids[1]) << "the install keeps its id once the damaged store is replaced";
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        aside += entry.path().filename().string().starts_with("attribution.sqlite.corrupt-") ? 1 : 0;
+    }
+    EXPECT_EQ(aside, 1);
 }
 
 } // namespace
