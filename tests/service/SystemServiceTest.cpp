@@ -13,15 +13,19 @@
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/FakeAttributionSdk.h"
 #include "platform/sdk/FakeReviewService.h"
+#include "platform/sdk/VibrationSdk.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "service/HiddenCommand.h"
+#include "service/Vibrator.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDirectory.h"
@@ -551,9 +555,118 @@ TEST_F(HubTest, AbGroupsAreDrawnAtTheirIndexAndSentAsUserPropertiesIncludingGaps
 
 TEST_F(HubTest, ResetSaveDataNeedsEntriesAndThenBlocksEverySaveOfTheRun) {
     Start();
+    hub->MutableSaveData().totalPlayTime = 50.0;
+    hub->Save();
+    const std::string before = Stored();
     hub->ResetSaveData();
     EXPECT_EQ(
         runtime.CountLines(Engine::LogType::Error, "No AB TestEntries Set. ResetSaveData() is ignored."), 1);
+    EXPECT_EQ(hub->GetSaveData().totalPlayTime, 50.0) << "an ignored reset changes nothing";
+    EXPECT_EQ(Stored(), before);
+    hub->Save();
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "Save() is ignored"), 0) << "and saving goes on";
+}
+
+TEST_F(HubTest, AResetWithEntriesStartsAFreshRecord) {
+    Start(std::vector<std::optional<AbTestEntry>>{});
+    hub->MutableSaveData().totalPlayTime = 50.0;
+    hub->MutableSaveData().reviewRequested = true;
+    hub->ResetSaveData();
+    EXPECT_EQ(hub->GetSaveData().totalPlayTime, 0.0);
+    EXPECT_FALSE(hub->GetSaveData().reviewRequested);
+    EXPECT_NE(Stored().find("\"totalPlayTime\":0"), std::string::npos) << Stored();
+}
+
+struct LevelEventCase {
+    const char* name;
+    void (SystemService::*hook)(bool);
+    const char* event;
+    const char* logPrefix;
+};
+
+class LevelEventTest : public HubTest, public ::testing::WithParamInterface<LevelEventCase> {};
+
+TEST_P(LevelEventTest, EachEndingSendsItsEventWithTimeAverageAndPlayTimeOnlyWhenAsked) {
+    const LevelEventCase& c = GetParam();
+    Start();
+    Deliver();
+    hub->OnLevelStart(false); // the level clock starts from 0
+    runtime.StepFrames(600, 1.0 / 60.0);
+    (hub->*c.hook)(false);
+    runtime.Step();
+    EXPECT_TRUE(Events(c.event).empty()) << "not asked to send";
+    (hub->*c.hook)(true);
+    runtime.Step();
+    const auto sent = Events(c.event);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].parameters.size(), 3u);
+    EXPECT_EQ(sent[0].parameters[0]->name, "level_time");
+    EXPECT_NEAR(std::get<double>(sent[0].parameters[0]->value), 10.0 + 1.0 / 60.0, 1e-3);
+    EXPECT_EQ(sent[0].parameters[1]->name, "avg_frame_time");
+    EXPECT_EQ(sent[0].parameters[2]->name, "total_play_time");
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Log, c.logPrefix), 2) << "logged whether sent or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, LevelEventTest,
+    ::testing::Values(
+        LevelEventCase{"end", &SystemService::OnLevelEnd, "level_end", "LevelEnd: t="},
+        LevelEventCase{"pastEnd", &SystemService::OnPastLevelEnd, "qe_past_level_end", "LevelEnd: t="},
+        LevelEventCase{"fail", &SystemService::OnLevelFail, "qe_level_fail", "LevelFail: t="},
+        LevelEventCase{"pastFail", &SystemService::OnPastLevelFail, "qe_past_level_fail", "LevelFail: t="}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HubTest, TheShadowOverrideReplacesTheDistanceUntilCleared) {
+    Start();
+    Engine::RenderProfiles& profiles = runtime->RenderProfiles();
+    EXPECT_FLOAT_EQ(profiles.Active().shadowDistance, 64.f);
+    hub->SetShadowDistanceOverride(33.f);
+    EXPECT_FLOAT_EQ(profiles.Active().shadowDistance, 33.f);
+    hub->ApplyResolution(300.f, 2, true);
+    EXPECT_FLOAT_EQ(profiles.Active().shadowDistance, 33.f) << "a later resolution change keeps it";
+    hub->ClearShadowDistanceOverride();
+    EXPECT_FLOAT_EQ(profiles.Active().shadowDistance, 64.f) << "the record's cascades are still off";
+    hub->SetShadowDistanceOverride(0.f);
+    EXPECT_FLOAT_EQ(profiles.Active().shadowDistance, 64.f) << "0 means no override";
+}
+
+TEST_F(HubTest, TheVibrationSwitchIsStoredAndSilencesTheVibrator) {
+    Sdk::FakeVibrationSdk plugin;
+    Quelt::HyperCasual::Vibrator::SetPlugin(&plugin, &runtime->Log());
+    Start();
+    EXPECT_TRUE(hub->HasVibrator());
+    // The vibrator drops requests closer than an eighth of a second of wall time, so each request
+    // below comes after a pause, or a dropped one could pass for a silenced one.
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    hub->VibrateStrong();
+    const std::size_t heard = plugin.requests.size();
+    EXPECT_EQ(heard, 1u);
+    hub->SetEnableVibration(false);
+    EXPECT_NE(Stored().find("\"vibrationEnabled\":false"), std::string::npos);
+    pause();
+    hub->VibrateWeak();
+    pause();
+    hub->VibrateStrong();
+    EXPECT_EQ(plugin.requests.size(), heard);
+    hub->SetEnableVibration(true);
+    pause();
+    hub->VibrateWeak();
+    EXPECT_EQ(plugin.requests.size(), heard + 1);
+    Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
+}
+
+class HubWithResourcesTest : public HubTest {
+protected:
+    HubWithResourcesTest()
+        : HubTest("42") {}
+};
+
+TEST_F(HubWithResourcesTest, LowMemoryDropsTheAssetsNobodyHolds) {
+    Start();
+    runtime.Step(); // the start routine reads the build version and lets go of it
+    ASSERT_EQ(hub->BuildVersion(), 42);
+    runtime->Application().NotifyLowMemory();
+    EXPECT_EQ(runtime->Resources().UnloadUnusedAssets(), 0) << "the hub already dropped them";
 }
 
 TEST_F(HubTest, AfterAResetNothingMoreIsStoredInTheRun) {
