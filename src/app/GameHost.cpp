@@ -1,6 +1,7 @@
 #include "app/GameHost.h"
 
 #include "analytics/Analytics.h"
+#include "app/DataFolderLock.h"
 #include "app/GameScene.h"
 #include "app/WindowRun.h"
 #include "files/SaveDataPathUtil.h"
@@ -104,6 +105,12 @@ int RunGame(const Options& options) {
     if (error) {
         std::fprintf(stderr, "mosquito: cannot create the data folder %s: %s\n", dataDirectory.c_str(),
                      error.message().c_str());
+        return 1;
+    }
+    // Held until the run ends: a second game on the same folder would lose this one's progress.
+    const Engine::Result<DataFolderLock> folderLock = DataFolderLock::Acquire(dataDirectory);
+    if (!folderLock) {
+        std::fprintf(stderr, "mosquito: %s\n", folderLock.ErrorMessage().c_str());
         return 1;
     }
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
