@@ -131,6 +131,13 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "mosquito: %s\n", message.c_str());
         std::fflush(stderr);
     });
+    if (runtime.SettingsStore().ReadOnly() && !runtime.Log().Echo()) {
+        // The store's warning went to the log file only; a player must hear it.
+        std::fprintf(stderr,
+                     "mosquito: %s cannot be written: playing from the stored progress, which this run will "
+                     "not save\n",
+                     runtime.SettingsStore().Path().c_str());
+    }
     Sdk::LocalVibrationSdk vibration(runtime.Log(), false);
     Quelt::HyperCasual::Vibrator::SetPlugin(&vibration, &runtime.Log());
 

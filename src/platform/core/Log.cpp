@@ -140,6 +140,11 @@ void Log::SetEcho(bool value) {
     echo = value;
 }
 
+bool Log::Echo() const {
+    std::lock_guard lock(sinkMutex);
+    return echo;
+}
+
 int Log::Count(LogType type) const {
     std::lock_guard lock(sinkMutex);
     return counts[static_cast<int>(type)];

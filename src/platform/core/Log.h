@@ -51,6 +51,7 @@ public:
     bool OpenFile(const std::string& path);
     /// Echo every line to stderr as well.
     void SetEcho(bool echo);
+    bool Echo() const;
 
     /// Lines written so far, by kind; lets tests and tools check that a failure was reported.
     int Count(LogType type) const;

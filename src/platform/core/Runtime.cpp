@@ -23,7 +23,9 @@ Runtime::Runtime(RuntimeSettings runtimeSettings)
     , scene(*this) {
     log.SetEcho(settings.echoLog);
     if (!settings.logFile.empty() && !log.OpenFile(settings.logFile)) {
-        log.Error("Log: cannot open the log file " + settings.logFile + "; logging to the other sinks only");
+        // Lines that go nowhere are lost failures: without its file the log goes to stderr.
+        log.SetEcho(true);
+        log.Error("Log: cannot open the log file " + settings.logFile + "; logging to stderr instead");
     }
     dispatcher.SetExceptionHandler([this](std::exception_ptr exception) { log.Exception(exception); });
 

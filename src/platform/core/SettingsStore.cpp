@@ -331,6 +331,67 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     return std::nullopt;
 }
 
+/// `path` as an SQLite file URI with `query`; the characters a URI gives meaning to are escaped.
+std::string FileUri(const std::string& path, const char* query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            const auto byte = static_cast<unsigned char>(c);
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
+/// Opens the file for reading only: nothing is written, and no file is left beside it. A file
+/// without a write-ahead log is opened as immutable (SQLite then makes no -shm file); one with a log
+/// is read through it, so that its newest commits are seen, or, where the -shm file cannot be made
+/// (a read-only file system), as immutable without them (`missedLog` is then set).
+std::optional<OpenFailure> OpenReadOnlyConnection(const std::string& path,
+                                                  const SettingsStore::Options& options, Log& log,
+                                                  Connection& connection, Contents& contents,
+                                                  bool& missedLog) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        return OpenFailure{"there is no database file", false};
+    }
+    const bool hasLog = fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0;
+    std::optional<OpenFailure> failure;
+    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        if (!hasLog && std::string_view(query) == "?mode=ro") {
+            continue;
+        }
+        missedLog = hasLog && std::string_view(query) != "?mode=ro";
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(FileUri(path, query).c_str(), &raw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        connection.db.reset(raw);
+        if (rc != SQLITE_OK) {
+            failure = FailureOf(raw, rc, "opening read-only");
+            continue;
+        }
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+        bool needsTable = false;
+        failure = CheckSchema(raw, needsTable);
+        if (!failure) {
+            failure = CheckIntegrity(raw);
+        }
+        if (!failure && !needsTable) {
+            failure = Load(raw, contents, log, path);
+        }
+        if (!failure || failure->unusableFile) {
+            return failure;
+        }
+    }
+    return failure;
+}
+
 } // namespace
 
 struct SettingsStore::Impl {
@@ -346,6 +407,8 @@ struct SettingsStore::Impl {
     /// The file holds rows that could not be read (and so are not in `entries`).
     bool skippedRows = false;
     bool closed = false;
+    /// Opened for reading only (asked for, or the file cannot be written): saves write nothing.
+    bool readOnly = false;
     /// Saves that failed in a row since the last one that worked; only the first is reported.
     int failedSaves = 0;
     SaveFailureListener onSaveFailure;
@@ -357,13 +420,43 @@ struct SettingsStore::Impl {
         (void)Close();
     }
 
+    /// Opens for reading only; a file that cannot be read is reported, never moved or repaired.
+    void StartReadOnly() {
+        readOnly = true;
+        Connection opened;
+        Contents contents;
+        bool missedLog = false;
+        if (std::optional<OpenFailure> failure =
+                OpenReadOnlyConnection(path, options, *log, opened, contents, missedLog)) {
+            log->Error("SettingsStore: cannot read " + path + " (" + failure->reason + ")");
+            return;
+        }
+        if (missedLog) {
+            log->Warning("SettingsStore: " + path +
+                         "-wal cannot be read without writing beside it; "
+                         "its newest commits are not seen");
+        }
+        connection = std::move(opened);
+        entries = std::move(contents.entries);
+        skippedRows = contents.skippedRows;
+    }
+
     void Start() {
+        if (options.readOnly) {
+            StartReadOnly();
+            return;
+        }
         std::error_code ec;
         const fs::path folder = fs::path(path).parent_path();
         if (!folder.empty()) {
             fs::create_directories(folder, ec);
         }
         std::optional<OpenFailure> failure = TryOpen();
+        if (!failure && sqlite3_db_readonly(connection->db.get(), "main") == 1) {
+            failure = OpenFailure{"the file cannot be written", false};
+            connection.reset();
+            entries.clear();
+        }
         if (!failure) {
             return;
         }
@@ -371,6 +464,22 @@ struct SettingsStore::Impl {
             failure->reason += " (creating its folder failed: " + ec.message() + ")";
         }
         if (!failure->unusableFile) {
+            // A folder that cannot be written (a read-only file system) still has the stored
+            // progress to play from.
+            Connection opened;
+            Contents contents;
+            bool missedLog = false;
+            if (!OpenReadOnlyConnection(path, options, *log, opened, contents, missedLog)) {
+                connection = std::move(opened);
+                entries = std::move(contents.entries);
+                skippedRows = contents.skippedRows;
+                readOnly = true;
+                log->Warning(
+                    "SettingsStore: cannot write " + path + " (" + failure->reason +
+                    "); playing from the stored data, but nothing of this run will be saved" +
+                    (missedLog ? " (and the newest commits in its write-ahead log are not seen)" : ""));
+                return;
+            }
             log->Error("SettingsStore: cannot open " + path + " (" + failure->reason +
                        "); running in memory, nothing will be saved");
             return;
@@ -483,6 +592,10 @@ struct SettingsStore::Impl {
         }
         if (!Pending()) {
             return {};
+        }
+        if (readOnly) {
+            // Said once when the store opened; the changes stay readable in memory.
+            return Error{"SettingsStore: " + path + " is open for reading only; nothing is saved"};
         }
         if (!connection) {
             dirty.clear();
@@ -620,6 +733,10 @@ Result<void> SettingsStore::Close() {
 
 bool SettingsStore::Persistent() const {
     return impl->connection.has_value();
+}
+
+bool SettingsStore::ReadOnly() const {
+    return impl->readOnly;
 }
 
 bool SettingsStore::HasPendingChanges() const {

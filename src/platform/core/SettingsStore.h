@@ -23,6 +23,9 @@ class Log;
 /// is logged as an error once per spell of failures (each retry keeps its changes pending), and when
 /// saving works again that is logged too.
 ///
+/// A store opened on a file it cannot write (a read-only folder) reads the stored values and says
+/// once that nothing will be saved.
+///
 /// A store always comes up usable: a file that is not a readable settings database is moved aside
 /// (kept, never deleted) and a fresh one is made in its place; when no file can be made at all the
 /// store runs in memory. Both are logged as errors.
@@ -35,6 +38,10 @@ public:
         /// How long a save waits for another connection to the same file to finish writing before
         /// it fails (and keeps its changes for the next save).
         int busyTimeoutMs = 2000;
+        /// Open for reading only (tools that inspect the data): nothing is ever written, no file is
+        /// made beside the database, a file that cannot be read is reported and left as it is, and
+        /// Save() writes nothing (and fails while there are changes).
+        bool readOnly = false;
     };
 
     /// Opens (creating it and its folder if missing) the store at `path`. Never fails: see the
@@ -90,6 +97,10 @@ public:
     /// Whether the store is backed by its database file (false for an in-memory store, one that
     /// fell back to memory because no file could be made, or a closed one).
     bool Persistent() const;
+    /// Whether the store only reads its file: asked for, or the file cannot be written (a read-only
+    /// folder: the stored values are used, a warning says once that nothing will be saved, and
+    /// Save() fails quietly while there are changes).
+    bool ReadOnly() const;
     /// Whether there are changes that the next Save() would write.
     bool HasPendingChanges() const;
     /// The database file; empty for a store opened in memory.

@@ -596,6 +596,50 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
     EXPECT_EQ(ReadFile(folder / "blocker"), "x");
 }
 
+TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeavesFiles) {
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("levelIndex", 30);
+        store.SetString("record", "{\"a\":1}");
+        ASSERT_TRUE(store.Save());
+    }
+    const std::string before = ReadFile(path);
+    for (int round = 0; round < 2; ++round) {
+        SettingsStore store = SettingsStore::Open(path, log, {.readOnly = true});
+        EXPECT_TRUE(store.ReadOnly());
+        EXPECT_EQ(store.GetInt("levelIndex"), 30);
+        EXPECT_EQ(store.GetString("record"), "{\"a\":1}");
+        store.SetInt("levelIndex", 31);
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(store.GetInt("levelIndex"), 31);
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyStoreSeesCommitsStillInTheWriteAheadLog) {
+    SettingsStore writer = OpenStore();
+    writer.SetInt("levelIndex", 12);
+    ASSERT_TRUE(writer.Save());
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    SettingsStore reader = SettingsStore::Open(path, log, {.readOnly = true});
+    EXPECT_EQ(reader.GetInt("levelIndex"), 12);
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyStoreReportsADamagedFileAndLeavesIt) {
+    WriteFile(path, Garbage(8192, 3));
+    const std::string before = ReadFile(path);
+    SettingsStore store = SettingsStore::Open(path, log, {.readOnly = true});
+    EXPECT_FALSE(store.HasKey("levelIndex"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
 // --- Crashes ------------------------------------------------------------------------------------
 
 /// The text the crash program stores next to counter N (see tests/programs/settings_store_crash.cpp).
