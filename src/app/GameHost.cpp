@@ -146,6 +146,7 @@ int RunGame(const Options& options) {
         RegisterGameTemplates(runtime);
         GameSceneSettings sceneSettings;
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
+        sceneSettings.tapCursor = options.tapCursor;
         sceneSettings.useStandInLevels = options.standInLevels;
         // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
         // lets it play there too).

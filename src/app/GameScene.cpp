@@ -5,6 +5,7 @@
 #include "ads/CpiTestKit.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
+#include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
@@ -28,8 +29,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/VirtualJoystick.h"
-#include "service/DebugMenuBase.h"
-#include "service/FpsView.h"
+#include "service/DebugTemplates.h"
 #include "service/HiddenCommand.h"
 #include "service/SystemService.h"
 #include "sound/SoundManager.h"
@@ -49,13 +49,6 @@ Engine::RenderProfile Profile(const char* name, int shadowMap, float shadowDista
     profile.shadowMapResolution = shadowMap;
     profile.shadowDistance = shadowDistance;
     return profile;
-}
-
-void BuildFpsView(Engine::SceneObject& root) {
-    auto& view = root.AddComponent<Quelt::HyperCasual::FpsView>();
-    auto& text = root.CreateChild("Text").AddComponent<Engine::Text>();
-    text.SetEnabled(false);
-    view.text = &text;
 }
 
 Engine::Button& AddButton(Engine::SceneObject& parent, std::string name) {
@@ -136,7 +129,9 @@ void RegisterGameTemplates(Engine::Runtime& runtime) {
     if (!Quelt::RegisterNoConnectionWindowTemplate(resources)) {
         throw std::runtime_error("the no-connection window's template could not be registered");
     }
-    resources.RegisterTemplate("Quelt/Prefabs/FpsView", Engine::ObjectTemplate("FpsView", BuildFpsView));
+    if (!Quelt::RegisterFpsViewTemplate(resources)) {
+        throw std::runtime_error("the FPS overlay's template could not be registered");
+    }
 }
 
 GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& settings) {
@@ -193,10 +188,7 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     hub.levelButtonsRoot = &levelButtons;
     hub.prevLevelButton = &prevLevel;
     hub.nextLevelButton = &nextLevel;
-    hub.debugMenuTemplate = Engine::ObjectTemplate("DebugMenu", [](Engine::SceneObject& menuRoot) {
-        auto& menu = menuRoot.AddComponent<Quelt::DebugMenuBase>();
-        menu.visibleRoot = &menuRoot.CreateChild("Visible");
-    });
+    hub.debugMenuTemplate = Quelt::MakeDebugMenuTemplate();
 
     // The level UI with the level-complete banner.
     Engine::SceneObject& levelUi = root.CreateChild("LevelUI");
@@ -234,6 +226,11 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
+
+    // The hand cursor over everything, for recordings of play.
+    if (settings.tapCursor) {
+        root.CreateChild("TapCursor").AddComponent<Cinema::Cursor>();
+    }
 
     root.SetActive(true);
     return {&main, &hub, &adService, &joystick, &camera, levelDataErrors};

@@ -22,6 +22,8 @@ struct GameSceneSettings {
     float levelSeconds = 10.f;
     /// How many stand-in level templates the list holds.
     int standInLevels = 3;
+    /// Draw the tap cursor overlay (a hand that follows the pointer) over the game.
+    bool tapCursor = false;
     /// Play the stand-in timer levels instead of the level files (long service-layer simulations).
     bool useStandInLevels = false;
     /// The list of level files in the resource folder.

@@ -202,6 +202,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                                static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[1])))};
         } else if (argument == "--offline") {
             options.offline = true;
+        } else if (argument == "--tap-cursor") {
+            options.tapCursor = true;
         } else if (argument == "--analytics-unavailable") {
             options.analyticsUnavailable = true;
         } else if (argument == "--attribution-delay") {
@@ -266,6 +268,7 @@ std::string UsageText() {
            "  --ad-seconds S      seconds a headless ad stays on screen (default 5)\n"
            "  --country CC        country the ad network reports (default: the system locale's)\n"
            "  --offline           simulate a device without network\n"
+           "  --tap-cursor        draw a hand cursor that shows the touches (for recordings)\n"
            "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
            "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
            "  --screenshot FILE   write a PNG picture of a frame and end (headless: offscreen window)\n"

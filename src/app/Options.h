@@ -45,6 +45,8 @@ struct Options {
     std::string country;
     /// Simulate a device without network.
     bool offline = false;
+    /// Draw the tap cursor overlay, for recordings of play.
+    bool tapCursor = false;
     /// Real seconds until the local attribution SDK reports the install's attribution.
     double attributionDelay = 3.0;
     /// Make the local analytics SDK's start-up check fail (its events are then dropped).

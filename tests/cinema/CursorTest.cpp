@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "support/TempDirectory.h"
@@ -50,7 +51,16 @@ protected:
 
     Engine::Input& Input() { return Engine::Input::Of(runtime->Runtime()); }
     Engine::Vector3 CursorAt() const { return cursor->CursorObject()->Transform().Position(); }
-    bool Pressed() const { return cursor->CursorImage()->Sprite() == cursor->Settings()->tapedHand; }
+    bool Pressed() const { return Image().Sprite() == cursor->Settings()->tapedHand; }
+    // The cursor's parts exist once it has started; a missing one fails the test instead of crashing it.
+    Engine::Image& Image() const { return Required(cursor->CursorImage(), "cursor image"); }
+    Engine::SceneObject& Effect() const { return Required(cursor->TappedEffectObject(), "tap effect"); }
+    template <class T> static T& Required(T* part, const char* what) {
+        if (!part) {
+            throw std::runtime_error(std::string("the cursor has no ") + what);
+        }
+        return *part;
+    }
     void Frame() { runtime->Step(1.0 / 60.0); }
 
     Testing::TempDirectory folder;
@@ -72,14 +82,13 @@ TEST_F(CursorTest, BuildsTheOverlayFromTheSettingsAsset) {
     auto* marker = self.Child(1).GetComponent<Engine::Image>();
     ASSERT_TRUE(marker && marker->Sprite());
     EXPECT_EQ(marker->Color(), Engine::Color::Red());
-    EXPECT_EQ(cursor->CursorImage()->RectTransform().SizeDelta(), Engine::Vector2(160.f, 160.f))
-        << "native size";
+    EXPECT_EQ(Image().RectTransform().SizeDelta(), Engine::Vector2(160.f, 160.f)) << "native size";
 
     Frame();
     Engine::Transform& pose = cursor->CursorObject()->Transform();
     EXPECT_EQ(pose.LocalScale(), Engine::Vector3(-2.f, 2.f, 2.f));
     EXPECT_NEAR(pose.LocalEulerAngles().z, 30.f, 1e-3f);
-    EXPECT_EQ(cursor->CursorImage()->RectTransform().Pivot(), Engine::Vector2(0.42f, 0.9f));
+    EXPECT_EQ(Image().RectTransform().Pivot(), Engine::Vector2(0.42f, 0.9f));
     EXPECT_FALSE(self.Child(1).ActiveSelf()) << "no centre marker without centerAdjustment";
 }
 
@@ -186,7 +195,7 @@ class CursorDisplayTypeTest : public CursorTest, public ::testing::WithParamInte
 TEST_P(CursorDisplayTypeTest, ShowsTheCursorAsItsDisplayTypeSays) {
     const DisplayCase& c = GetParam();
     Start("\"DisplayType\": " + std::to_string(c.displayType) + ", \"fadeInSpeed\": 6, \"fadeOutSpeed\": 6");
-    Engine::SceneObject& shown = cursor->CursorImage()->SceneObject();
+    Engine::SceneObject& shown = Image().SceneObject();
     const auto press = [&](bool down) {
         if (c.useKeyC) {
             Input().SetKey(Cursor::kKeyC, down);
@@ -203,7 +212,7 @@ TEST_P(CursorDisplayTypeTest, ShowsTheCursorAsItsDisplayTypeSays) {
         Frame();
         EXPECT_EQ(shown.ActiveSelf(), c.active[static_cast<std::size_t>(phase)]) << "phase " << phase;
         if (c.alpha[static_cast<std::size_t>(phase)] >= 0.f) {
-            EXPECT_NEAR(cursor->CursorImage()->Color().a, c.alpha[static_cast<std::size_t>(phase)], 1e-4f)
+            EXPECT_NEAR(Image().Color().a, c.alpha[static_cast<std::size_t>(phase)], 1e-4f)
                 << "phase " << phase;
         }
     }
@@ -235,7 +244,7 @@ TEST_F(CursorTest, AQuickTapFadesBackOutCompletely) {
     runtime->StepFrames(3);
     Input().SetMouseButton(Engine::MouseButton::Left, false);
     runtime->StepFrames(10);
-    EXPECT_LT(cursor->CursorImage()->Color().a, 0.f) << "faded out, not held half way by the fade-in";
+    EXPECT_LT(Image().Color().a, 0.f) << "faded out, not held half way by the fade-in";
     EXPECT_LT(cursor->Alpha(), 0.f);
 }
 
@@ -319,10 +328,10 @@ TEST_F(CursorTest, ASecondTapRestartsTheRunningEffectFromZeroAtTheSameRate) {
     Frame();
     Input().SetMouseButton(Engine::MouseButton::Left, true);
     Frame();
-    Engine::SceneObject* effect = cursor->TappedEffectObject();
-    EXPECT_NEAR(effect->Transform().LocalScale().x, 0.1f, 1e-6f) << "back to 0 and one step";
+    Engine::SceneObject& effect = Effect();
+    EXPECT_NEAR(effect.Transform().LocalScale().x, 0.1f, 1e-6f) << "back to 0 and one step";
     runtime->StepFrames(5);
-    EXPECT_NEAR(effect->Transform().LocalScale().x, 0.6f, 1e-4f) << "one effect grows, not two";
+    EXPECT_NEAR(effect.Transform().LocalScale().x, 0.6f, 1e-4f) << "one effect grows, not two";
 }
 
 TEST_F(CursorTest, ReEnablingRebindsTheOverlayItBuilt) {
