@@ -99,6 +99,13 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
     }
     if (haveRecord) {
         saveData.Verify(resolutionSettings.defaultUrpDpi);
+        const std::vector<std::string> repairs = saveData.RepairOutOfRange(resolutionSettings.defaultUrpDpi);
+        for (const std::string& repair : repairs) {
+            log.Warning("SystemService: the stored save record holds a value no device can use: " + repair);
+        }
+        if (!repairs.empty()) {
+            Save(); // so that the next start reads a usable record
+        }
     } else {
         saveData = SaveData(resolutionSettings.defaultUrpDpi, false);
         saveData.firstOpenTime =

@@ -189,6 +189,29 @@ TEST_F(HubTest, StoredRecordWithZeroMsaaAndDpiIsRepairedBeforeTheResolutionIsApp
     EXPECT_EQ(HubFirstOpens(), 0) << "a stored record is no first open for the hub";
 }
 
+TEST_F(HubTest, StoredValuesNoDeviceCanUseAreRepairedAndLogged) {
+    // JSON has no infinity: a number beyond float's range reads as one.
+    runtime->SettingsStore().SetString(
+        SystemService::saveDataStoreKey,
+        R"({"totalPlayTime":-12.0,"testGroupAssigned":true,"urpDpi":-300.0,"msaa":3,"prevMsaa":8,)"
+        R"("prevFps":1e39,"prevUrpDpi":200.0,"dFpsPerReso":-0.5})");
+    Start();
+    const auto& record = hub->GetSaveData();
+    EXPECT_FLOAT_EQ(record.urpDpi, 250.f);
+    EXPECT_EQ(record.msaa, 1);
+    EXPECT_DOUBLE_EQ(record.totalPlayTime, 0.0);
+    EXPECT_EQ(record.prevMsaa, 0);
+    EXPECT_FLOAT_EQ(record.prevFps, 0.f);
+    EXPECT_FLOAT_EQ(record.prevUrpDpi, 200.f) << "values in range are kept";
+    EXPECT_FLOAT_EQ(record.dFpsPerReso, -0.5f);
+    EXPECT_EQ(runtime->Screen().Width(), 676) << "the picture of the default resolution, not 1 x 1";
+    for (const char* member : {"urpDpi -300 becomes 250", "msaa 3 becomes 1", "totalPlayTime -12 becomes 0",
+                               "prevMsaa 8 becomes 0"}) {
+        EXPECT_EQ(runtime.CountLines(Engine::LogType::Warning, member), 1) << member;
+    }
+    EXPECT_NE(Stored().find("\"urpDpi\":250"), std::string::npos) << "the repair is stored: " << Stored();
+}
+
 TEST_F(HubTest, AMemberOfTheWrongTypeKeepsItsDefaultAndTheRestOfTheRecordIsKept) {
     runtime->SettingsStore().SetString(
         SystemService::saveDataStoreKey,
