@@ -201,8 +201,11 @@ Engine::Routine SystemService::CoStart() {
 }
 
 void SystemService::OnApplicationQuit() {
-    if (analytics) {
+    if (analytics) { // taken over in ManualStart: the record is loaded
         analytics->DrainAtQuit(kQuitCheckSeconds);
+        // The play time since the last save (the banner, the interstitial wait, a level left
+        // unfinished) would be lost otherwise: nothing else saves the record at quit.
+        Save();
     }
 }
 

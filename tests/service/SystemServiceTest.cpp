@@ -212,6 +212,20 @@ TEST_F(HubTest, StoredValuesNoDeviceCanUseAreRepairedAndLogged) {
     EXPECT_NE(Stored().find("\"urpDpi\":250"), std::string::npos) << "the repair is stored: " << Stored();
 }
 
+TEST_F(HubTest, PlayTimeSinceTheLastSaveIsStoredAtQuit) {
+    Start();
+    runtime.StepSeconds(2.0);
+    hub->OnLevelStart(true); // saves
+    runtime.StepSeconds(7.0);
+    const double played = hub->GetSaveData().totalPlayTime;
+    ASSERT_GT(played, 8.9);
+    runtime->Quit();
+    SystemService::SaveData stored;
+    const Engine::Result<void> read = Engine::Json::Read(Stored(), stored);
+    ASSERT_TRUE(read) << read.ErrorMessage();
+    EXPECT_DOUBLE_EQ(stored.totalPlayTime, played);
+}
+
 TEST_F(HubTest, AMemberOfTheWrongTypeKeepsItsDefaultAndTheRestOfTheRecordIsKept) {
     runtime->SettingsStore().SetString(
         SystemService::saveDataStoreKey,
