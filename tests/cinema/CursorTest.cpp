@@ -50,7 +50,9 @@ protected:
     }
 
     Engine::Input& Input() { return Engine::Input::Of(runtime->Runtime()); }
-    Engine::Vector3 CursorAt() const { return cursor->CursorObject()->Transform().Position(); }
+    Engine::Vector3 CursorAt() const {
+        return Required(cursor->CursorObject(), "cursor object").Transform().Position();
+    }
     bool Pressed() const { return Image().Sprite() == cursor->Settings()->tapedHand; }
     // The cursor's parts exist once it has started; a missing one fails the test instead of crashing it.
     Engine::Image& Image() const { return Required(cursor->CursorImage(), "cursor image"); }
@@ -85,7 +87,7 @@ TEST_F(CursorTest, BuildsTheOverlayFromTheSettingsAsset) {
     EXPECT_EQ(Image().RectTransform().SizeDelta(), Engine::Vector2(160.f, 160.f)) << "native size";
 
     Frame();
-    Engine::Transform& pose = cursor->CursorObject()->Transform();
+    Engine::Transform& pose = Required(cursor->CursorObject(), "cursor object").Transform();
     EXPECT_EQ(pose.LocalScale(), Engine::Vector3(-2.f, 2.f, 2.f));
     EXPECT_NEAR(pose.LocalEulerAngles().z, 30.f, 1e-3f);
     EXPECT_EQ(Image().RectTransform().Pivot(), Engine::Vector2(0.42f, 0.9f));
@@ -338,7 +340,7 @@ TEST_F(CursorTest, ReEnablingRebindsTheOverlayItBuilt) {
     Start(R"("centerAdjustment": true)");
     Frame();
     Engine::SceneObject* built = cursor->CursorObject();
-    EXPECT_TRUE(cursor->CenterObject()->ActiveSelf());
+    EXPECT_TRUE(Required(cursor->CenterObject(), "centre circle").ActiveSelf());
     cursor->SetEnabled(false);
     cursor->SetEnabled(true);
     EXPECT_TRUE(cursor->Initialized());
