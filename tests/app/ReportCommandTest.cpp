@@ -111,6 +111,8 @@ protected:
         options.headless = true;
         options.dataDirectory = folder->String();
         options.levels = 60;
+        // Stand-in levels of a fixed length: the figures below follow from their 25 s.
+        options.standInLevels = true;
         options.levelSeconds = 25.0;
         options.adFill = 0.5;
         options.seed = 7;
