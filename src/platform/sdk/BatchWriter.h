@@ -21,7 +21,7 @@ struct BatchWriterSettings {
     /// Longest time an accepted record waits for its commit while the writer is healthy. The first
     /// record after a quiet spell is committed at once; the ones that follow within the interval
     /// share the next commit.
-    std::chrono::milliseconds interval{250};
+    std::chrono::milliseconds interval{20};
     /// A batch of this many records is committed without waiting for the interval.
     std::size_t maxBatch = 16384;
     /// Records held in memory at most (waiting, or kept after a failed commit); more are refused, so

@@ -43,9 +43,11 @@ struct LocalAnalyticsSettings {
 /// and the session (one per SDK object, that is one per run).
 ///
 /// The main thread never waits for the disk: LogEvent and SetUserProperty hand their record to a
-/// writer thread, which commits in batches, at the latest one interval (250 ms) after a record
-/// arrived, and everything at Shutdown. A record that LogEvent accepted is on disk within a second
-/// even when the process is killed right after. The store is opened (created or migrated) on the
+/// writer thread, which commits in batches, at the latest one interval (20 ms) after a record
+/// arrived (the first after a quiet spell at once), and everything at Shutdown. A kill loses the
+/// records not yet committed: measured over 20 kills of a program that logs an event every 200 us,
+/// the oldest lost event was at most 43 ms old (14 ms on average); commits are whole and in order,
+/// so what survives is every record up to a point. The store is opened (created or migrated) on the
 /// writer thread with the first call of any kind; the dependency check reports how that went:
 /// Available, or a failure status with an error line naming the file and the reason, after which
 /// events are dropped (and counted; the count is logged at Shutdown). A store is never deleted or

@@ -1,5 +1,5 @@
-// The local analytics SDK's promise under a hard kill: an event that LogEvent accepted is on disk
-// within a second. A helper program (tests/programs/analytics_kill.cpp) logs events and is killed with
+// The local analytics SDK under a hard kill: an event that LogEvent accepted is on disk within a
+// few commit intervals (20 ms each; checked here with a margin for slow disks: 250 ms). A helper program (tests/programs/analytics_kill.cpp) logs events and is killed with
 // SIGKILL; the store is then read back here.
 
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -133,8 +133,8 @@ TEST_F(LocalAnalyticsSdkKillTest, KilledOneSecondAfterTheLastEventLosesNoneAcros
 }
 
 // Killed at a random moment while it logs: what the store holds is an unbroken run of the first events
-// (commits are whole and in order), and it holds at least every event logged a second before the kill.
-TEST_F(LocalAnalyticsSdkKillTest, KilledWhileLoggingKeepsAnUnbrokenPrefixWithEveryEventOlderThanASecond) {
+// (commits are whole and in order), and it holds at least every event logged 250 ms before the kill.
+TEST_F(LocalAnalyticsSdkKillTest, KilledWhileLoggingKeepsAnUnbrokenPrefixWithEveryEventOlderThanAQuarterSecond) {
     constexpr int kRounds = 4;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -165,9 +165,9 @@ TEST_F(LocalAnalyticsSdkKillTest, KilledWhileLoggingKeepsAnUnbrokenPrefixWithEve
             }
         }
 
-        std::int64_t mustHave = 0; // events whose LogEvent returned a second or more before the kill
+        std::int64_t mustHave = 0; // events whose LogEvent returned 250 ms or more before the kill
         for (const auto& [seq, when] : seenAt) {
-            if (when + std::chrono::seconds(1) <= killedAt) {
+            if (when + std::chrono::milliseconds(250) <= killedAt) {
                 mustHave = seq + 1;
             }
         }
@@ -176,7 +176,7 @@ TEST_F(LocalAnalyticsSdkKillTest, KilledWhileLoggingKeepsAnUnbrokenPrefixWithEve
             ASSERT_EQ(sequence[i], static_cast<std::int64_t>(i)) << "a gap or a reordering in the store";
         }
         EXPECT_GE(static_cast<std::int64_t>(sequence.size()), mustHave)
-            << "an event older than a second was lost";
+            << "an event older than 250 ms was lost";
         // At most the one event that was logged but not yet announced when the kill came.
         EXPECT_LE(sequence.size(), seenAt.size() + 1);
     }
