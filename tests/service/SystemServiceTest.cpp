@@ -616,7 +616,7 @@ TEST_F(HubTest, AResetWithEntriesStartsAFreshRecord) {
 
 struct LevelEventCase {
     const char* name;
-    void (SystemService::*hook)(bool);
+    void (*hook)(SystemService& hub, bool sendEvent);
     const char* event;
     const char* logPrefix;
 };
@@ -629,10 +629,10 @@ TEST_P(LevelEventTest, EachEndingSendsItsEventWithTimeAverageAndPlayTimeOnlyWhen
     Deliver();
     hub->OnLevelStart(false); // the level clock starts from 0
     runtime.StepFrames(600, 1.0 / 60.0);
-    (hub->*c.hook)(false);
+    c.hook(*hub, false);
     runtime.Step();
     EXPECT_TRUE(Events(c.event).empty()) << "not asked to send";
-    (hub->*c.hook)(true);
+    c.hook(*hub, true);
     runtime.Step();
     const auto sent = Events(c.event);
     ASSERT_EQ(sent.size(), 1u);
@@ -646,11 +646,14 @@ TEST_P(LevelEventTest, EachEndingSendsItsEventWithTimeAverageAndPlayTimeOnlyWhen
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, LevelEventTest,
-    ::testing::Values(
-        LevelEventCase{"end", &SystemService::OnLevelEnd, "level_end", "LevelEnd: t="},
-        LevelEventCase{"pastEnd", &SystemService::OnPastLevelEnd, "qe_past_level_end", "LevelEnd: t="},
-        LevelEventCase{"fail", &SystemService::OnLevelFail, "qe_level_fail", "LevelFail: t="},
-        LevelEventCase{"pastFail", &SystemService::OnPastLevelFail, "qe_past_level_fail", "LevelFail: t="}),
+    ::testing::Values(LevelEventCase{"end", [](SystemService& h, bool send) { h.OnLevelEnd(send); },
+                                     "level_end", "LevelEnd: t="},
+                      LevelEventCase{"pastEnd", [](SystemService& h, bool send) { h.OnPastLevelEnd(send); },
+                                     "qe_past_level_end", "LevelEnd: t="},
+                      LevelEventCase{"fail", [](SystemService& h, bool send) { h.OnLevelFail(send); },
+                                     "qe_level_fail", "LevelFail: t="},
+                      LevelEventCase{"pastFail", [](SystemService& h, bool send) { h.OnPastLevelFail(send); },
+                                     "qe_past_level_fail", "LevelFail: t="}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HubTest, TheShadowOverrideReplacesTheDistanceUntilCleared) {
