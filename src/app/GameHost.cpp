@@ -98,8 +98,12 @@ extern "C" void OnInterrupt(int) {
 } // namespace
 
 int RunGame(const Options& options) {
-    const std::string dataDirectory =
-        options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
+    if (!folder) {
+        std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
+        return 1;
+    }
+    const std::string& dataDirectory = *folder;
     std::error_code error;
     std::filesystem::create_directories(dataDirectory, error);
     if (error) {

@@ -77,8 +77,9 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return missing();
             }
             auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds <= 0.0 || *seconds > 10.0) {
-                return bad(*text, "a frame time in seconds (above 0, at most 10)");
+            // Below a millisecond a level would take millions of frames.
+            if (!seconds || *seconds < 0.001 || *seconds > 10.0) {
+                return bad(*text, "a frame time in seconds (0.001 to 10)");
             }
             options.frameTime = *seconds;
         } else if (argument == "--seed") {
@@ -116,8 +117,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return missing();
             }
             auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds <= 0.0) {
-                return bad(*text, "a number of seconds above 0");
+            if (!seconds || *seconds <= 0.0 || *seconds > 3600.0) {
+                return bad(*text, "a number of seconds above 0, at most 3600");
             }
             options.levelSeconds = *seconds;
         } else if (argument == "--stand-in-levels") {
@@ -132,8 +133,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return missing();
             }
             auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds <= 0.0) {
-                return bad(*text, "a number of seconds above 0");
+            if (!seconds || *seconds <= 0.0 || *seconds > 3600.0) {
+                return bad(*text, "a number of seconds above 0, at most 3600");
             }
             options.levelTimeLimit = *seconds;
         } else if (argument == "--screen") {
@@ -277,13 +278,27 @@ std::string UsageText() {
 }
 
 std::string DefaultDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    // A relative data home would put the data wherever the program happens to be started; such a
+    // value is ignored, as the XDG rules ask.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         return std::string(xdg) + "/mosquito";
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
         return std::string(home) + "/.local/share/mosquito";
     }
-    return "mosquito-data";
+    return {};
+}
+
+Engine::Result<std::string> DataDirectoryFor(const std::string& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    std::string folder = DefaultDataDirectory();
+    if (folder.empty()) {
+        return Engine::Error{"no data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; give "
+                             "one with --data-dir DIR"};
+    }
+    return folder;
 }
 
 std::string AssetsDirectory() {

@@ -66,8 +66,13 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 /// The usage text printed by --help.
 std::string UsageText();
 
-/// $XDG_DATA_HOME/mosquito, else ~/.local/share/mosquito, else ./mosquito-data.
+/// $XDG_DATA_HOME/mosquito, else $HOME/.local/share/mosquito, each only when the variable holds an
+/// absolute path; empty when neither does.
 std::string DefaultDataDirectory();
+
+/// The data folder of a command: `given` (--data-dir) when not empty, else the default; an Error that
+/// says how to give one when there is no default.
+Engine::Result<std::string> DataDirectoryFor(const std::string& given);
 
 /// The folder of the shipped assets (assets/ of the source tree this program was built from).
 std::string AssetsDirectory();

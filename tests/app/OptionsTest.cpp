@@ -1,7 +1,11 @@
 #include "app/Options.h"
 
+#include "app/GameHost.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,68 @@ TEST(Options, LevelOptions) {
     EXPECT_EQ(off->autopilot, false) << "the last one wins";
 }
 
+/// Sets or clears an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value)
+        : name(name) {
+        if (const char* old = std::getenv(name)) {
+            previous = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { previous ? ::setenv(name, previous->c_str(), 1) : ::unsetenv(name); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(Options, DataHomeMustBeAnAbsoluteFolder) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected; // empty: refused
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/mosquito"},
+        {nullptr, "/home/p", "/home/p/.local/share/mosquito"},
+        {"relative/data", "/home/p", "/home/p/.local/share/mosquito"},
+        {"", "/home/p", "/home/p/.local/share/mosquito"},
+        {nullptr, nullptr, ""},
+        {"relative", "also-relative", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
+        ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnvironment home("HOME", c.home);
+        const Engine::Result<std::string> folder = App::DataDirectoryFor("");
+        if (*c.expected) {
+            ASSERT_TRUE(folder) << folder.ErrorMessage();
+            EXPECT_EQ(*folder, c.expected);
+        } else {
+            ASSERT_FALSE(folder) << *folder;
+            EXPECT_NE(folder.ErrorMessage().find("--data-dir"), std::string::npos) << folder.ErrorMessage();
+        }
+        EXPECT_EQ(*App::DataDirectoryFor("given"), "given") << "--data-dir wins";
+    }
+}
+
+TEST(Options, GameWithoutADataHomeRefusesToStart) {
+    ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnvironment home("HOME", nullptr);
+    App::Options options;
+    options.headless = true;
+    options.levels = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(App::RunGame(options), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("--data-dir"), std::string::npos) << said;
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -68,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"nanFrameTime", {"--frame-time", "nan"}, "--frame-time"},
                       RefusedCase{"emptyDataDir", {"--data-dir", ""}, "--data-dir"},
                       RefusedCase{"zeroTimeLimit", {"--level-time-limit", "0"}, "--level-time-limit"},
+                      // Values that would make a run last for ever.
+                      RefusedCase{"tinyFrameTime", {"--frame-time", "1e-9"}, "--frame-time"},
+                      RefusedCase{"endlessLevel", {"--level-seconds", "1e300"}, "--level-seconds"},
+                      RefusedCase{"endlessTimeLimit", {"--level-time-limit", "1e300"}, "--level-time-limit"},
                       RefusedCase{
                           "missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
