@@ -23,6 +23,7 @@
 #include "platform/render/VirtualCamera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
@@ -67,30 +68,46 @@ Engine::ObjectTemplate StandInLevel(int number, float seconds) {
                                   });
 }
 
-// The floating stick over the lower half of the level UI: a finger that goes down there steers.
-Engine::VirtualJoystick& AddJoystick(Engine::SceneObject& levelUi) {
+// The floating stick over the lower half of the level UI: a finger that goes down there steers. The
+// area is a transparent raycast target, so that the event system finds the stick under a press; the
+// ring and knob only show it.
+Engine::VirtualJoystick& AddJoystick(Engine::SceneObject& levelUi, Engine::Resources& resources) {
     Engine::SceneObject& object = levelUi.CreateChild("Joystick");
     auto& area = object.AddComponent<Engine::RectTransform>();
     area.SetAnchorMin({0.f, 0.f});
     area.SetAnchorMax({1.f, 0.5f});
     area.SetSizeDelta({0.f, 0.f});
+    object.AddComponent<Engine::Image>().SetColor({1.f, 1.f, 1.f, 0.f});
     auto& joystick = object.AddComponent<Engine::VirtualJoystick>();
     Engine::SceneObject& ring = object.CreateChild("Background");
     auto& ringRect = ring.AddComponent<Engine::RectTransform>();
-    ringRect.SetSizeDelta({260.f, 260.f});
+    ringRect.SetSizeDelta({300.f, 300.f});
     auto& ringImage = ring.AddComponent<Engine::Image>();
-    ringImage.SetColor({1.f, 1.f, 1.f, 0.35f});
+    ringImage.SetSprite(resources.LoadSprite("Quelt/JoystickRing"));
     ringImage.SetRaycastTarget(false);
     Engine::SceneObject& knob = ring.CreateChild("Handle");
     auto& knobRect = knob.AddComponent<Engine::RectTransform>();
-    knobRect.SetSizeDelta({110.f, 110.f});
+    knobRect.SetSizeDelta({120.f, 120.f});
     auto& knobImage = knob.AddComponent<Engine::Image>();
-    knobImage.SetColor({1.f, 1.f, 1.f, 0.8f});
+    knobImage.SetSprite(resources.LoadSprite("Quelt/JoystickKnob"));
     knobImage.SetRaycastTarget(false);
     joystick.background = &ringRect;
     joystick.handle = &knobRect;
     joystick.handleRange = 100.f;
     return joystick;
+}
+
+// An image of the level UI with its sprite, centred on an anchor point at a size in canvas units.
+Engine::Image& AddSpriteImage(Engine::SceneObject& parent, std::string name, Engine::Resources& resources,
+                              const char* sprite, Engine::Vector2 anchor, Engine::Vector2 size) {
+    Engine::SceneObject& object = parent.CreateChild(std::move(name));
+    auto& rect = object.AddComponent<Engine::RectTransform>();
+    rect.SetAnchorMin(anchor);
+    rect.SetAnchorMax(anchor);
+    rect.SetSizeDelta(size);
+    auto& image = object.AddComponent<Engine::Image>();
+    image.SetSprite(resources.LoadSprite(sprite));
+    return image;
 }
 
 // The levels of the level files, in the list's order. A refused file is a level-data error: it is
@@ -193,15 +210,33 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     // The level UI with the level-complete banner.
     Engine::SceneObject& levelUi = root.CreateChild("LevelUI");
     levelUi.AddComponent<Engine::Canvas>().SetSortingOrder(10);
+    // Laid out for the phone's 1080 pixels across, whatever render resolution the scaling chose.
+    auto& levelUiScaler = levelUi.AddComponent<Engine::CanvasScaler>();
+    levelUiScaler.SetUiScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
+    levelUiScaler.SetReferenceResolution({1080.f, 2400.f});
     levelUi.AddComponent<Engine::GraphicRaycaster>();
     auto& commonUi = levelUi.AddComponent<CommonUIManager>();
     Engine::SceneObject& bannerObject = levelUi.CreateChild("LevelComplete");
     auto& banner = bannerObject.AddComponent<Quelt::HyperCasual::LevelComplete>();
-    banner.back = &bannerObject.CreateChild("Back").AddComponent<Engine::Image>();
-    banner.main = &bannerObject.CreateChild("Main").AddComponent<Engine::Image>();
+    Engine::Resources& resources = runtime.Resources();
+    banner.back = &AddSpriteImage(bannerObject, "Back", resources, "Quelt/LevelCompleteBurst", {0.5f, 0.68f},
+                                  {950.f, 950.f});
+    banner.main = &AddSpriteImage(bannerObject, "Main", resources, "Quelt/LevelCompleteBanner", {0.5f, 0.68f},
+                                  {820.f, 410.f});
+    banner.back->SetRaycastTarget(false);
+    banner.main->SetRaycastTarget(false);
     commonUi.levelComplete = &banner;
-    commonUi._retryButton = &AddButton(levelUi, "RetryButton");
-    Engine::VirtualJoystick& joystick = AddJoystick(levelUi);
+    Engine::Button& retry = AddButton(levelUi, "RetryButton");
+    auto& retryImage = *retry.SceneObject().GetComponent<Engine::Image>();
+    auto& retryRect = retryImage.RectTransform();
+    retryRect.SetAnchorMin({1.f, 1.f});
+    retryRect.SetAnchorMax({1.f, 1.f});
+    retryRect.SetPivot({1.f, 1.f});
+    retryRect.SetSizeDelta({150.f, 150.f});
+    retryRect.SetAnchoredPosition({-40.f, -140.f});
+    retryImage.SetSprite(resources.LoadSprite("Quelt/RetryButton"));
+    commonUi._retryButton = &retry;
+    Engine::VirtualJoystick& joystick = AddJoystick(levelUi, resources);
 
     // The camera the scene is drawn from; its brain follows the levels' virtual cameras. Without a
     // window's renderer the null renderer walks the scene model.

@@ -205,6 +205,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
             options.offline = true;
         } else if (argument == "--tap-cursor") {
             options.tapCursor = true;
+        } else if (argument == "--debug-lines") {
+            options.debugLines = true;
         } else if (argument == "--analytics-unavailable") {
             options.analyticsUnavailable = true;
         } else if (argument == "--attribution-delay") {
@@ -270,6 +272,7 @@ std::string UsageText() {
            "  --country CC        country the ad network reports (default: the system locale's)\n"
            "  --offline           simulate a device without network\n"
            "  --tap-cursor        draw a hand cursor that shows the touches (for recordings)\n"
+           "  --debug-lines       draw the diagnostic lines in the window (F3 toggles them)\n"
            "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
            "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
            "  --screenshot FILE   write a PNG picture of a frame and end (headless: offscreen window)\n"

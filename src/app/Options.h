@@ -47,6 +47,8 @@ struct Options {
     bool offline = false;
     /// Draw the tap cursor overlay, for recordings of play.
     bool tapCursor = false;
+    /// Draw the diagnostic lines (the player's axes and the like) in the window.
+    bool debugLines = false;
     /// Real seconds until the local attribution SDK reports the install's attribution.
     double attributionDelay = 3.0;
     /// Make the local analytics SDK's start-up check fail (its events are then dropped).

@@ -17,6 +17,8 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
     settings.window.title = "Mosquito";
     settings.window.offscreen = options.headless;
     settings.window.vsync = !options.headless;
+    // The player's axis lines and other diagnostics would cover the game: only when asked for.
+    settings.renderer.diagnosticLines = options.debugLines;
     settings.frames = options.frames.value_or(-1);
     settings.fixedFrameTime = options.headless ? options.frameTime : 0.0;
     settings.screenshotPath = options.screenshotPath;

@@ -206,8 +206,12 @@ void AddJoint(Engine::SceneObject& partObject, BodyPart part, Engine::Rigidbody&
 
 HumanRecipe::Materials HumanRecipe::Materials::Create(const LevelData::Human& human) {
     Materials materials;
+    // The skin's tone is its base colour; the main colour stays white, for the bite to tint blue.
+    constexpr Engine::Color kSkinTone{0.96f, 0.74f, 0.6f, 1.f};
     materials.skin = Engine::Material::Create("Skin");
+    materials.skin->SetBaseColor(kSkinTone);
     materials.faceSkin = Engine::Material::Create("FaceSkin");
+    materials.faceSkin->SetBaseColor(kSkinTone);
     materials.shirt = Engine::Material::Create("Shirt", human.shirt);
     materials.trousers = Engine::Material::Create("Trousers", human.trousers);
     materials.hair = Engine::Material::Create("Hair", human.hair);

@@ -55,6 +55,7 @@ void AddHeartEffect(Engine::SceneObject& heartEffect) {
     hearts.shapeRadius = 0.03f;
     hearts.endSizeFactor = 1.5f;
     hearts.maxParticles = 16;
+    hearts.shape = Engine::ParticleShape::Heart;
     auto& particles = heartEffect.CreateChild("Hearts").AddComponent<Engine::ParticleSystem>();
     particles.settings = hearts;
 }

@@ -5,7 +5,9 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventHandlers.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/VirtualJoystick.h"
 #include "service/DebugMenuBase.h"
 #include "service/HiddenCommand.h"
 #include "service/SystemService.h"
@@ -81,6 +83,10 @@ protected:
 };
 
 TEST_F(GameSceneInputTest, TheTapCodeOpensTheDebugMenuWhileTheGameKeepsGettingItsPresses) {
+    // The joystick's area takes the presses of the lower half; here the whole screen is the game's.
+    auto* area = scene.joystick->SceneObject().GetComponent<Engine::Image>();
+    ASSERT_NE(area, nullptr);
+    area->SetRaycastTarget(false);
     const std::string code = scene.systemService->hiddenCommand->password;
     ASSERT_EQ(code.size(), 9u) << "the scene sets a nine-tap code";
     for (std::size_t i = 0; i + 1 < code.size(); ++i) {
@@ -103,6 +109,38 @@ TEST_F(GameSceneInputTest, TheTapCodeOpensTheDebugMenuWhileTheGameKeepsGettingIt
         Tap(CellPoint(digit));
     }
     EXPECT_TRUE(DebugMenu()->Visible());
+}
+
+TEST_F(GameSceneInputTest, APressAndDragOnTheJoystickAreaMovesTheStick) {
+    Engine::VirtualJoystick& stick = *scene.joystick;
+    const auto* handle = stick.handle.Get();
+    ASSERT_NE(handle, nullptr);
+    // Down in the lower half (display pixels, y up), then dragged up and to the right, then lifted.
+    const Engine::Vector2 start{540.f, 600.f};
+    const Engine::Vector2 moves[] = {{560.f, 620.f}, {640.f, 700.f}, {740.f, 800.f}};
+    Engine::Input& input = Engine::Input::Of(runtime.Runtime());
+    input.TouchDown(0, start);
+    runtime.Step();
+    EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f)) << "a press alone does not steer";
+    for (const Engine::Vector2& to : moves) {
+        input.TouchMove(0, to);
+        runtime.Step();
+    }
+    EXPECT_GT(stick.Horizontal(), 0.5f);
+    EXPECT_GT(stick.Direction().y, 0.5f);
+    EXPECT_GT(handle->AnchoredPosition().x, 10.f) << "the knob follows the finger";
+    input.TouchUp(0);
+    runtime.Step();
+    EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f)) << "lifting the finger lets go";
+
+    // The same gesture in the upper half is not the stick's.
+    input.TouchDown(0, {540.f, 1800.f});
+    runtime.Step();
+    input.TouchMove(0, {740.f, 2000.f});
+    runtime.Step();
+    EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f));
+    input.TouchUp(0);
+    runtime.Step();
 }
 
 TEST_F(GameSceneInputTest, TheLevelButtonsAreClickedThroughTheEventSystem) {

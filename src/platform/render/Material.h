@@ -29,6 +29,15 @@ public:
     const Engine::Color& Color() const { return color; }
     void SetColor(const Engine::Color& value);
 
+    /// The surface's own colour, as its texture would give it; the main colour tints it (the two
+    /// multiply). White by default, so that the main colour alone is the surface's colour. A skin
+    /// tinted blue keeps its tone this way: the tint goes from white to blue over a skin base.
+    const Engine::Color& BaseColor() const { return baseColor; }
+    void SetBaseColor(const Engine::Color& value) {
+        baseColor = value;
+        ++version;
+    }
+
     /// Light the surface gives off itself, added after lighting. Default black (none).
     const Engine::Color& Emission() const { return emission; }
     void SetEmission(const Engine::Color& value) {
@@ -49,6 +58,7 @@ public:
 private:
     std::string name;
     Engine::Color color;
+    Engine::Color baseColor = Engine::Color::White();
     Engine::Color emission = Engine::Color::Black();
     Engine::Shader shader;
     unsigned version = 0;

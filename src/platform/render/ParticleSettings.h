@@ -4,6 +4,9 @@
 
 namespace Engine {
 
+/// The outline each particle is drawn with: a soft round dot, or a heart.
+enum class ParticleShape { Circle, Heart };
+
 /// How a ParticleSystem emits and moves its particles. Times are seconds of game time.
 struct ParticleSettings {
     /// Length of one emission cycle.
@@ -29,6 +32,8 @@ struct ParticleSettings {
     float endSizeFactor = 1.f;
     /// Most particles alive at once; further births are skipped.
     int maxParticles = 1000;
+    /// The outline of each particle's camera-facing quad.
+    ParticleShape shape = ParticleShape::Circle;
 };
 
 } // namespace Engine

@@ -99,6 +99,8 @@ void WindowHost::PollEvents(bool& screenshotKey) {
                 runtime.Application().Quit();
             } else if (event.key.keysym.sym == SDLK_F12) {
                 screenshotKey = true;
+            } else if (event.key.keysym.sym == SDLK_F3) {
+                renderer->SetDiagnosticLines(!renderer->DiagnosticLines());
             }
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

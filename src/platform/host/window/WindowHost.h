@@ -31,7 +31,8 @@ struct WindowHostSettings {
 
 /// Runs a runtime's frame loop in an SDL2 window with the GL ES 3 renderer: SDL's mouse, touch, key
 /// and focus events go to the runtime's input; arrow keys and W, A, S, D drive the on-screen joystick;
-/// Escape or closing the window ends the run cleanly (the runtime's Quit saves the data). Each frame
+/// Escape or closing the window ends the run cleanly (the runtime's Quit saves the data); F3 shows or
+/// hides the diagnostic lines, F12 writes a picture. Each frame
 /// reports its measured duration, and the runtime's target frame rate is honoured by sleeping when the
 /// display's vsync does not pace the loop. Main thread only.
 class WindowHost {

@@ -45,6 +45,13 @@ void GrowBounds(Vector3& min, Vector3& max, const Matrix4& model, const MeshBoun
     max = glm::max(max, center + extents);
 }
 
+/// A colour authored in sRGB (materials, lights) as the shader's linear light.
+Vector3 Linear(const Color& c) {
+    constexpr float kGamma = 2.2f;
+    return {std::pow(std::max(c.r, 0.f), kGamma), std::pow(std::max(c.g, 0.f), kGamma),
+            std::pow(std::max(c.b, 0.f), kGamma)};
+}
+
 } // namespace
 
 PresentRect PresentRect::Fit(int windowWidth, int windowHeight, int screenWidth, int screenHeight) {
@@ -96,7 +103,8 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
     , depthProgram(std::move(depth))
     , particleProgram(std::move(particle))
     , lineProgram(std::move(line))
-    , ui(std::make_unique<UiPass>(owner, settings.fontFiles)) {
+    , ui(std::make_unique<UiPass>(owner, settings.fontFiles))
+    , diagnosticLines(settings.diagnosticLines) {
     const ShaderProgram& p = meshProgram;
     lit = {p.Uniform("uViewProjection"), p.Uniform("uColor"),
            p.Uniform("uEmission"),       p.Uniform("uLit"),
@@ -346,9 +354,10 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
     if (light) {
         const Vector3 direction = light->Transform().Forward();
         glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
-        glUniform3f(lit.lightColor, light->color.r * light->intensity, light->color.g * light->intensity,
-                    light->color.b * light->intensity);
-        glUniform3f(lit.ambient, light->ambientColor.r, light->ambientColor.g, light->ambientColor.b);
+        const Vector3 lightColor = Linear(light->color) * light->intensity;
+        const Vector3 ambient = Linear(light->ambientColor);
+        glUniform3f(lit.lightColor, lightColor.x, lightColor.y, lightColor.z);
+        glUniform3f(lit.ambient, ambient.x, ambient.y, ambient.z);
         glUniform1f(lit.shadowStrength, std::clamp(light->shadowStrength, 0.f, 1.f));
     } else {
         // No light: surfaces show their own colour.
@@ -374,10 +383,12 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
         int calls = 0;
         for (const Batch& batch : batches) {
             const Material& material = *batch.material;
-            const Color& color = material.Color();
-            const Color& emission = material.Emission();
-            glUniform4f(lit.color, color.r, color.g, color.b, color.a);
-            glUniform3f(lit.emission, emission.r, emission.g, emission.b);
+            const Color& tint = material.Color();
+            const Color& base = material.BaseColor();
+            const Vector3 color = Linear({tint.r * base.r, tint.g * base.g, tint.b * base.b, 1.f});
+            const Vector3 emission = Linear(material.Emission());
+            glUniform4f(lit.color, color.x, color.y, color.z, tint.a * base.a);
+            glUniform3f(lit.emission, emission.x, emission.y, emission.z);
             glUniform1i(lit.lit, material.Shader() == Shader::Unlit ? 0 : 1);
             glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
             calls += DrawBatch(batch);
@@ -407,6 +418,8 @@ int GlesRenderer::DrawParticles(const Matrix4& viewProjection, const Camera& cam
     const Vector3 right = camera.Transform().Right();
     const Vector3 up = camera.Transform().Up();
     for (const ParticleSystem* system : RenderScene::Of(runtime).ParticleSystems()) {
+        // The shape rides in the uv's whole part (see the particle shader).
+        const float shape = system->settings.shape == ParticleShape::Heart ? 2.f : 0.f;
         for (const Particle& particle : system->Particles()) {
             const float half = particle.size * 0.5f;
             const Vector3 r = right * half;
@@ -418,7 +431,7 @@ int GlesRenderer::DrawParticles(const Matrix4& viewProjection, const Camera& cam
                 const Color& c = particle.color;
                 particleVertices.insert(particleVertices.end(),
                                         {corners[corner].x, corners[corner].y, corners[corner].z,
-                                         kUv[corner][0], kUv[corner][1], c.r, c.g, c.b, c.a});
+                                         kUv[corner][0] + shape, kUv[corner][1], c.r, c.g, c.b, c.a});
             }
         }
     }
@@ -444,7 +457,7 @@ int GlesRenderer::DrawParticles(const Matrix4& viewProjection, const Camera& cam
 
 int GlesRenderer::DrawLines(const Matrix4& viewProjection) {
     const auto* lines = runtime.GetSystem<DebugLines>();
-    if (!lines || lines->Count() == 0) {
+    if (!diagnosticLines || !lines || lines->Count() == 0) {
         return 0;
     }
     lineVertices.clear();

@@ -31,6 +31,8 @@ struct GlesRendererSettings {
     /// The UI's fonts in order of preference: a Latin font, then one with the CJK characters.
     std::vector<std::string> fontFiles{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
+    /// Draw the scene's diagnostic lines. They stay in the scene model either way.
+    bool diagnosticLines = true;
 };
 
 /// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
@@ -77,6 +79,10 @@ public:
     PresentRect Presented() const;
 
     const GlesFrameStats& FrameStats() const { return frameStats; }
+
+    /// Whether the diagnostic lines are drawn (the settings' diagnosticLines until changed).
+    bool DiagnosticLines() const { return diagnosticLines; }
+    void SetDiagnosticLines(bool value) { diagnosticLines = value; }
 
     /// The presented frame (scene and UI) as it stands in the default framebuffer, before the swap.
     PixelImage ReadWindowPixels() const;
@@ -162,6 +168,7 @@ private:
     float shadowTexel[2]{};
     GlesFrameStats frameStats;
     long long frames = 0;
+    bool diagnosticLines = true;
     bool released = false;
 };
 

@@ -10,7 +10,8 @@ inline constexpr unsigned kModel = 3; // four columns: 3…6, one per instance
 inline constexpr unsigned kColor = 7; // particles, lines and UI
 
 /// Meshes drawn instanced, lit by one directional light with ambient and a cascaded shadow map, or
-/// unlit in their colour.
+/// unlit in their colour. Colours arrive linear (the renderer converts the materials' and the light's
+/// sRGB colours); light adds up in linear space and the result is encoded to sRGB for the 8-bit target.
 inline constexpr const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -87,9 +88,13 @@ float ShadowVisibility(vec3 n, float ndl) {
     return mix(visibility, 1.0, fade);
 }
 
+vec3 ToSrgb(vec3 linear) {
+    return pow(clamp(linear, 0.0, 1.0), vec3(1.0 / 2.2));
+}
+
 void main() {
     if (uLit == 0) {
-        fragColor = vec4(uColor.rgb + uEmission, uColor.a);
+        fragColor = vec4(ToSrgb(uColor.rgb + uEmission), uColor.a);
         return;
     }
     vec3 n = normalize(vNormal);
@@ -105,7 +110,7 @@ void main() {
     float hemisphere = 0.8 + 0.2 * n.y;
     vec3 lit = uColor.rgb * (uAmbient * hemisphere + uLightColor * ndl * visibility) +
                uLightColor * specular * visibility + uEmission;
-    fragColor = vec4(lit, uColor.a);
+    fragColor = vec4(ToSrgb(lit), uColor.a);
 }
 )";
 
@@ -127,7 +132,7 @@ precision mediump float;
 void main() {}
 )";
 
-/// Camera-facing particle quads, round and soft-edged, in their vertex colour.
+/// Camera-facing particle quads in their vertex colour: round and soft-edged, or hearts.
 inline constexpr const char* kParticleVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
@@ -147,13 +152,40 @@ precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
+
+float Dot2(vec2 v) {
+    return dot(v, v);
+}
+
+// Signed distance to a heart of about unit height standing on the origin.
+float Heart(vec2 p) {
+    p.x = abs(p.x);
+    if (p.y + p.x > 1.0) {
+        return sqrt(Dot2(p - vec2(0.25, 0.75))) - 0.35355;
+    }
+    return sqrt(min(Dot2(p - vec2(0.0, 1.0)), Dot2(p - 0.5 * max(p.x + p.y, 0.0)))) * sign(p.x - p.y);
+}
+
 void main() {
-    float r = length(vUv * 2.0 - 1.0);
-    float alpha = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
+    // The shape rides on the uv's x: 0…1 a round dot, 2…3 a heart.
+    bool heart = vUv.x >= 1.5;
+    vec2 uv = vec2(heart ? vUv.x - 2.0 : vUv.x, vUv.y);
+    float alpha;
+    vec3 color = vColor.rgb;
+    if (heart) {
+        float d = Heart(vec2((uv.x - 0.5) * 1.3, uv.y * 1.3 - 0.12));
+        alpha = 1.0 - smoothstep(-0.04, 0.01, d);
+        // A pale glint on the upper left lobe.
+        color = mix(color, vec3(1.0), 0.45 * (1.0 - smoothstep(0.0, 0.12, length(uv - vec2(0.32, 0.72)))));
+    } else {
+        float r = length(uv * 2.0 - 1.0);
+        alpha = 1.0 - smoothstep(0.55, 1.0, r);
+    }
+    alpha *= vColor.a;
     if (alpha <= 0.003) {
         discard;
     }
-    fragColor = vec4(vColor.rgb, alpha);
+    fragColor = vec4(color, alpha);
 }
 )";
 

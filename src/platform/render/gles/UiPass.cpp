@@ -75,6 +75,9 @@ void UiPass::AddGraphic(Graphic& graphic, float windowScale) {
         AddText(*text, windowScale);
         return;
     }
+    if (graphic.Color().a <= 0.f) {
+        return; // a transparent hit area (the joystick's): nothing to draw
+    }
     const VertexHelper& mesh = graphic.Mesh();
     const GLuint texture = textures.Get(graphic.MainTexture());
     graphic.ClearMaterialDirty();
