@@ -23,6 +23,14 @@ if(NOT TARGET mosquito_stacktrace)
     add_library(mosquito_stacktrace INTERFACE)
     target_compile_definitions(mosquito_stacktrace INTERFACE BOOST_STACKTRACE_USE_BACKTRACE)
     target_link_libraries(mosquito_stacktrace INTERFACE boost_stacktrace_backtrace ${CMAKE_DL_LIBS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # libbacktrace's header ships with gcc only; the clang build (fuzzing) gets a copy of just
+        # that header, since gcc's whole include folder would clash with clang's own.
+        execute_process(COMMAND gcc -print-file-name=include/backtrace.h OUTPUT_VARIABLE gcc_backtrace_header
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+        file(COPY ${gcc_backtrace_header} DESTINATION ${CMAKE_BINARY_DIR}/gcc-backtrace)
+        target_include_directories(mosquito_stacktrace SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/gcc-backtrace)
+    endif()
 endif()
 
 # Audio: OpenAL Soft for the devices (real output and loopback), libsndfile to decode clips.

@@ -1,22 +1,48 @@
 # Warnings for our own code; third-party headers come in as SYSTEM and are not affected.
 set(MOSQUITO_WARNINGS
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wconversion -Wdouble-promotion -Wnon-virtual-dtor
+    -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wold-style-cast -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
-    -Wmissing-declarations -Wextra-semi
-    # g++ 12 reports these from inside the standard headers at -O3 (known false positives of its
-    # string and copy inlining); they stay warnings rather than errors.
-    -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=array-bounds)
+    -Wmissing-declarations -Wextra-semi)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND MOSQUITO_WARNINGS -Wshadow=local
+        # g++ 12 reports these from inside the standard headers at -O3 (known false positives of its
+        # string and copy inlining); they stay warnings rather than errors.
+        -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=array-bounds)
+else()
+    # clang (the fuzz build): its name for the same shadowing check.
+    list(APPEND MOSQUITO_WARNINGS -Wshadow-uncaptured-local)
+endif()
+
+# MOSQUITO_SANITIZE: OFF; ON or "address" (AddressSanitizer and UBSan); "thread" (ThreadSanitizer).
+# MOSQUITO_FUZZ: the libFuzzer targets under fuzz/ (clang only); every target is instrumented for
+# them, with AddressSanitizer and UBSan.
+set(MOSQUITO_SANITIZE_FLAGS)
+if(MOSQUITO_SANITIZE STREQUAL "thread")
+    set(MOSQUITO_SANITIZE_FLAGS -fsanitize=thread)
+elseif(MOSQUITO_SANITIZE STREQUAL "address" OR MOSQUITO_SANITIZE)
+    set(MOSQUITO_SANITIZE_FLAGS -fsanitize=address,undefined)
+endif()
 
 # Options every target of ours gets: the warnings as errors, the sanitizers when asked, and sibling
 # calls optimised even in unoptimised builds so that chains of nested frame routines that finish
 # without suspending do not grow the stack.
 function(mosquito_configure_target target)
     target_compile_options(${target} PRIVATE ${MOSQUITO_WARNINGS} -foptimize-sibling-calls)
-    set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
+    # The gcc build is the warning gate; clang (fuzzing) reports warnings without failing on them.
+    if(NOT MOSQUITO_FUZZ)
+        set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
+    endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
-    if(MOSQUITO_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-            -fno-sanitize-recover=undefined)
+    if(MOSQUITO_SANITIZE_FLAGS)
+        target_compile_options(${target} PRIVATE ${MOSQUITO_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+        if(NOT MOSQUITO_SANITIZE STREQUAL "thread")
+            target_compile_options(${target} PRIVATE -fno-sanitize-recover=undefined)
+        endif()
+        target_link_options(${target} PUBLIC ${MOSQUITO_SANITIZE_FLAGS})
+    endif()
+    if(MOSQUITO_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+            -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     endif()
 endfunction()

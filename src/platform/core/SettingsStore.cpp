@@ -227,32 +227,38 @@ const char* TypeName(int columnType) {
     }
 }
 
-/// One row as a value, or nothing when the kind and the stored type do not fit together.
-std::optional<Value> ReadValue(sqlite3_stmt* stmt) {
+/// Reads one row's value into `out`; false when the kind and the stored type do not fit together.
+/// (An out-parameter rather than an optional variant: g++ 12 with the sanitizers mistakes the moved
+/// optional's string for an uninitialised one.)
+bool ReadValue(sqlite3_stmt* stmt, Value& out) {
     const std::int64_t kind = sqlite3_column_int64(stmt, 1);
     const int type = sqlite3_column_type(stmt, 2);
     if (kind == static_cast<int>(Kind::Int) && type == SQLITE_INTEGER) {
         const std::int64_t value = sqlite3_column_int64(stmt, 2);
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-            return Value(std::in_place_index<0>, static_cast<int>(value));
+            out.emplace<0>(static_cast<int>(value));
+            return true;
         }
     } else if (kind == static_cast<int>(Kind::Float) && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-        return Value(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(stmt, 2)));
+        out.emplace<1>(static_cast<float>(sqlite3_column_double(stmt, 2)));
+        return true;
     } else if (kind == static_cast<int>(Kind::Float) && type == SQLITE_NULL) {
         // SQLite stores a NaN as NULL.
-        return Value(std::in_place_index<1>, std::numeric_limits<float>::quiet_NaN());
+        out.emplace<1>(std::numeric_limits<float>::quiet_NaN());
+        return true;
     } else if (kind == static_cast<int>(Kind::String) && type == SQLITE_TEXT) {
-        return Value(std::in_place_index<2>, ColumnText(stmt, 2));
+        out.emplace<2>(ColumnText(stmt, 2));
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::optional<OpenFailure> Load(sqlite3* db, Contents& contents, Log& log, const std::string& path) {
     return Query(db, "SELECT key, kind, value FROM entries",
                  [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
                      std::string key = ColumnText(stmt, 0);
-                     if (std::optional<Value> value = ReadValue(stmt)) {
-                         contents.entries.insert_or_assign(std::move(key), std::move(*value));
+                     if (Value value; ReadValue(stmt, value)) {
+                         contents.entries.insert_or_assign(std::move(key), std::move(value));
                      } else {
                          // Left in the file untouched; a later write of the key replaces it.
                          contents.skippedRows = true;
