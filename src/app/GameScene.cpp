@@ -217,6 +217,10 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     levelUi.AddComponent<Engine::GraphicRaycaster>();
     auto& commonUi = levelUi.AddComponent<CommonUIManager>();
     Engine::SceneObject& bannerObject = levelUi.CreateChild("LevelComplete");
+    auto& bannerArea = bannerObject.AddComponent<Engine::RectTransform>();
+    bannerArea.SetAnchorMin({0.f, 0.f});
+    bannerArea.SetAnchorMax({1.f, 1.f});
+    bannerArea.SetSizeDelta({0.f, 0.f});
     auto& banner = bannerObject.AddComponent<Quelt::HyperCasual::LevelComplete>();
     Engine::Resources& resources = runtime.Resources();
     banner.back = &AddSpriteImage(bannerObject, "Back", resources, "Quelt/LevelCompleteBurst", {0.5f, 0.68f},
