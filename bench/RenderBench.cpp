@@ -83,12 +83,14 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
     }
     glFinish();
     double cpu = 0.0;
+    double threadCpu = 0.0;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         ::Bench::AllocationScope scope;
         bench.runtime->Step(1.0 / 60.0);
         allocations += scope.Count();
         cpu += bench.renderer->FrameStats().cpuMilliseconds;
+        threadCpu += bench.renderer->FrameStats().threadCpuMilliseconds;
         glFinish(); // the frame is only done when the rasteriser is
         Window()->Swap();
     }
@@ -98,7 +100,8 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
     state.counters["shadow_calls"] = stats.shadowDrawCalls;
     state.counters["instances"] = stats.meshInstances;
     state.counters["samples"] = stats.samples;
-    state.counters["submit_cpu_ms"] = cpu / frames;
+    state.counters["submit_wall_ms"] = cpu / frames;
+    state.counters["submit_cpu_ms"] = threadCpu / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
 }
 

@@ -19,8 +19,12 @@ struct GlesFrameStats {
     /// The shadow map's side in texels and its cascades; 0 cascades when no shadow was drawn.
     int shadowMapResolution = 0;
     int cascades = 0;
-    /// CPU time spent in Render, in milliseconds (GL may still be working afterwards).
+    /// Wall time spent in Render, in milliseconds (GL may still be working afterwards); it includes
+    /// any wait for the driver.
     double cpuMilliseconds = 0.0;
+    /// CPU time the calling thread spent in Render (the driver's work on this thread included, its
+    /// waits for the GPU or the rasteriser's threads left out), in milliseconds.
+    double threadCpuMilliseconds = 0.0;
 };
 
 } // namespace Engine::Gles

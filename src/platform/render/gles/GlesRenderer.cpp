@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <time.h>
 
 namespace Engine::Gles {
 
@@ -43,6 +44,12 @@ void GrowBounds(Vector3& min, Vector3& max, const Matrix4& model, const MeshBoun
         std::abs(model[0][2]) * e.x + std::abs(model[1][2]) * e.y + std::abs(model[2][2]) * e.z};
     min = glm::min(min, center - extents);
     max = glm::max(max, center + extents);
+}
+
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 /// A colour authored in sRGB (materials, lights) as the shader's linear light.
@@ -481,6 +488,7 @@ int GlesRenderer::DrawLines(const Matrix4& viewProjection) {
 
 void GlesRenderer::Render() {
     const auto started = std::chrono::steady_clock::now();
+    const double threadStarted = ThreadCpuMilliseconds();
     CountFrame(runtime);
     if (released) {
         return;
@@ -543,6 +551,7 @@ void GlesRenderer::Render() {
     stats.cascades = shadowCascades;
     stats.cpuMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    stats.threadCpuMilliseconds = ThreadCpuMilliseconds() - threadStarted;
     frameStats = stats;
 }
 
