@@ -162,9 +162,13 @@ TEST_F(ReportOfARun, SummaryFiguresAreThoseTheStoresHold) {
         events.Value("SELECT sum(p.value) FROM events e JOIN event_params p ON p.event_id = e.id "
                      "WHERE e.name = 'qe_revenue' AND p.name = 'revenue'");
     EXPECT_NEAR(data.revenue, revenue, 1e-9);
-    const double playTime =
+    // The record is also saved at quit, so it holds the play after the last event (the banner of
+    // the last pass): a few seconds more than the last event says.
+    const double lastEventPlayTime =
         events.Value("SELECT max(value) FROM event_params WHERE name = 'total_play_time'");
-    EXPECT_NEAR(data.totalPlayTime, playTime, 1e-6);
+    EXPECT_GE(data.totalPlayTime, lastEventPlayTime);
+    EXPECT_LT(data.totalPlayTime, lastEventPlayTime + 5.0);
+    const double playTime = data.totalPlayTime;
     EXPECT_NEAR(*data.InterstitialsPerHour(),
                 static_cast<double>(data.interstitialsShown) * 3600.0 / playTime, 1e-9);
     EXPECT_NEAR(*data.RevenuePerHour(), revenue * 3600.0 / playTime, 1e-9);
