@@ -1,9 +1,14 @@
 #include "platform/physics/Collider.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
 
 namespace Engine {
 
@@ -33,6 +38,47 @@ void Collider::SetIsTrigger(bool value) {
     }
     isTrigger = value;
     ShapeChanged();
+}
+
+void Collider::SetLayer(int value) {
+    if (value < 0 || value > 31) {
+        Runtime().Log().Error(fmt::format("Collider on \"{}\": layer {} is not in 0–31; the layer stays {}",
+                                          SceneObject().Name(), value, layer));
+        return;
+    }
+    if (layer == value) {
+        return;
+    }
+    layer = value;
+    if (world && record) {
+        world->ColliderLayerChanged(*this);
+    }
+}
+
+void Collider::SetFriction(float value) {
+    if (!(value >= 0.f) || !std::isfinite(value)) {
+        Runtime().Log().Error(fmt::format("Collider on \"{}\": friction {} is not 0 or more; it stays {}",
+                                          SceneObject().Name(), value, friction));
+        return;
+    }
+    friction = value;
+    SurfaceChanged();
+}
+
+void Collider::SetBounciness(float value) {
+    if (!(value >= 0.f && value <= 1.f)) {
+        Runtime().Log().Error(fmt::format("Collider on \"{}\": bounciness {} is not in 0–1; it stays {}",
+                                          SceneObject().Name(), value, bounciness));
+        return;
+    }
+    bounciness = value;
+    SurfaceChanged();
+}
+
+void Collider::SurfaceChanged() {
+    if (world && record) {
+        world->ColliderSurfaceChanged(*this);
+    }
 }
 
 void Collider::ShapeChanged() {

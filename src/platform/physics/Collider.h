@@ -22,6 +22,12 @@ enum class ColliderShape { Sphere, Capsule, Box };
 /// reports overlaps (OnTriggerEnter/Stay/Exit) instead. A disabled collider, or one on an inactive
 /// object, takes no part at all; disabling or destroying one while it touches something reports the
 /// end of those contacts. The object's scale applies to the shape.
+///
+/// Each collider is on one of 32 layers (0 by default); PhysicsWorld::IgnoreLayerCollision says which
+/// layers never meet. Pairs that are ignored are dropped by the broad phase: they cost nothing and
+/// report nothing, solid or trigger. The colliders of one rigid body form one simulated object, so a
+/// body whose colliders are on different layers meets whatever any of its layers meets; keep a body's
+/// solid colliders on one layer.
 class Collider : public Behaviour {
 public:
     ~Collider() override;
@@ -33,6 +39,22 @@ public:
 
     bool IsTrigger() const { return isTrigger; }
     void SetIsTrigger(bool value);
+
+    /// The collision layer, 0–31. A value outside that range is refused with a log line (the layer is
+    /// unchanged).
+    int Layer() const { return layer; }
+    void SetLayer(int value);
+
+    /// The surface's friction coefficient, 0 or more (default 0.5). Two surfaces in contact slide
+    /// against the product of their frictions. Negative values are refused with a log line.
+    float Friction() const { return friction; }
+    void SetFriction(float value);
+    /// The surface's bounciness (restitution), 0–1 (default 0: no bounce). Two surfaces in contact
+    /// bounce with the product of theirs. Values outside 0–1 are refused with a log line.
+    float Bounciness() const { return bounciness; }
+    void SetBounciness(float value);
+    /// A rigid body's surface is that of its solid colliders: it takes the largest friction and the
+    /// largest bounciness among them.
 
     /// The enabled Rigidbody on this object or the nearest parent that has one; null for static.
     Rigidbody* AttachedRigidbody() const;
@@ -61,9 +83,15 @@ protected:
     void ShapeChanged();
 
 private:
+    void SurfaceChanged();
+
+private:
     friend class PhysicsWorld;
 
     bool isTrigger = false;
+    int layer = 0;
+    float friction = 0.5f;
+    float bounciness = 0.f;
     PhysicsWorld* world = nullptr;         // set while registered
     Detail::PhysicsBody* record = nullptr; // the world's record this collider is part of
     int childIndex = -1;                   // index in the owner's compound shape

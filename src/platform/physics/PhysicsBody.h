@@ -11,6 +11,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct PhysicsBody {
     std::unique_ptr<btMotionState> motionState;            // kinematic bodies
     std::unique_ptr<btCollisionObject> object;
     std::size_t slot = 0; // index in the world's list
+    // Collision layers: the bits of its colliders' layers, and the layers those meet (set as it
+    // enters the broad phase; the world's pair filter reads them).
+    std::uint32_t layers = 1u;
+    std::uint32_t meets = ~0u;
 
     // The Transform's world pose as physics last saw or wrote it; a difference means game code moved it.
     Vector3 syncedPosition{0.f, 0.f, 0.f};

@@ -13,9 +13,12 @@
 #include "platform/physics/SphereCollider.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace Engine {
@@ -101,12 +104,55 @@ int Depth(const SceneObject& object) {
     return depth;
 }
 
+/// Bullet's narrow phase for a broad-phase pair, except for pairs with a trigger: a trigger takes no
+/// part in the solving, and its overlaps are measured exactly after the step (CollectTriggerOverlaps),
+/// so Bullet's contact manifolds for it would be computed only to be thrown away.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (o0->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
+        o1->getInternalType() == btCollisionObject::CO_GHOST_OBJECT) {
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+/// Which broad-phase pairs exist at all: Bullet's group/mask test (the kinds of object that meet),
+/// then the collision layers. A pair refused here is never made, so ignored layers cost nothing.
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+            return false;
+        }
+        const auto* r0 = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        const auto* r1 = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        if (!r0 || !r1) {
+            return true;
+        }
+        return (r0->meets & r1->layers) != 0 && (r1->meets & r0->layers) != 0;
+    }
+};
+
+bool ValidLayer(int layer) {
+    return layer >= 0 && layer < 32;
+}
+
+std::uint32_t LayerBit(const Collider& collider) {
+    return 1u << static_cast<unsigned>(collider.Layer());
+}
+
 } // namespace
 
 struct PhysicsWorld::Impl {
     explicit Impl(Runtime& r)
         : runtime(r) {
+        layerMeets.fill(~0u);
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairCallback);
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+        dispatcher.setNearCallback(&NearCallback);
         world.setGravity(ToBullet(gravity));
         // Static scenery is refreshed by hand when it moves; everything else moves every step.
         world.setForceUpdateAllAabbs(false);
@@ -156,10 +202,12 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btGhostPairCallback ghostPairCallback;
+    PairFilter pairFilter;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
+    std::array<std::uint32_t, 32> layerMeets{}; // row a: the layers that layer a meets
     std::vector<std::unique_ptr<PhysicsBody>> records;
     std::vector<PhysicsBody*> rigidOrder; // rigid records, parents before children
     bool rigidOrderDirty = false;
@@ -180,6 +228,9 @@ struct PhysicsWorld::Impl {
     PhysicsBody& NewRecord(BodyKind kind);
     void DeleteRecord(PhysicsBody& record);
     void AddToWorld(PhysicsBody& record);
+    void ReAdd(PhysicsBody& record);
+    void ApplyLayers(PhysicsBody& record) const;
+    static void ApplySurface(PhysicsBody& record);
     void RemoveFromWorld(PhysicsBody& record);
     void BuildRigid(PhysicsBody& record);
     void AttachSolid(Collider& collider);
@@ -275,10 +326,66 @@ void PhysicsWorld::Impl::DeleteRecord(PhysicsBody& r) {
     records.pop_back();
 }
 
+void PhysicsWorld::Impl::ApplyLayers(PhysicsBody& r) const {
+    std::uint32_t layers = 0;
+    if (r.kind == BodyKind::Rigid) {
+        for (const Collider* c : r.colliders) {
+            layers |= LayerBit(*c);
+        }
+    } else if (r.collider) {
+        layers = LayerBit(*r.collider);
+    }
+    if (layers == 0) {
+        layers = 1u; // a body without colliders touches nothing anyway
+    }
+    std::uint32_t meets = 0;
+    for (std::uint32_t bits = layers; bits != 0; bits &= bits - 1) {
+        meets |= layerMeets[static_cast<std::size_t>(std::countr_zero(bits))];
+    }
+    r.layers = layers;
+    r.meets = meets;
+}
+
+void PhysicsWorld::Impl::ApplySurface(PhysicsBody& r) {
+    if (!r.object) {
+        return;
+    }
+    float friction = 0.f;
+    float bounciness = 0.f;
+    if (r.kind == BodyKind::Rigid) {
+        if (r.colliders.empty()) {
+            return;
+        }
+        for (const Collider* c : r.colliders) {
+            friction = std::max(friction, c->Friction());
+            bounciness = std::max(bounciness, c->Bounciness());
+        }
+    } else if (r.collider) {
+        friction = r.collider->Friction();
+        bounciness = r.collider->Bounciness();
+    }
+    r.object->setFriction(friction);
+    r.object->setRestitution(bounciness);
+}
+
+void PhysicsWorld::Impl::ReAdd(PhysicsBody& r) {
+    if (!r.object || !r.object->getBroadphaseHandle()) {
+        ApplyLayers(r);
+        return;
+    }
+    RemoveFromWorld(r);
+    AddToWorld(r);
+    if (btRigidBody* body = r.Body(); body && !r.rigidbody->isKinematic) {
+        body->activate(true);
+    }
+}
+
 void PhysicsWorld::Impl::AddToWorld(PhysicsBody& r) {
     if (!r.object || r.object->getBroadphaseHandle()) {
         return;
     }
+    ApplyLayers(r);
+    ApplySurface(r);
     switch (r.kind) {
     case BodyKind::Rigid: {
         const bool kinematic = r.rigidbody->isKinematic;
@@ -1164,6 +1271,9 @@ std::size_t PhysicsWorld::TriggerContactCount() const {
     return static_cast<std::size_t>(std::count_if(impl->active.begin(), impl->active.end(),
                                                   [](const Impl::Pair& p) { return p.trigger; }));
 }
+std::size_t PhysicsWorld::BroadphasePairCount() const {
+    return static_cast<std::size_t>(impl->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
 std::uint64_t PhysicsWorld::StepCount() const {
     return impl->steps;
 }
@@ -1295,6 +1405,53 @@ void PhysicsWorld::ColliderChanged(Collider& collider) {
     } else {
         w.AttachSolid(collider);
     }
+}
+
+void PhysicsWorld::ColliderLayerChanged(Collider& collider) {
+    if (collider.world && collider.record) {
+        // Back into the broad phase: pairs it no longer meets go, new ones are found.
+        impl->ReAdd(*collider.record);
+    }
+}
+
+void PhysicsWorld::ColliderSurfaceChanged(Collider& collider) {
+    if (collider.world && collider.record) {
+        Impl::ApplySurface(*collider.record);
+    }
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    Impl& w = *impl;
+    if (!ValidLayer(a) || !ValidLayer(b)) {
+        w.runtime.Log().Error("PhysicsWorld::IgnoreLayerCollision: layers " + std::to_string(a) + " and " +
+                              std::to_string(b) + " must both be in 0–31; nothing changed");
+        return;
+    }
+    if (GetIgnoreLayerCollision(a, b) == ignore) {
+        return;
+    }
+    const auto ua = static_cast<std::size_t>(a);
+    const auto ub = static_cast<std::size_t>(b);
+    if (ignore) {
+        w.layerMeets[ua] &= ~(1u << ub);
+        w.layerMeets[ub] &= ~(1u << ua);
+    } else {
+        w.layerMeets[ua] |= 1u << ub;
+        w.layerMeets[ub] |= 1u << ua;
+    }
+    const std::uint32_t touched = (1u << ua) | (1u << ub);
+    for (const auto& r : w.records) {
+        if (r->layers & touched) {
+            w.ReAdd(*r);
+        }
+    }
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    if (!ValidLayer(a) || !ValidLayer(b)) {
+        return false;
+    }
+    return (impl->layerMeets[static_cast<std::size_t>(a)] & (1u << static_cast<unsigned>(b))) == 0;
 }
 
 void PhysicsWorld::AddJoint(CharacterJoint& joint) {

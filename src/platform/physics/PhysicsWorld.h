@@ -45,6 +45,13 @@ public:
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       bool hitTriggers = false);
 
+    /// Whether colliders on layers `a` and `b` (0–31) meet; every pair of layers does by default. An
+    /// ignored pair of layers never touches: no contacts, no trigger reports, no cost in the step.
+    /// Takes effect at once; contacts that ignoring ends report their exits. A layer outside 0–31 is
+    /// refused with a log line.
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool GetIgnoreLayerCollision(int a, int b) const;
+
     // Diagnostics.
     /// Rigid bodies in the simulation.
     std::size_t BodyCount() const;
@@ -56,6 +63,9 @@ public:
     std::size_t ContactCount() const;
     /// Overlapping trigger pairs after the last step.
     std::size_t TriggerContactCount() const;
+    /// Object pairs whose bounds overlap in the broad phase (the pairs the narrow phase may test);
+    /// pairs of ignored layers are never among them.
+    std::size_t BroadphasePairCount() const;
     /// Fixed steps simulated so far.
     std::uint64_t StepCount() const;
 
@@ -72,6 +82,8 @@ private:
     void AddCollider(Collider& collider);
     void RemoveCollider(Collider& collider);
     void ColliderChanged(Collider& collider);
+    void ColliderLayerChanged(Collider& collider);
+    void ColliderSurfaceChanged(Collider& collider);
     void AddJoint(CharacterJoint& joint);
     void RemoveJoint(CharacterJoint& joint);
 
