@@ -172,6 +172,7 @@ void AddColliders(Engine::SceneObject& partObject, const HumanRecipe::PartShape&
             box.SetCenter(centre);
             box.SetSize(shape.boxSize + Vector3(2.f * grow));
             box.SetIsTrigger(trigger);
+            box.SetLayer(trigger ? HumanRecipe::kClingLayer : HumanRecipe::kBodyLayer);
         } else {
             auto& capsule = partObject.AddComponent<Engine::CapsuleCollider>();
             capsule.SetDirection(1);
@@ -179,6 +180,7 @@ void AddColliders(Engine::SceneObject& partObject, const HumanRecipe::PartShape&
             capsule.SetRadius(shape.radius + grow);
             capsule.SetHeight(std::max(shape.length, 2.f * shape.radius) + 2.f * grow);
             capsule.SetIsTrigger(trigger);
+            capsule.SetLayer(trigger ? HumanRecipe::kClingLayer : HumanRecipe::kBodyLayer);
         }
     }
 }

@@ -66,6 +66,12 @@ public:
     /// mosquito's radius, so that the mosquito's centre never gets inside a trigger.
     static constexpr float kTriggerMargin = 0.03f;
 
+    /// Collision layers of the parts: the solid colliders, and the clinging triggers. LevelRecipe
+    /// lets the clinging triggers meet only what may cling to or mark the body (the mosquito, the bite
+    /// spot), not the parts themselves nor the room, which would only cost overlap tests.
+    static constexpr int kBodyLayer = 8;
+    static constexpr int kClingLayer = 9;
+
     static const PartShape& Shape(BodyPart part);
 
     /// The point at `along` (0…1 from the joint to the end) and `around` (degrees about the part's

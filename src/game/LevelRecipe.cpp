@@ -8,7 +8,9 @@
 #include "game/Player.h"
 #include "game/Puncher.h"
 #include "game/SurroundingsRecipe.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/ParticleSystem.h"
@@ -104,8 +106,18 @@ Puncher& AddPuncher(Engine::SceneObject& root, Engine::SceneObject& hand, Engine
     return puncher;
 }
 
+// The clinging triggers are there for the mosquito (and the bite spot): against the body's own parts
+// and the room they would only be measured every step.
+void IgnoreClingingOverlaps(Engine::Runtime& runtime) {
+    Engine::PhysicsWorld& physics = Engine::PhysicsWorld::Of(runtime);
+    physics.IgnoreLayerCollision(HumanRecipe::kClingLayer, HumanRecipe::kClingLayer);
+    physics.IgnoreLayerCollision(HumanRecipe::kClingLayer, HumanRecipe::kBodyLayer);
+    physics.IgnoreLayerCollision(HumanRecipe::kClingLayer, SurroundingsRecipe::kLayer);
+}
+
 void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     const LevelData& data = assets.data;
+    IgnoreClingingOverlaps(root.Runtime());
     auto& level = root.AddComponent<Level>();
     SurroundingsRecipe::Build(root, data.surroundings, assets.surroundings, data.light);
     const HumanRecipe::Built human = HumanRecipe::Build(root, data.human, assets.human);

@@ -29,32 +29,36 @@ Vector3 ScaleFor(PrimitiveType shape, const Vector3& size) {
     }
 }
 
-void AddCollider(Engine::SceneObject& object, PrimitiveType shape) {
+Engine::Collider& AddCollider(Engine::SceneObject& object, PrimitiveType shape) {
     switch (shape) {
-    case PrimitiveType::Sphere:
-        object.AddComponent<Engine::SphereCollider>().SetRadius(0.5f);
-        return;
+    case PrimitiveType::Sphere: {
+        auto& sphere = object.AddComponent<Engine::SphereCollider>();
+        sphere.SetRadius(0.5f);
+        return sphere;
+    }
     case PrimitiveType::Capsule: {
         auto& capsule = object.AddComponent<Engine::CapsuleCollider>();
         capsule.SetRadius(0.5f);
         capsule.SetHeight(2.f);
-        return;
+        return capsule;
     }
-    case PrimitiveType::Cylinder:
-        object.AddComponent<Engine::BoxCollider>().SetSize({1.f, 2.f, 1.f});
-        return;
+    case PrimitiveType::Cylinder: {
+        auto& box = object.AddComponent<Engine::BoxCollider>();
+        box.SetSize({1.f, 2.f, 1.f});
+        return box;
+    }
     case PrimitiveType::Plane: {
         // 0.1 deep under the surface (with the plane's scale), so that nothing tunnels through a floor.
         auto& box = object.AddComponent<Engine::BoxCollider>();
         box.SetSize({10.f, 1.f, 10.f});
         box.SetCenter({0.f, -0.5f, 0.f});
-        return;
+        return box;
     }
     case PrimitiveType::Cube:
     case PrimitiveType::Quad:
-        object.AddComponent<Engine::BoxCollider>();
-        return;
+        break;
     }
+    return object.AddComponent<Engine::BoxCollider>();
 }
 
 } // namespace
@@ -83,7 +87,7 @@ void SurroundingsRecipe::Build(Engine::SceneObject& parent, const std::vector<Le
         object.Transform().SetLocalScale(ScaleFor(prop.shape, prop.size));
         Engine::MeshRenderer::AddPrimitive(object, prop.shape, materials[i]);
         if (prop.solid) {
-            AddCollider(object, prop.shape);
+            AddCollider(object, prop.shape).SetLayer(kLayer);
         }
     }
 

@@ -15,6 +15,9 @@ class SceneObject;
 /// its surface), and the level's directional light.
 class SurroundingsRecipe {
 public:
+    /// The collision layer of the props' colliders.
+    static constexpr int kLayer = 10;
+
     /// One shared material per prop, in the order of `props`.
     static std::vector<std::shared_ptr<Engine::Material>>
     CreateMaterials(const std::vector<LevelData::Prop>& props);

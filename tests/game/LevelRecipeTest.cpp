@@ -6,9 +6,11 @@
 #include "game/HumanRecipe.h"
 #include "game/Level.h"
 #include "game/LevelDataLoader.h"
+#include "game/MosquitoRecipe.h"
 #include "game/Player.h"
 #include "game/Puncher.h"
 #include "game/RagdollJoint.h"
+#include "game/SurroundingsRecipe.h"
 #include "platform/core/Resources.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/CharacterJoint.h"
@@ -120,6 +122,84 @@ TEST_P(ShippedLevel, LoadsAndBuildsTheWholeLevel) {
     EXPECT_FALSE(puncher->finishedCamera->ActiveSelf()) << "the finishing camera waits for the punch";
     EXPECT_EQ(spot->flyingCamera->priority, level.flyingCamera.priority);
     EXPECT_EQ(spot->flyingCamera->follow.Get(), &player->SceneObject());
+}
+
+// Counts the trigger reports a part receives from the human's own colliders or from the room.
+class OwnOverlapCounter : public Engine::Behaviour {
+public:
+    int fromHumanOrRoom = 0;
+    int fromOthers = 0;
+    void OnTriggerEnter(Engine::Collider& other) override { Count(other); }
+    void OnTriggerStay(Engine::Collider& other) override { Count(other); }
+
+private:
+    void Count(const Engine::Collider& other) {
+        const int layer = other.Layer();
+        const bool own = layer == HumanRecipe::kBodyLayer || layer == HumanRecipe::kClingLayer ||
+                         layer == SurroundingsRecipe::kLayer;
+        (own ? fromHumanOrRoom : fromOthers) += 1;
+    }
+};
+
+// The clinging triggers are for the mosquito: they report nothing among the human's own parts or
+// against the room, the ragdoll still rests on the room, and the mosquito still clings.
+TEST_P(ShippedLevel, ClingingTriggersMeetOnlyTheMosquitoAndTheBiteSpotAndTheBodyRests) {
+    Testing::TestRuntime runtime(WithAssets());
+    auto data = LevelDataLoader::Load(runtime->Resources(), GetParam());
+    ASSERT_TRUE(data.Ok()) << data.ErrorMessage();
+    auto& joystick = runtime.Create("Joystick").AddComponent<Engine::VirtualJoystick>();
+    Engine::SceneObject& root = runtime->Instantiate(LevelRecipe::Make(*data, {.joystick = &joystick}));
+    Engine::SceneObject* human = root.Find("Human");
+    ASSERT_NE(human, nullptr);
+    std::vector<OwnOverlapCounter*> counters;
+    for (Engine::Rigidbody* body : human->GetComponentsInChildren<Engine::Rigidbody>()) {
+        counters.push_back(&body->SceneObject().AddComponent<OwnOverlapCounter>());
+    }
+    auto* player = root.GetComponentInChildren<Player>();
+    ASSERT_NE(player, nullptr);
+    // The bite spot sits on a part and reports to that part's object too: out of the way here, its
+    // own reports are the end-to-end test's.
+    auto* spot = root.GetComponentInChildren<BiteSpot>();
+    ASSERT_NE(spot, nullptr);
+    spot->GetComponent<Engine::Collider>()->SetEnabled(false);
+
+    runtime.StepFrames(60, 1.0 / 60.0);
+    std::vector<Engine::Vector3> settled;
+    for (const OwnOverlapCounter* counter : counters) {
+        settled.push_back(counter->Transform().Position());
+    }
+    runtime.StepFrames(60, 1.0 / 60.0);
+    for (std::size_t i = 0; i < counters.size(); ++i) {
+        const Engine::SceneObject& part = counters[i]->SceneObject();
+        EXPECT_EQ(counters[i]->fromHumanOrRoom, 0) << part.Name();
+        EXPECT_LT(Math::Distance(part.Transform().Position(), settled[i]), 0.03f)
+            << part.Name() << " rests on the room";
+        EXPECT_GT(part.Transform().Position().y, 0.f) << part.Name() << " is above the floor";
+    }
+    EXPECT_FALSE(player->isEntryEnemy) << "the mosquito starts away from the human";
+
+    // The mosquito put against the chest's skin, inside the clinging trigger, clear of the solid.
+    const Engine::SceneObject* chestObject = human->Find("chest");
+    ASSERT_NE(chestObject, nullptr);
+    const Engine::SceneObject& chest = *chestObject;
+    // The side of the chest that faces most upwards, away from whatever the human lies on.
+    HumanRecipe::SkinPoint skin;
+    Engine::Vector3 outward{0.f, -1.f, 0.f};
+    for (const float around : {0.f, 90.f, 180.f, 270.f}) {
+        const HumanRecipe::SkinPoint side = HumanRecipe::SurfacePoint(BodyPart::Chest, 0.5f, around);
+        const Engine::Vector3 normal = chest.Transform().Rotation() * side.normal;
+        if (normal.y > outward.y) {
+            skin = side;
+            outward = normal;
+        }
+    }
+    player->Transform().SetPosition(chest.Transform().TransformPoint(skin.position) +
+                                    outward * (MosquitoRecipe::kRadius + 0.5f * HumanRecipe::kTriggerMargin));
+    runtime.StepFrames(3, 1.0 / 60.0);
+    EXPECT_TRUE(player->isEntryEnemy) << "the chest's clinging trigger reported the mosquito";
+    const OwnOverlapCounter* chestCounter = chest.GetComponent<OwnOverlapCounter>();
+    ASSERT_NE(chestCounter, nullptr);
+    EXPECT_GT(chestCounter->fromOthers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::ValuesIn(ShippedLevels()),
