@@ -12,7 +12,9 @@ namespace Engine {
 Log::Log()
     : mainThread(std::this_thread::get_id()) {}
 
-Log::~Log() = default;
+Log::~Log() {
+    Flush();
+}
 
 const char* Log::TypeName(LogType type) {
     switch (type) {
@@ -52,30 +54,52 @@ void Log::Exception(const std::exception& exception) {
 }
 
 void Log::Write(LogType type, std::string_view text, std::string_view stackTrace) {
-    const std::string line(text);
-    const std::string trace(stackTrace);
-    {
-        std::lock_guard lock(sinkMutex);
-        ++counts[static_cast<int>(type)];
-        if (file.is_open() || echo) {
-            std::string entry = std::string("[") + TypeName(type) + "] " + line + "\n";
-            if (!trace.empty()) {
-                entry += trace;
-                if (trace.back() != '\n') {
-                    entry += '\n';
-                }
-            }
-            if (file.is_open()) {
-                file << entry;
-                file.flush();
-            }
-            if (echo) {
-                std::fputs(entry.c_str(), stderr);
-            }
+    WriteSinks(type, text, stackTrace);
+    if (std::this_thread::get_id() != mainThread || listeners.empty()) {
+        return;
+    }
+    if (delivering > 0) {
+        // A listener logging in turn: the reused texts are still being read further up.
+        Deliver(std::string(text), std::string(stackTrace), type);
+        return;
+    }
+    deliveredText.assign(text);
+    deliveredTrace.assign(stackTrace);
+    Deliver(deliveredText, deliveredTrace, type);
+}
+
+void Log::WriteSinks(LogType type, std::string_view text, std::string_view stackTrace) {
+    std::lock_guard lock(sinkMutex);
+    ++counts[static_cast<int>(type)];
+    if (!file.is_open() && !echo) {
+        return;
+    }
+    entry.assign("[");
+    entry.append(TypeName(type));
+    entry.append("] ");
+    entry.append(text);
+    entry.push_back('\n');
+    if (!stackTrace.empty()) {
+        entry.append(stackTrace);
+        if (stackTrace.back() != '\n') {
+            entry.push_back('\n');
         }
     }
-    if (std::this_thread::get_id() == mainThread) {
-        Deliver(line, trace, type);
+    if (file.is_open()) {
+        file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+        if (type != LogType::Log) {
+            file.flush(); // failures reach the file at once
+        }
+    }
+    if (echo) {
+        std::fwrite(entry.data(), 1, entry.size(), stderr);
+    }
+}
+
+void Log::Flush() {
+    std::lock_guard lock(sinkMutex);
+    if (file.is_open()) {
+        file.flush();
     }
 }
 

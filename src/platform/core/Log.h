@@ -15,10 +15,15 @@ namespace Engine {
 /// Kinds of log line, in the order engines traditionally number them.
 enum class LogType { Error, Assert, Warning, Log, Exception };
 
-/// The engine log. Lines go to the optional log file and the stderr echo at once, from any thread.
-/// The log stream's subscribers receive the lines written on the main thread (the thread that
-/// created the log) as they are written; lines from other threads reach only the file and stderr.
-/// Owned by the Runtime.
+/// The engine log. Lines go to the optional log file and the stderr echo, from any thread. The log
+/// stream's subscribers receive the lines written on the main thread (the thread that created the
+/// log) as they are written; lines from other threads reach only the file and stderr.
+///
+/// The file is buffered: information lines collect in memory and reach the file at Flush(), which
+/// the runtime calls at the end of every frame and at quit, while a warning, error or exception
+/// flushes at once (with everything before it). The trade: a process killed mid-frame loses at most
+/// that frame's information lines, never a failure report, and a game that logs a line per physics
+/// step does not pay a write per line. The stderr echo is written at once. Owned by the Runtime.
 class Log {
 public:
     /// Receives (text, stack trace, kind). The trace is empty for plain information lines.
@@ -49,6 +54,8 @@ public:
     /// Appends every line to this file (created with its folder's existing permissions). Returns
     /// false and keeps logging elsewhere when the file cannot be opened.
     bool OpenFile(const std::string& path);
+    /// Writes the buffered lines to the file. Also done at destruction.
+    void Flush();
     /// Echo every line to stderr as well.
     void SetEcho(bool echo);
     bool Echo() const;
@@ -60,10 +67,15 @@ public:
 
 private:
     void Deliver(const std::string& text, const std::string& stackTrace, LogType type);
+    void WriteSinks(LogType type, std::string_view text, std::string_view stackTrace);
 
     std::thread::id mainThread;
     mutable std::mutex sinkMutex;
     std::ofstream file;
+    std::string entry; // the line being written to the sinks, reused (under sinkMutex)
+    // The texts handed to subscribers, reused while no delivery is running (main thread only).
+    std::string deliveredText;
+    std::string deliveredTrace;
     bool echo = false;
     int counts[5] = {};
 

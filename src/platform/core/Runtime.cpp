@@ -90,6 +90,7 @@ void Runtime::Step(double realDeltaSeconds) {
     routines.ResumeEndOfFramePass();
     scene.FlushDestroyed();
     ++time.frameCount;
+    log.Flush(); // the frame's information lines reach the log file
 }
 
 void Runtime::Quit() {
@@ -100,6 +101,7 @@ void Runtime::Quit() {
     scene.BroadcastApplicationQuit();
     ForEachSystem([](RuntimeSystem& system) { system.Shutdown(); });
     (void)settingsStore->Save(); // a failed save is logged by the store and kept pending
+    log.Flush();
 }
 
 } // namespace Engine

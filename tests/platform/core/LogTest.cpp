@@ -1,9 +1,11 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/Runtime.h"
 #include "platform/core/StackTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -73,6 +75,50 @@ TEST(Log, LinesFromOtherThreadsReachTheFileButNotTheMainThreadStream) {
     content << file.rdbuf();
     EXPECT_NE(content.str().find("[Warning] from the main thread"), std::string::npos);
     EXPECT_NE(content.str().find("[Error] from a worker"), std::string::npos);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Information lines are buffered until a flush; a warning, error or exception takes everything
+// written before it to the file at once, in order.
+TEST(Log, InformationWaitsForAFlushAndFailuresReachTheFileAtOnce) {
+    Testing::TempDirectory folder;
+    const std::string path = folder / "run.log";
+    Engine::Log log;
+    ASSERT_TRUE(log.OpenFile(path));
+    log.Info("first");
+    EXPECT_EQ(ReadAll(path), "");
+    log.Warning("careful");
+    EXPECT_EQ(ReadAll(path), "[Info] first\n[Warning] careful\n");
+    log.Info("second");
+    EXPECT_EQ(ReadAll(path).find("second"), std::string::npos);
+    log.Flush();
+    EXPECT_NE(ReadAll(path).find("[Info] second\n"), std::string::npos);
+    log.Info("third");
+    log.Error("broken");
+    log.Info("fourth");
+    log.Exception(std::make_exception_ptr(std::runtime_error("thrown")));
+    const std::string written = ReadAll(path);
+    EXPECT_LT(written.find("third"), written.find("broken"));
+    EXPECT_LT(written.find("fourth"), written.find("thrown"));
+}
+
+TEST(Log, TheRuntimeFlushesEveryFrameAndAtQuit) {
+    Testing::TempDirectory folder;
+    Engine::RuntimeSettings settings;
+    settings.logFile = folder / "mosquito.log";
+    Engine::Runtime runtime(settings);
+    runtime.Log().Info("during the frame");
+    runtime.Step(1.0 / 60.0);
+    EXPECT_NE(ReadAll(settings.logFile).find("during the frame"), std::string::npos);
+    runtime.Log().Info("before quitting");
+    runtime.Quit();
+    EXPECT_NE(ReadAll(settings.logFile).find("before quitting"), std::string::npos);
 }
 
 TEST(Log, AListenerMayUnsubscribeAndLogWhileItIsCalled) {
