@@ -200,6 +200,13 @@ TEST_P(ShippedLevel, ClingingTriggersMeetOnlyTheMosquitoAndTheBiteSpotAndTheBody
     const OwnOverlapCounter* chestCounter = chest.GetComponent<OwnOverlapCounter>();
     ASSERT_NE(chestCounter, nullptr);
     EXPECT_GT(chestCounter->fromOthers, 0);
+
+    // The level goes while the mosquito clings: every contact ends cleanly with it.
+    Engine::Destroy(root);
+    runtime.StepFrames(3, 1.0 / 60.0);
+    const Engine::PhysicsWorld& physics = Engine::PhysicsWorld::Of(runtime.Runtime());
+    EXPECT_EQ(physics.BodyCount(), 0u);
+    EXPECT_EQ(physics.ContactCount() + physics.TriggerContactCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::ValuesIn(ShippedLevels()),

@@ -170,6 +170,10 @@ struct PhysicsWorld::Impl {
         std::uint32_t generationB = 0;
         std::uint32_t first = 0; // range in `points`
         std::uint32_t count = 0;
+        // Whether each side has been told of the contact's start: a side hears of its stay and end
+        // only after its enter (a handler may end a contact before the other side's enter).
+        bool enteredA = false;
+        bool enteredB = false;
 
         auto Key() const { return std::tie(lo, hi, trigger); }
     };
@@ -189,12 +193,16 @@ struct PhysicsWorld::Impl {
     struct Event {
         EventKind kind;
         bool trigger;
+        std::uint64_t lo;
+        std::uint64_t hi;
         Ref<Collider> a;
         Ref<Collider> b;
         std::uint32_t generationA;
         std::uint32_t generationB;
         std::uint32_t first;
         std::uint32_t count;
+        bool toA; // stays and exits: the sides that heard the enter
+        bool toB;
     };
 
     Runtime& runtime;
@@ -253,6 +261,8 @@ struct PhysicsWorld::Impl {
                            const btTransform& triggerPose, const PhysicsBody& other, std::uint32_t& order);
     void DiffContacts();
     void Dispatch();
+    /// The touching pair with this key, or null once it has ended.
+    Pair* FindActive(std::uint64_t lo, std::uint64_t hi, bool trigger);
     void SortRigidOrder();
 
     // Reports.
@@ -994,25 +1004,39 @@ void PhysicsWorld::Impl::CollectContacts() {
 
 void PhysicsWorld::Impl::DiffContacts() {
     events.clear();
-    auto add = [&](EventKind kind, const Pair& pair, bool withPoints) {
-        events.push_back(Event{kind, pair.trigger, Ref<Collider>(pair.a), Ref<Collider>(pair.b),
-                               pair.generationA, pair.generationB, withPoints ? pair.first : 0u,
-                               withPoints ? pair.count : 0u});
+    auto add = [&](EventKind kind, const Pair& pair, bool withPoints, bool toA, bool toB) {
+        events.push_back(Event{kind, pair.trigger, pair.lo, pair.hi, Ref<Collider>(pair.a),
+                               Ref<Collider>(pair.b), pair.generationA, pair.generationB,
+                               withPoints ? pair.first : 0u, withPoints ? pair.count : 0u, toA, toB});
     };
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < current.size() || j < active.size()) {
         if (j == active.size() || (i < current.size() && current[i].Key() < active[j].Key())) {
-            add(EventKind::Enter, current[i++], true);
+            add(EventKind::Enter, current[i++], true, true, true);
         } else if (i == current.size() || active[j].Key() < current[i].Key()) {
-            add(EventKind::Exit, active[j++], false);
+            const Pair& ended = active[j++];
+            if (ended.enteredA || ended.enteredB) {
+                add(EventKind::Exit, ended, false, ended.enteredA, ended.enteredB);
+            }
         } else {
-            add(EventKind::Stay, current[i], true);
+            current[i].enteredA = active[j].enteredA;
+            current[i].enteredB = active[j].enteredB;
+            if (current[i].enteredA || current[i].enteredB) {
+                add(EventKind::Stay, current[i], true, current[i].enteredA, current[i].enteredB);
+            }
             ++i;
             ++j;
         }
     }
     std::swap(active, current);
+}
+
+PhysicsWorld::Impl::Pair* PhysicsWorld::Impl::FindActive(std::uint64_t lo, std::uint64_t hi, bool trigger) {
+    const auto key = std::tie(lo, hi, trigger);
+    auto it = std::lower_bound(active.begin(), active.end(), key,
+                               [](const Pair& pair, const auto& k) { return pair.Key() < k; });
+    return it != active.end() && it->Key() == key ? &*it : nullptr;
 }
 
 Vector3 PhysicsWorld::Impl::VelocityBefore(const Collider& collider) const {
@@ -1117,7 +1141,18 @@ void PhysicsWorld::Impl::Dispatch() {
                     continue;
                 }
             }
-            Deliver(kind, event.trigger, *a, AttachedOf(*a), *b, AttachedOf(*b), &event, true, record);
+            // A side hears of an enter as it is delivered; a handler that ends the contact meanwhile
+            // tells only the sides that heard it.
+            if (kind == EventKind::Enter) {
+                Pair* pair = FindActive(event.lo, event.hi, event.trigger);
+                if (!pair) {
+                    continue; // ended by an earlier handler
+                }
+                pair->enteredA = true;
+            }
+            if (event.toA) {
+                Deliver(kind, event.trigger, *a, AttachedOf(*a), *b, AttachedOf(*b), &event, true, record);
+            }
             if (!event.a || !event.b) {
                 continue;
             }
@@ -1125,7 +1160,16 @@ void PhysicsWorld::Impl::Dispatch() {
                                             b->generation != event.generationB || !a->world || !b->world)) {
                 continue;
             }
-            Deliver(kind, event.trigger, *b, AttachedOf(*b), *a, AttachedOf(*a), &event, false, record);
+            if (kind == EventKind::Enter) {
+                Pair* pair = FindActive(event.lo, event.hi, event.trigger);
+                if (!pair) {
+                    continue; // ended by the first side's handler
+                }
+                pair->enteredB = true;
+            }
+            if (event.toB) {
+                Deliver(kind, event.trigger, *b, AttachedOf(*b), *a, AttachedOf(*a), &event, false, record);
+            }
         }
     }
     events.clear();
@@ -1141,13 +1185,17 @@ void PhysicsWorld::Impl::EndContactsOf(Collider& collider, Rigidbody* body) {
     struct Ended {
         Ref<Collider> other;
         bool trigger;
+        bool otherEntered;
+        bool selfEntered;
     };
     std::vector<Ended> ended;
     std::erase_if(active, [&](const Pair& pair) {
         if (pair.a != &collider && pair.b != &collider) {
             return false;
         }
-        ended.push_back({Ref<Collider>(pair.a == &collider ? pair.b : pair.a), pair.trigger});
+        const bool selfIsA = pair.a == &collider;
+        ended.push_back({Ref<Collider>(selfIsA ? pair.b : pair.a), pair.trigger,
+                         selfIsA ? pair.enteredB : pair.enteredA, selfIsA ? pair.enteredA : pair.enteredB});
         return true;
     });
     if (ended.empty()) {
@@ -1161,9 +1209,11 @@ void PhysicsWorld::Impl::EndContactsOf(Collider& collider, Rigidbody* body) {
             continue;
         }
         const Ref<Rigidbody> bodyRef(body);
-        Deliver(EventKind::Exit, end.trigger, *other, AttachedOf(*other), collider, bodyRef.Get(), nullptr,
-                true, collision);
-        if (self && end.other) {
+        if (end.otherEntered) {
+            Deliver(EventKind::Exit, end.trigger, *other, AttachedOf(*other), collider, bodyRef.Get(),
+                    nullptr, true, collision);
+        }
+        if (end.selfEntered && self && end.other) {
             Deliver(EventKind::Exit, end.trigger, collider, bodyRef.Get(), *other, AttachedOf(*other),
                     nullptr, true, collision);
         }
