@@ -59,6 +59,8 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
             options.command = Options::Command::Help;
         } else if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--offscreen") {
+            options.offscreen = true;
         } else if (argument == "--verbose") {
             options.verbose = true;
         } else if (argument == "--frames") {
@@ -252,6 +254,7 @@ std::string UsageText() {
            "       mosquito report [--data-dir DIR] [--out FILE]\n"
            "\n"
            "  --headless          run without a window, as fast as the machine allows\n"
+           "  --offscreen         play in an offscreen window of the phone's size on the real clock\n"
            "  --frames N          stop after N frames\n"
            "  --frame-time S      seconds every headless frame reports (default 0.016667)\n"
            "  --seed N            seed of the random numbers (default 1)\n"

@@ -14,6 +14,9 @@ struct Options {
     enum class Command { Play, Help, Save, Events, Report };
     Command command = Command::Play;
     bool headless = false;
+    /// Play in SDL's offscreen window at the phone's size with the real frame time: what this machine's
+    /// rendering really costs, measured without a display.
+    bool offscreen = false;
     /// Frames to run; none runs until the game ends.
     std::optional<long long> frames;
     /// Real duration of every frame of a headless run, in seconds.

@@ -15,8 +15,9 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
     }
     Engine::WindowHostSettings settings;
     settings.window.title = "Mosquito";
-    settings.window.offscreen = options.headless;
-    settings.window.vsync = !options.headless;
+    // --offscreen keeps the real clock of a window: only the display is missing.
+    settings.window.offscreen = options.headless || options.offscreen;
+    settings.window.vsync = !settings.window.offscreen;
     // The player's axis lines and other diagnostics would cover the game: only when asked for.
     settings.renderer.diagnosticLines = options.debugLines;
     settings.frames = options.frames.value_or(-1);

@@ -15,11 +15,12 @@ TEST(Options, DefaultsAndEveryOption) {
     auto defaults = App::ParseOptions({});
     ASSERT_TRUE(defaults.Ok());
     EXPECT_FALSE(defaults->headless);
+    EXPECT_FALSE(defaults->offscreen);
     EXPECT_FALSE(defaults->frames.has_value());
     EXPECT_DOUBLE_EQ(defaults->frameTime, 1.0 / 60.0);
 
     auto all = App::ParseOptions({"--headless", "--frames", "300", "--frame-time", "0.02", "--seed", "42",
-                                  "--data-dir", "/tmp/x", "--verbose"});
+                                  "--data-dir", "/tmp/x", "--verbose", "--offscreen"});
     ASSERT_TRUE(all.Ok()) << all.ErrorMessage();
     EXPECT_TRUE(all->headless);
     EXPECT_EQ(all->frames, 300);
@@ -27,6 +28,7 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(all->seed, 42u);
     EXPECT_EQ(all->dataDirectory, "/tmp/x");
     EXPECT_TRUE(all->verbose);
+    EXPECT_TRUE(all->offscreen);
 }
 
 TEST(Options, LevelOptions) {
