@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -237,6 +239,23 @@ int RunAttributionCommand(const std::string& folder, const EventsOptions& option
     return 0;
 }
 
+/// The analytics events themselves (the command's default).
+int RunEventListCommand(const std::string& folder, const EventsOptions& options, std::ostream& out,
+                        std::ostream& err);
+
+/// `status`, or 1 (with the reason on `err`) when some of the output did not arrive (a full disk, a
+/// closed pipe): that is a failure, not a partial success.
+int FinishOutput(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) {
+        return status;
+    }
+    err << "mosquito events: cannot write the output"
+        << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+    return 1;
+}
+
 } // namespace
 
 std::string EventsUsageText() {
@@ -261,15 +280,29 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
     const EventsOptions& options = std::get<EventsOptions>(parsed);
     if (options.help) {
         out << EventsUsageText();
-        return 0;
+        return FinishOutput(0, out, err);
     }
-    const std::string folder = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    const Engine::Result<std::string> dataFolder = DataDirectoryFor(options.dataDirectory);
+    if (!dataFolder) {
+        err << "mosquito events: " << dataFolder.ErrorMessage() << '\n';
+        return 1;
+    }
+    const std::string& folder = *dataFolder;
+    int status = 0;
     if (options.shown == Shown::UserProperties) {
-        return RunUserPropertiesCommand(folder, options, out, err);
+        status = RunUserPropertiesCommand(folder, options, out, err);
+    } else if (options.shown == Shown::Attribution) {
+        status = RunAttributionCommand(folder, options, out, err);
+    } else {
+        status = RunEventListCommand(folder, options, out, err);
     }
-    if (options.shown == Shown::Attribution) {
-        return RunAttributionCommand(folder, options, out, err);
-    }
+    return FinishOutput(status, out, err);
+}
+
+namespace {
+
+int RunEventListCommand(const std::string& folder, const EventsOptions& options, std::ostream& out,
+                        std::ostream& err) {
     const std::string path = folder + "/" + std::string(Sdk::LocalAnalyticsSdk::kStoreFileName);
 
     Engine::Result<Sdk::LocalAnalyticsStore> store = Sdk::LocalAnalyticsStore::OpenReadOnly(path);
@@ -279,7 +312,9 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     Engine::Result<std::int64_t> shown =
         store->ForEachEvent({.last = options.last}, [&](const Sdk::StoredEvent& event) {
-            out << (options.json ? JsonLine(event) : TextLine(event)) << '\n';
+            if (out) { // once a write failed the rest is not tried
+                out << (options.json ? JsonLine(event) : TextLine(event)) << '\n';
+            }
         });
     out.flush();
     if (!shown) {
@@ -291,6 +326,8 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     return 0;
 }
+
+} // namespace
 
 int RunEventsCommand(const std::vector<std::string>& args) {
     return RunEventsCommand(args, std::cout, std::cerr);

@@ -26,8 +26,10 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -89,7 +91,8 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     runtime.AddSystem<Sdk::Reachability>(runtime, reachability);
 }
 
-// Ctrl+C or a polite kill ends the run after the current frame, so that the stores are flushed.
+// Ctrl+C, a polite kill or a closed terminal ends the run after the current frame, so that the stores
+// are flushed.
 std::atomic<bool> interrupted{false};
 extern "C" void OnInterrupt(int) {
     interrupted.store(true);
@@ -166,6 +169,7 @@ int RunGame(const Options& options) {
     // One line per finished level pass.
     Main& main = *scene.main;
     double passStart = 0.0;
+    int outputError = 0; // errno of the first failed write to stdout
     main.onPassFinished = [&](const char* outcome, const Level& level) {
         std::string said = outcome;
         if (const auto* pilot = level.SceneObject().GetComponentInChildren<Autopilot>(true);
@@ -174,11 +178,17 @@ int RunGame(const Options& options) {
         }
         const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
         const double now = runtime.Time().TimeSinceStart();
-        std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
-                    main.LevelIndex(), said.c_str(), now - passStart, hub.GetSaveData().totalPlayTime,
-                    hub.LastInterstitialShown() ? "shown" : "not shown",
-                    hub.GetSaveData().reviewRequested ? "asked" : "not asked");
-        std::fflush(stdout);
+        errno = 0;
+        const int written =
+            std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
+                        main.LevelIndex(), said.c_str(), now - passStart, hub.GetSaveData().totalPlayTime,
+                        hub.LastInterstitialShown() ? "shown" : "not shown",
+                        hub.GetSaveData().reviewRequested ? "asked" : "not asked");
+        if ((written < 0 || std::fflush(stdout) != 0) && outputError == 0) {
+            // Nobody reads the progress any more (a closed pipe, a full disk): the run ends as on
+            // SIGTERM, after this frame, with the stores flushed.
+            outputError = errno != 0 ? errno : EIO;
+        }
         passStart = now;
         if (options.levels && main.PassesFinished() >= *options.levels) {
             runtime.Application().Quit(); // before the next pass begins
@@ -192,18 +202,24 @@ int RunGame(const Options& options) {
     interrupted.store(false);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    std::signal(SIGHUP, OnInterrupt);
+    // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
+    // unflushed.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
-        return interrupted.load() || (options.levels && main.PassesFinished() >= *options.levels);
+        return interrupted.load() || outputError != 0 ||
+               (options.levels && main.PassesFinished() >= *options.levels);
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
@@ -212,14 +228,26 @@ int RunGame(const Options& options) {
     if (pictureFailed) {
         return 1;
     }
-    std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames,
-                main.PassesFinished(), runtime.Time().TimeSinceStart(), dataDirectory.c_str());
+    if (outputError == 0) {
+        errno = 0;
+        const int written =
+            std::printf("ran %lld frames, %d level passes, %.1f s of game time; data in %s\n", frames,
+                        main.PassesFinished(), runtime.Time().TimeSinceStart(), dataDirectory.c_str());
+        if (written < 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            outputError = errno != 0 ? errno : EIO;
+        }
+    }
     // Failures are in the log file; a run without --verbose still says that there were some.
     const int problems =
         runtime.Log().Count(Engine::LogType::Error) + runtime.Log().Count(Engine::LogType::Exception);
     if (problems > 0 && !options.verbose) {
         std::fprintf(stderr, "mosquito: %d %s logged; see %s/mosquito.log\n", problems,
                      problems == 1 ? "error was" : "errors were", dataDirectory.c_str());
+    }
+    if (outputError != 0) {
+        // The progress is saved as after SIGTERM, but whoever started the run did not get its output.
+        std::fprintf(stderr, "mosquito: cannot write to stdout (%s); the run ended after %d level passes\n",
+                     std::strerror(outputError), main.PassesFinished());
     }
     if (runtime.SettingsStore().LastSaveFailed()) {
         std::fprintf(stderr,
@@ -228,7 +256,7 @@ int RunGame(const Options& options) {
                      runtime.SettingsStore().Path().c_str());
         return 1;
     }
-    return 0;
+    return outputError != 0 ? 1 : 0;
 }
 
 } // namespace App

@@ -6,63 +6,85 @@
 #include "platform/core/SettingsStore.h"
 #include "platform/fs/FileSystem.h"
 
+#include <fmt/format.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace App {
 namespace {
 
-void PrintRecord(Engine::SettingsStore& store, const char* key) {
-    std::printf("%s:\n", key);
+void PrintRecord(std::string& out, Engine::SettingsStore& store, const char* key) {
+    out += fmt::format("{}:\n", key);
     if (!store.HasKey(key)) {
-        std::printf("  (none)\n");
+        out += "  (none)\n";
         return;
     }
     const std::string text = store.GetString(key, "");
     auto pretty = Engine::Json::Pretty(text);
     if (pretty) {
-        std::printf("%s\n", pretty->c_str());
+        out += *pretty + "\n";
     } else {
         // A record that does not parse is shown as it is, with the reason: the game reads it the same
         // way and starts afresh.
-        std::printf("  (unreadable: %s)\n  %s\n", pretty.ErrorMessage().c_str(), text.c_str());
+        out += fmt::format("  (unreadable: {})\n  {}\n", pretty.ErrorMessage(), text);
     }
+}
+
+/// Writes `text` to stdout and flushes it; false (with the reason on stderr) when any of it failed.
+bool WriteStdout(const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "mosquito save: cannot write the output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    return false;
 }
 
 } // namespace
 
 int RunSaveCommand(const std::vector<std::string>& arguments) {
-    std::string dataDirectory;
+    std::string given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--data-dir" && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
-            dataDirectory = arguments[++i];
+            given = arguments[++i];
         } else {
             std::fprintf(stderr, "mosquito save: unknown or incomplete option %s\n", arguments[i].c_str());
             return 2;
         }
     }
-    if (dataDirectory.empty()) {
-        dataDirectory = DefaultDataDirectory();
+    const Engine::Result<std::string> folder = DataDirectoryFor(given);
+    if (!folder) {
+        std::fprintf(stderr, "mosquito save: %s\n", folder.ErrorMessage().c_str());
+        return 1;
     }
-    const std::string path = dataDirectory + "/settings.sqlite";
+    const std::string path = *folder + "/settings.sqlite";
     if (!Engine::FileSystem::FileExists(path)) {
-        std::printf("No saved data at %s\n", path.c_str());
-        return 0;
+        return WriteStdout(fmt::format("No saved data at {}\n", path)) ? 0 : 1;
     }
+    // Inspecting must not change what it inspects: the store is only read, and a damaged one is
+    // reported (its error is echoed to stderr), never moved aside or replaced.
     Engine::Log log;
     log.SetEcho(true);
-    Engine::SettingsStore store = Engine::SettingsStore::Open(path, log);
-    std::printf("Settings store: %s\n\n", path.c_str());
-    std::printf("levelIndex: ");
-    if (store.HasKey("levelIndex")) {
-        std::printf("%d\n", store.GetInt("levelIndex", 0));
-    } else {
-        std::printf("(none)\n");
+    Engine::SettingsStore store = Engine::SettingsStore::Open(path, log, {.readOnly = true});
+    if (!store.Persistent()) {
+        std::fprintf(stderr, "mosquito save: %s cannot be read; it is left as it is\n", path.c_str());
+        return 1;
     }
-    std::printf("\n");
-    PrintRecord(store, "Quelt.HyperCasual.SystemService.SaveData");
-    std::printf("\n");
-    PrintRecord(store, "Quelt.HyperCasual.CpiTestKit.SaveData");
-    return 0;
+    std::string out = fmt::format("Settings store: {}\n\nlevelIndex: ", path);
+    if (store.HasKey("levelIndex")) {
+        out += fmt::format("{}\n", store.GetInt("levelIndex", 0));
+    } else {
+        out += "(none)\n";
+    }
+    out += "\n";
+    PrintRecord(out, store, "Quelt.HyperCasual.SystemService.SaveData");
+    out += "\n";
+    PrintRecord(out, store, "Quelt.HyperCasual.CpiTestKit.SaveData");
+    return WriteStdout(out) ? 0 : 1;
 }
 
 } // namespace App

@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
     const App::Options& options = *parsed;
     switch (options.command) {
     case App::Options::Command::Help:
-        std::fputs(App::UsageText().c_str(), stdout);
+        if (std::fputs(App::UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "mosquito: cannot write the usage text to stdout\n");
+            return 1;
+        }
         return 0;
     case App::Options::Command::Save:
         return App::RunSaveCommand(options.commandArguments);

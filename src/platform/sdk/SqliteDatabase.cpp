@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace Sdk {
 
@@ -44,6 +45,23 @@ SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(statement);
 }
 
+namespace {
+
+/// `path` as an SQLite file URI with `query`; the characters a URI gives meaning to are escaped.
+std::string ReadOnlyUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            uri += fmt::format("%{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
+} // namespace
+
 std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(const std::string& path,
                                                                                Mode mode, int busyTimeoutMs) {
     namespace fs = std::filesystem;
@@ -69,23 +87,47 @@ std::variant<SqliteDatabase, SqliteDatabase::OpenFailure> SqliteDatabase::Open(c
         }
     }
 
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &raw, flags, nullptr);
-    SqliteDatabase database(raw, path);
-    if (rc != SQLITE_OK) {
-        return OpenFailure{"cannot open " + shown + ": " + DescribeSqliteCode(raw, rc),
-                           IsSqliteContentFailure(rc)};
+    // Reading must leave no file beside the store: without a write-ahead log the file is opened as
+    // immutable (SQLite then makes no -wal or -shm file); with one it is read through the log so that
+    // its newest commits are seen, or as immutable where the -shm file cannot be made (a read-only
+    // folder).
+    std::vector<std::string> names;
+    if (mode == Mode::ReadOnly) {
+        flags |= SQLITE_OPEN_URI;
+        std::error_code ec;
+        if (fs::exists(path + "-wal", ec)) {
+            names.push_back(ReadOnlyUri(path, "?mode=ro"));
+        }
+        names.push_back(ReadOnlyUri(path, "?mode=ro&immutable=1"));
+    } else {
+        names.push_back(path.empty() ? ":memory:" : path);
     }
-    sqlite3_busy_timeout(raw, busyTimeoutMs);
-    sqlite3_extended_result_codes(raw, 1);
+    std::optional<OpenFailure> failure;
+    for (const std::string& name : names) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+        SqliteDatabase database(raw, path);
+        if (rc != SQLITE_OK) {
+            failure = OpenFailure{"cannot open " + shown + ": " + DescribeSqliteCode(raw, rc),
+                                  IsSqliteContentFailure(rc)};
+            continue;
+        }
+        sqlite3_busy_timeout(raw, busyTimeoutMs);
+        sqlite3_extended_result_codes(raw, 1);
 
-    // The first read of the header tells whether the file is a database at all.
-    const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if (check != SQLITE_OK) {
-        return OpenFailure{"cannot read " + shown + ": " + DescribeSqliteCode(raw, check),
-                           IsSqliteContentFailure(check)};
+        // The first read of the header tells whether the file is a database at all.
+        const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (check != SQLITE_OK) {
+            failure = OpenFailure{"cannot read " + shown + ": " + DescribeSqliteCode(raw, check),
+                                  IsSqliteContentFailure(check)};
+            if (failure->contentFailure) {
+                return *failure;
+            }
+            continue;
+        }
+        return database;
     }
-    return database;
+    return *failure;
 }
 
 namespace {

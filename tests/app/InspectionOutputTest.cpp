@@ -1,0 +1,179 @@
+// The inspection commands and the game's progress lines, run as the real program: the commands only
+// read the data folder, and output that cannot be written is a failure.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/ReadFileBytes.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::ChildProcess;
+
+struct ShellRun {
+    int status = -1;
+    std::string out;
+};
+
+/// Runs `command` with /bin/sh and collects its stdout.
+ShellRun Shell(const std::string& command) {
+    ShellRun run;
+    ChildProcess child("/bin/sh", {"-c", command});
+    if (!child.Started()) {
+        return run;
+    }
+    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
+    for (std::string line; child.ReadLine(deadline, line);) {
+        run.out += line + '\n';
+    }
+    const int wait = child.Wait();
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    return run;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+/// Every file of a folder with its bytes: what an inspection must leave as it found it.
+std::map<std::string, std::vector<std::uint8_t>> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] =
+            Testing::ReadFileBytes(entry.path()).value_or(std::vector<std::uint8_t>{});
+    }
+    return files;
+}
+
+const std::string kGame = MOSQUITO_GAME_PROGRAM;
+
+const std::vector<std::string> kInspections = {"save",
+                                               "events",
+                                               "events --last 2",
+                                               "events --json",
+                                               "events --json --user-properties",
+                                               "events --attribution"};
+
+/// A data folder that a short headless game has written, as a player's would be.
+class InspectionOutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const ShellRun game = Shell(Game() + " --headless --levels 2 --stand-in-levels --level-seconds 0.5");
+        ASSERT_EQ(game.status, 0) << game.out;
+        ASSERT_TRUE(fs::exists(data / "settings.sqlite"));
+        ASSERT_FALSE(fs::exists(data / "settings.sqlite-wal"));
+    }
+
+    std::string Game() const { return Quoted(kGame) + " --data-dir " + Quoted(data.String()); }
+    /// `inspection` with its options and the data folder, stderr into err.txt outside the folder.
+    std::string Inspect(const std::string& inspection) const {
+        const std::string verb = inspection.substr(0, inspection.find(' '));
+        const std::string rest = inspection.size() > verb.size() ? inspection.substr(verb.size()) : "";
+        return Quoted(kGame) + " " + verb + " --data-dir " + Quoted(data.String()) + rest + " 2>" +
+               Quoted(errFile);
+    }
+    std::string ErrText() const {
+        const std::vector<std::uint8_t> bytes =
+            Testing::ReadFileBytes(errFile).value_or(std::vector<std::uint8_t>{});
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    Testing::TempDirectory data;
+    Testing::TempDirectory scratch;
+    std::string errFile = scratch / "err.txt";
+};
+
+TEST_F(InspectionOutputTest, InspectingANormalFolderChangesNothing) {
+    const auto before = Snapshot(data.Path());
+    for (const std::string& inspection : kInspections) {
+        SCOPED_TRACE(inspection);
+        const ShellRun run = Shell(Inspect(inspection));
+        EXPECT_EQ(run.status, 0) << ErrText();
+        EXPECT_EQ(Snapshot(data.Path()), before) << "files were changed, added or removed";
+    }
+}
+
+TEST_F(InspectionOutputTest, DamagedStoresAreReportedAndLeftAsTheyAre) {
+    for (const char* name : {"settings.sqlite", "analytics.sqlite", "attribution.sqlite"}) {
+        std::ofstream(data / name, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+    }
+    const auto before = Snapshot(data.Path());
+    for (const std::string& inspection : kInspections) {
+        SCOPED_TRACE(inspection);
+        const ShellRun run = Shell(Inspect(inspection));
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(ErrText().find("sqlite"), std::string::npos) << ErrText();
+        EXPECT_EQ(Snapshot(data.Path()), before) << "a damaged store was moved, repaired or replaced";
+    }
+}
+
+TEST_F(InspectionOutputTest, AReadOnlyFolderShowsTheStoredValues) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    fs::permissions(data.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const ShellRun save = Shell(Inspect("save"));
+    const ShellRun events = Shell(Inspect("events --last 1"));
+    fs::permissions(data.Path(), fs::perms::owner_all);
+    EXPECT_EQ(save.status, 0) << ErrText();
+    EXPECT_NE(save.out.find("levelIndex: 2"), std::string::npos) << save.out;
+    EXPECT_EQ(events.status, 0);
+    EXPECT_EQ(std::count(events.out.begin(), events.out.end(), '\n'), 1) << events.out;
+}
+
+TEST_F(InspectionOutputTest, WithoutADataHomeTheCommandsRefuseLikeTheGame) {
+    for (const std::string verb : {"save", "events"}) {
+        SCOPED_TRACE(verb);
+        const ShellRun run = Shell("cd " + Quoted(scratch.String()) + " && env -u HOME -u XDG_DATA_HOME " +
+                                   Quoted(kGame) + " " + verb + " 2>" + Quoted(errFile));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(ErrText().find("no data folder"), std::string::npos) << ErrText();
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
+            << "something besides err.txt was made in the current folder";
+    }
+}
+
+TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
+    for (const std::string& inspection : kInspections) {
+        SCOPED_TRACE(inspection);
+        if (Shell(Inspect(inspection)).out.empty()) {
+            continue; // a headless run sets no user properties: nothing to write
+        }
+        const ShellRun run = Shell(Inspect(inspection) + " >/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(ErrText().find("cannot write"), std::string::npos) << ErrText();
+    }
+}
+
+TEST_F(InspectionOutputTest, AClosedStdoutEndsTheGameWithItsStoresClosed) {
+    const std::string statusFile = scratch / "status.txt";
+    const ShellRun run = Shell("{ " + Game() + " --headless --levels 50 --stand-in-levels 2>" +
+                               Quoted(errFile) + "; echo $? >" + Quoted(statusFile) + "; } | head -1");
+    EXPECT_NE(run.out.find("level "), std::string::npos) << run.out;
+    std::ifstream statusIn(statusFile);
+    int status = -1;
+    statusIn >> status;
+    EXPECT_EQ(status, 1) << "killed by SIGPIPE is 141; " << ErrText();
+    EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
+    for (const char* name : {"settings.sqlite", "analytics.sqlite", "attribution.sqlite"}) {
+        EXPECT_FALSE(fs::exists(data / (std::string(name) + "-wal"))) << name;
+    }
+    const ShellRun save = Shell(Inspect("save"));
+    EXPECT_EQ(save.status, 0) << ErrText();
+    EXPECT_EQ(save.out.find("levelIndex: 2\n"), std::string::npos) << "the level reached was not stored";
+    EXPECT_EQ(Shell(Inspect("events --last 1")).status, 0) << ErrText();
+}
+
+} // namespace
