@@ -41,7 +41,7 @@ struct PartSpec {
     float mass;
 };
 
-struct JointSpec {
+struct JointLink {
     int part;               // the body the joint sits on
     int connected;          // the body it holds on to
     Engine::Vector3 anchor; // in the part's local space
@@ -68,7 +68,7 @@ std::vector<PartSpec> RagdollParts() {
     };
 }
 
-std::vector<JointSpec> RagdollJoints() {
+std::vector<JointLink> RagdollJoints() {
     return {
         {1, 0, {-0.25f, 0.f, 0.f}},  {2, 1, {-0.14f, 0.f, 0.f}},  {3, 1, {0.15f, 0.f, 0.f}},
         {4, 1, {0.15f, 0.f, 0.f}},   {5, 3, {0.15f, 0.f, 0.f}},   {6, 4, {0.15f, 0.f, 0.f}},
@@ -122,11 +122,11 @@ Engine::Rigidbody& BuildEngineWorld(Engine::Runtime& runtime) {
         body.SetSleepThreshold(0.f);
         bodies.push_back(&body);
     }
-    for (const JointSpec& spec : RagdollJoints()) {
+    for (const JointLink& link : RagdollJoints()) {
         auto& joint =
-            bodies[static_cast<std::size_t>(spec.part)]->SceneObject().AddComponent<Engine::CharacterJoint>();
-        joint.connectedBody = bodies[static_cast<std::size_t>(spec.connected)];
-        joint.anchor = spec.anchor;
+            bodies[static_cast<std::size_t>(link.part)]->SceneObject().AddComponent<Engine::CharacterJoint>();
+        joint.connectedBody = bodies[static_cast<std::size_t>(link.connected)];
+        joint.anchor = link.anchor;
         joint.axis = {1.f, 0.f, 0.f};
         joint.swingAxis = {0.f, 1.f, 0.f};
         joint.lowTwistLimit = kLowTwist;
@@ -177,12 +177,12 @@ struct BulletWorld {
             btRigidBody& body = AddDynamic(std::move(shape), part.mass, part.position);
             bodies.push_back(&body);
         }
-        for (const JointSpec& spec : RagdollJoints()) {
-            btRigidBody& a = *bodies[static_cast<std::size_t>(spec.part)];
-            btRigidBody& b = *bodies[static_cast<std::size_t>(spec.connected)];
+        for (const JointLink& link : RagdollJoints()) {
+            btRigidBody& a = *bodies[static_cast<std::size_t>(link.part)];
+            btRigidBody& b = *bodies[static_cast<std::size_t>(link.connected)];
             // Twist along X, first swing about Y: frame columns (X, Z×X, Y) as the engine builds them.
             const btTransform frame(btMatrix3x3(1, 0, 0, 0, 0, 1, 0, -1, 0),
-                                    btVector3(spec.anchor.x, spec.anchor.y, spec.anchor.z));
+                                    btVector3(link.anchor.x, link.anchor.y, link.anchor.z));
             const float low = kLowTwist * 0.017453292f;
             const float high = kHighTwist * 0.017453292f;
             btTransform frameA = frame;
