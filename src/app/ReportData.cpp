@@ -1,9 +1,9 @@
 #include "app/ReportData.h"
 
-#include "app/ReportDatabase.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/LocalAttributionSdk.h"
+#include "platform/sdk/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -43,9 +43,19 @@ StoreState Damaged(const std::string& file, std::string message) {
     return StoreState{file, StoreState::Kind::Damaged, std::move(message)};
 }
 
-/// A prepared statement of a ReportDatabase, finalized with this object.
+/// Opens a store so that reading it changes nothing and leaves no file beside it; an Error names the
+/// file and what failed.
+Engine::Result<Sdk::SqliteDatabase> OpenReadOnly(const std::string& path) {
+    auto opened = Sdk::SqliteDatabase::Open(path, Sdk::SqliteDatabase::Mode::ReadOnly);
+    if (auto* failure = std::get_if<Sdk::SqliteDatabase::OpenFailure>(&opened)) {
+        return Engine::Error{failure->message};
+    }
+    return std::move(std::get<Sdk::SqliteDatabase>(opened));
+}
+
+/// A prepared statement of a read-only store, finalized with this object.
 struct Statement {
-    Statement(const ReportDatabase& db, const char* sql) {
+    Statement(const Sdk::SqliteDatabase& db, const char* sql) {
         const int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &statement, nullptr);
         if (rc != SQLITE_OK) {
             error = db.Describe(rc);
@@ -198,7 +208,7 @@ private:
             data.settings = *absent;
             return;
         }
-        auto db = ReportDatabase::Open(file);
+        auto db = OpenReadOnly(file);
         if (!db) {
             data.settings = Damaged(file, db.ErrorMessage());
             return;
@@ -241,7 +251,7 @@ private:
             data.analytics = *absent;
             return;
         }
-        auto db = ReportDatabase::Open(file);
+        auto db = OpenReadOnly(file);
         if (!db) {
             data.analytics = Damaged(file, db.ErrorMessage());
             return;
@@ -392,7 +402,7 @@ private:
             data.attribution = *absent;
             return;
         }
-        auto db = ReportDatabase::Open(file);
+        auto db = OpenReadOnly(file);
         if (!db) {
             data.attribution = Damaged(file, db.ErrorMessage());
             return;
