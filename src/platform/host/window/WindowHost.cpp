@@ -1,6 +1,7 @@
 #include "platform/host/window/WindowHost.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ProcessClock.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/window/KeyboardJoystick.h"
 #include "platform/host/window/SdlInputBridge.h"
@@ -151,9 +152,11 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
         window->Swap();
         if (frames == 1) {
             firstFrameMilliseconds = (Now() - openedAt) * 1000.0;
-            runtime.Log().Info(
-                fmt::format("WindowHost: first frame shown {:.0f} ms after the window was asked for",
-                            firstFrameMilliseconds));
+            const std::optional<double> sinceStart = MillisecondsSinceProcessStart();
+            runtime.Log().Info(fmt::format(
+                "WindowHost: first frame shown {:.0f} ms after the window was asked for{}",
+                firstFrameMilliseconds,
+                sinceStart ? fmt::format(", {:.0f} ms after the process started", *sinceStart) : ""));
         }
         if (pictureDone || runtime.Application().QuitRequested() || (stop && stop())) {
             break;

@@ -1,6 +1,7 @@
 #include "platform/render/gles/TextureCache.h"
 
 #include "platform/core/Texture.h"
+#include "platform/render/gles/MipChain.h"
 
 namespace Engine::Gles {
 
@@ -53,7 +54,15 @@ GLuint TextureCache::Upload(int width, int height, const unsigned char* pixels) 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows arrive top first; the UI pass flips v so that uv (0, 0) is the image's lower-left corner.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels for sprites drawn below their size (a window smaller than the phone).
+    MipLevel level{width, height, {}};
+    const unsigned char* above = pixels;
+    for (GLint index = 1; level.width > 1 || level.height > 1; ++index) {
+        level = HalfSize(above, level.width, level.height);
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.rgba.data());
+        above = level.rgba.data();
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
