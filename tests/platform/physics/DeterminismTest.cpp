@@ -44,7 +44,12 @@ std::vector<float> RunScene(int steps) {
         const Vector3 p = object->Transform().Position();
         const Engine::Quaternion q = object->Transform().Rotation();
         state.insert(state.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
-        const auto& log = *object->GetComponent<ContactRecorder>();
+        const auto* recorder = object->GetComponent<ContactRecorder>();
+        if (!recorder) {
+            ADD_FAILURE() << object->Name() << " has no contact recorder";
+            continue;
+        }
+        const auto& log = *recorder;
         state.insert(state.end(),
                      {static_cast<float>(log.collisionEnter), static_cast<float>(log.collisionExit),
                       static_cast<float>(log.triggerEnter), static_cast<float>(log.triggerStay)});
