@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr float kAxisLineSeconds = 0.1f;
@@ -35,6 +37,21 @@ enum MissingBit : unsigned {
     kMissingBiteSpot = 1u << 7,
     kMissingMaterials = 1u << 8,
 };
+
+// The frame the turn rate and the blends are tuned for. At 60 frames a second the stick turns the
+// mosquito `rotationSpeed` degrees a frame and a blend goes dt of the way; other frame rates are
+// scaled to match per second, so a slow phone steers the same path as a fast one.
+constexpr float kReferenceFrameSeconds = 1.f / 60.f;
+
+// The share of the way to its target that an orientation blend goes in a frame of `dt`: dt itself at
+// 60 frames a second, otherwise the share that compounds to the same per second of game time.
+float BlendFactor(float dt) {
+    const float frames = dt / kReferenceFrameSeconds;
+    if (frames == 1.f) {
+        return dt;
+    }
+    return 1.f - std::pow(1.f - kReferenceFrameSeconds, frames);
+}
 
 Engine::Vector3 Infinity() {
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -94,12 +111,13 @@ void Player::Update() {
     if (input) {
         rb->SetVelocity(transform.Forward() * moveSpeed);
     }
-    const Engine::Quaternion yaw =
-        Engine::Math::AngleAxis(h * rotationSpeed * joystickSensitivity, transform.Up());
+    const float dt = Runtime().Time().DeltaTime();
+    const Engine::Quaternion yaw = Engine::Math::AngleAxis(
+        h * rotationSpeed * joystickSensitivity * (dt / kReferenceFrameSeconds), transform.Up());
+    const float blend = BlendFactor(dt);
 
     const Engine::Quaternion rotation = transform.Rotation();
     const Engine::Vector3 position = transform.Position();
-    const float dt = Runtime().Time().DeltaTime();
     Engine::Quaternion next = rotation;
     if (!input && isEntryEnemy) {
         // Settle into the last clinging frame; the axes only move while the stick is held.
@@ -110,7 +128,7 @@ void Player::Update() {
         } else {
             ReportMissing("directionTarget", kMissingDirectionTarget);
         }
-        next = Engine::Math::Lerp(rotation, target, dt);
+        next = Engine::Math::Lerp(rotation, target, blend);
     } else if (!input) {
         // Level out towards the horizontal forward direction. Flying straight up or down there is no
         // heading to level out to, so the orientation stays.
@@ -118,7 +136,7 @@ void Player::Update() {
         const Engine::Vector3 level =
             forward - Engine::Math::Dot(forward, Engine::Math::kUp) * Engine::Math::kUp;
         if (Engine::Math::Magnitude(level) > Engine::Math::kNormalizeEpsilon) {
-            next = Engine::Math::Lerp(rotation, Engine::Math::LookRotation(level, Engine::Math::kUp), dt);
+            next = Engine::Math::Lerp(rotation, Engine::Math::LookRotation(level, Engine::Math::kUp), blend);
         }
     } else if (isEntryEnemy) {
         if (!(Engine::Math::Distance(mostClosestPoint, position) >
@@ -126,7 +144,7 @@ void Player::Update() {
             return;
         }
         const Engine::Quaternion target = ClingingStep(v, dt);
-        next = yaw * Engine::Math::Lerp(rotation, target, dt);
+        next = yaw * Engine::Math::Lerp(rotation, target, blend);
     } else {
         transform.SetPosition(position + v * targetDirectionNormal * altitudeSpeed * dt);
         targetDirectionNormal = Engine::Math::kUp;

@@ -36,7 +36,9 @@ public:
     Engine::Ref<Engine::Rigidbody> rb;
     /// World units per second while the stick is deflected.
     float moveSpeed = 1.f;
-    /// Degrees per frame at full horizontal deflection (not scaled by the frame time).
+    /// Degrees per sixtieth of a second at full horizontal deflection: a frame at 60 fps turns this
+    /// much, longer frames turn in proportion, so the turn rate per second is the same at any frame
+    /// rate.
     float rotationSpeed = 1.f;
     /// World units per second at full vertical deflection.
     float altitudeSpeed = 1.f;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Engine::Quaternion;
@@ -17,6 +19,9 @@ namespace Math = Engine::Math;
 // One fixed step per frame, so each frame reports each contact once.
 constexpr double kFrame = 0.02;
 constexpr float kDt = 0.02f;
+// At 60 frames a second an orientation blend goes exactly dt of the way in a frame.
+constexpr double kSixtieth = 1.0 / 60.0;
+constexpr float kSixtiethDt = 1.f / 60.f;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -69,8 +74,8 @@ TEST(Player, ReleasedStickInFreeFlightStopsAndLevelsOutByFrameTime) {
     const Quaternion before = scene.mosquito->Transform().Rotation();
     const Vector3 forward = before * Math::kForward;
     const Vector3 level{forward.x, 0.f, forward.z};
-    const Quaternion expected = Math::Lerp(before, Math::LookRotation(level, Math::kUp), kDt);
-    scene.runtime.Step(kFrame);
+    const Quaternion expected = Math::Lerp(before, Math::LookRotation(level, Math::kUp), kSixtiethDt);
+    scene.runtime.Step(kSixtieth);
 
     ExpectNear(scene.mosquitoBody->Velocity(), Math::kZero, 0.f);
     ExpectSameRotation(scene.mosquito->Transform().Rotation(), expected);
@@ -102,15 +107,83 @@ TEST(Player, PureVerticalDeflectionFliesForwardAndClimbsWithoutTurning) {
     EXPECT_NEAR(scene.mosquito->Transform().Position().z, before.z + 3.f * kDt, 1e-4f);
 }
 
-TEST(Player, HorizontalDeflectionTurnsByDegreesPerFrame) {
+TEST(Player, HorizontalDeflectionTurnsByDegreesPerSixtiethOfASecondAtAnyFrameRate) {
+    // 0.5 × 3 × 2 = 3 degrees every 1/60 s about the mosquito's up: 36 degrees in 0.2 s.
+    const struct {
+        double frame;
+        int frames;
+    } cases[] = {{1.0 / 60.0, 12}, {0.02, 10}, {0.05, 4}, {0.1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Testing::PlayScene scene;
+        scene.player->rotationSpeed = 3.f;
+        scene.player->joystickSensitivity = 2.f;
+        scene.Activate();
+        scene.SetStick(0.5f, 0.f);
+        scene.runtime.StepFrames(c.frames, c.frame);
+        EXPECT_NEAR(Math::ToEuler(scene.mosquito->Transform().Rotation()).y, 36.f, 1e-3f);
+    }
+}
+
+// Where a mosquito is after 1.2 s of game time flown at one frame time.
+struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    /// Game seconds the mosquito spent clinging to the part.
+    double clingingSeconds = 0.0;
+};
+
+struct PathCase {
+    const char* what;
+    Vector3 start;
+    Vector3 startDegrees;
+    float h;
+    float v;
+    /// How far the path may stray from the one flown at 60 fps, in frames' flights and degrees.
+    float frameFlights;
+    float degrees;
+};
+
+Pose FlyFor1200Milliseconds(const PathCase& c, double frame) {
     Testing::PlayScene scene;
-    scene.player->rotationSpeed = 3.f;
-    scene.player->joystickSensitivity = 2.f;
+    scene.player->rotationSpeed = 2.5f;
+    scene.PlaceMosquito(c.start);
+    scene.mosquito->Transform().SetRotation(Math::Euler(c.startDegrees));
     scene.Activate();
-    scene.SetStick(0.5f, 0.f);
-    scene.runtime.StepFrames(10, kFrame);
-    // 0.5 × 3 × 2 = 3 degrees a frame about the mosquito's up.
-    EXPECT_NEAR(Math::ToEuler(scene.mosquito->Transform().Rotation()).y, 30.f, 1e-3f);
+    scene.SetStick(c.h, c.v);
+    double clinging = 0.0;
+    for (long frames = std::lround(1.2 / frame); frames > 0; --frames) {
+        scene.runtime.Step(frame);
+        clinging += scene.player->isEntryEnemy ? frame : 0.0;
+    }
+    return {scene.mosquito->Transform().Position(), scene.mosquito->Transform().Rotation(), clinging};
+}
+
+TEST(Player, APathPerGameSecondIsTheSameAtEveryFrameRate) {
+    const Testing::PlaySceneLayout layout;
+    const Vector3 onPart = layout.partCentre + Vector3{0.52f, 0.f, 0.f};
+    const PathCase cases[] = {
+        {"flight, turning and climbing", layout.mosquitoStart, {0.f, 0.f, 0.f}, 0.6f, 0.4f, 2.f, 0.1f},
+        {"flight, let go: levelling out", layout.mosquitoStart, {-40.f, 20.f, 0.f}, 0.f, 0.f, 0.f, 0.05f},
+        {"clinging: round the part, then off it", onPart, {0.f, 0.f, 0.f}, 0.3f, -0.5f, 3.f, 10.f},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pose reference = FlyFor1200Milliseconds(c, 1.0 / 60.0);
+        EXPECT_EQ(reference.clingingSeconds > 0.3, c.start == onPart);
+        for (const double frame : {1.0 / 30.0, 0.05, 0.08, 0.1}) {
+            SCOPED_TRACE(frame);
+            const Pose pose = FlyFor1200Milliseconds(c, frame);
+            // A frame flies straight along the heading it began with, so in flight the path strays by
+            // about a frame's flight while the turn and the levelling-out keep to those of 60 fps.
+            // Around a curved part each frame's straight flight leaves the skin and is pulled back,
+            // which strays a little more.
+            const float frameFlight = static_cast<float>(frame); // moveSpeed 1
+            EXPECT_LE(Math::Distance(pose.position, reference.position), c.frameFlights * frameFlight);
+            EXPECT_LE(Math::Angle(pose.rotation, reference.rotation), c.degrees);
+            EXPECT_NEAR(pose.clingingSeconds, reference.clingingSeconds, frame) << "leaves the part as late";
+        }
+    }
 }
 
 // Clings to the part with the stick barely held, so that the clinging axes are computed.
@@ -148,8 +221,8 @@ TEST(Player, ReleasedStickWhileClingingTurnsToTheLastClingingFrame) {
     const Vector3 axisZ = scene.player->closestPointAxisZ;
     const Vector3 cp = scene.player->closestPoint;
     const Quaternion before = scene.mosquito->Transform().Rotation();
-    const Quaternion expected = Math::Lerp(before, Math::LookRotation(axisZ - cp, axisY - cp), kDt);
-    scene.runtime.Step(kFrame);
+    const Quaternion expected = Math::Lerp(before, Math::LookRotation(axisZ - cp, axisY - cp), kSixtiethDt);
+    scene.runtime.Step(kSixtieth);
     ExpectNear(scene.mosquitoBody->Velocity(), Math::kZero, 0.f);
     ExpectSameRotation(scene.mosquito->Transform().Rotation(), expected);
 
