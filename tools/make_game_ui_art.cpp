@@ -1,16 +1,20 @@
 // Draws the level UI's images from vector shapes: the joystick's ring and knob, the retry button's
-// circular arrow, and the level-complete banner (a ribbon with a star badge) with the sunburst that
-// grows behind it. Each shape is a signed distance field sampled 4 × 4 times per pixel, so edges are
-// anti-aliased; colours are written with straight alpha. The banner's words are drawn from DejaVu
-// Sans Bold through stb_truetype, white with a dark green outline. The output is the same on every
-// run, so the committed images can be checked against a fresh drawing.
+// circular arrow, the level-complete banner (a ribbon with a star badge) with the sunburst that grows
+// behind it, and the swipe hint's finger; and the service canvas's buttons: the debug level buttons
+// (previous and next arrows) and the ad service's emergency skip button. Each shape is a signed distance
+// field sampled 4 × 4 times per pixel, so edges are anti-aliased; colours are written with straight alpha.
+// The banner's words are drawn from DejaVu Sans Bold through stb_truetype, white with a dark green outline.
+// The output is the same on every run, so the committed images can be checked against a fresh drawing.
 //
 // Usage: mosquito_make_game_ui_art [resource-folder [bold-font.ttf]]
 //        (default: the source tree's assets/Resources and DejaVu Sans Bold)
 // Writes Quelt/JoystickRing.png, Quelt/JoystickKnob.png, Quelt/RetryButton.png,
-// Quelt/LevelCompleteBanner.png and Quelt/LevelCompleteBurst.png below the folder.
+// Quelt/LevelCompleteBanner.png, Quelt/LevelCompleteBurst.png, Quelt/SwipeFinger.png,
+// Quelt/PrevLevelButton.png, Quelt/NextLevelButton.png and Quelt/EmergencyNextButton.png below the
+// folder.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +69,23 @@ Paint Mix(Paint a, Paint b, float t) {
 // Signed distances (negative inside), in the picture's coordinates: x 0…aspect, y 0…1 down.
 float Circle(Vec p, Vec centre, float radius) {
     return Length(p - centre) - radius;
+}
+
+float Capsule(Vec p, Vec a, Vec b, float radius) {
+    const Vec ab = b - a;
+    const float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.f, 1.f);
+    return Length(p - Vec{a.x + ab.x * t, a.y + ab.y * t}) - radius;
+}
+
+/// Inside the triangle a, b, c (either winding).
+bool InTriangle(Vec p, Vec a, Vec b, Vec c) {
+    const auto side = [](Vec from, Vec to, Vec q) {
+        return (to.x - from.x) * (q.y - from.y) - (to.y - from.y) * (q.x - from.x);
+    };
+    const float s1 = side(a, b, p);
+    const float s2 = side(b, c, p);
+    const float s3 = side(c, a, p);
+    return (s1 >= 0.f && s2 >= 0.f && s3 >= 0.f) || (s1 <= 0.f && s2 <= 0.f && s3 <= 0.f);
 }
 
 float RoundedBox(Vec p, Vec centre, Vec half, float radius) {
@@ -192,13 +213,7 @@ Paint RetryButton(Vec p) {
     const Vec tip{0.62f, 0.26f};
     const Vec back1{0.46f, 0.14f};
     const Vec back2{0.47f, 0.38f};
-    const auto side = [](Vec a, Vec b, Vec q) {
-        return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
-    };
-    const float s1 = side(back1, tip, p);
-    const float s2 = side(tip, back2, p);
-    const float s3 = side(back2, back1, p);
-    const bool head = (s1 >= 0.f && s2 >= 0.f && s3 >= 0.f) || (s1 <= 0.f && s2 <= 0.f && s3 <= 0.f);
+    const bool head = InTriangle(p, back1, tip, back2);
     if (onArc || head) {
         return kWhite;
     }
@@ -359,6 +374,98 @@ Paint Burst(Vec p) {
     return {1.f, 0.95f, 0.6f, alpha};
 }
 
+/// The swipe hint's finger: a white pointing hand, index finger up, with a dark outline, a soft shadow
+/// down to the right and a white ring where the fingertip touches the screen. The hand is drawn at 0.88
+/// of its size about the picture's bottom centre, which puts the tip at (0.412, 0.2036) of the picture
+/// (y down): the level UI puts the image's pivot there.
+Paint SwipeFinger(Vec p) {
+    constexpr Paint kInk{0.13f, 0.15f, 0.22f, 1.f};
+    constexpr float kOutline = 0.028f;
+    const auto hand = [](Vec q, float& index, float& thumb, float& palm, std::array<float, 3>& folded) {
+        index = Capsule(q, {0.4f, 0.17f}, {0.4f, 0.6f}, 0.075f);
+        folded = {Capsule(q, {0.545f, 0.47f}, {0.545f, 0.6f}, 0.068f),
+                  Capsule(q, {0.67f, 0.5f}, {0.67f, 0.62f}, 0.062f),
+                  Capsule(q, {0.78f, 0.54f}, {0.78f, 0.64f}, 0.052f)};
+        thumb = Capsule(q, {0.35f, 0.72f}, {0.19f, 0.56f}, 0.068f);
+        palm = RoundedBox(q, {0.57f, 0.73f}, {0.25f, 0.16f}, 0.12f);
+        return std::min({index, folded[0], folded[1], folded[2], thumb, palm});
+    };
+    float index = 0.f;
+    float thumb = 0.f;
+    float palm = 0.f;
+    std::array<float, 3> folded{};
+    constexpr float kScale = 0.88f;
+    const auto inHand = [](Vec q) { return Vec{(q.x - 0.5f) / kScale + 0.5f, (q.y - 1.f) / kScale + 1.f}; };
+    const Vec h = inHand(p);
+    const float body = hand(h, index, thumb, palm, folded);
+    if (body > 0.f) {
+        // The ring around the tip, in picture units (its lower half lies under the finger).
+        const Vec tip = {0.5f + (0.4f - 0.5f) * kScale, 1.f + (0.095f - 1.f) * kScale};
+        if (std::abs(Length(p - tip) - 0.095f) < 0.017f) {
+            return {1.f, 1.f, 1.f, 0.85f};
+        }
+        float i2 = 0.f;
+        float t2 = 0.f;
+        float p2 = 0.f;
+        std::array<float, 3> f2{};
+        const float shadow = hand(inHand({p.x - 0.03f, p.y - 0.035f}), i2, t2, p2, f2);
+        return shadow < 0.f ? Paint{0.f, 0.f, 0.05f, 0.25f} : kClear;
+    }
+    if (body > -kOutline) {
+        return kInk;
+    }
+    // The creases between the folded fingers and along the thumb's edge over the palm.
+    for (const float finger : folded) {
+        if (std::abs(finger) < kOutline * 0.4f && index > kOutline * 0.5f) {
+            return kInk;
+        }
+    }
+    if (std::abs(thumb) < kOutline * 0.4f && palm < 0.f) {
+        return kInk;
+    }
+    const float shade = std::clamp((h.y - 0.1f) / 0.8f, 0.f, 1.f);
+    return Mix(kWhite, {0.84f, 0.87f, 0.94f, 1.f}, shade);
+}
+
+/// A debug level button: a blue rounded square with a white arrow, pointing right (`forward`) or left.
+Paint LevelArrowButton(Vec p, bool forward) {
+    const float box = RoundedBox(p, {0.5f, 0.5f}, {0.45f, 0.45f}, 0.16f);
+    if (box > 0.f) {
+        return kClear;
+    }
+    const Vec q{forward ? p.x : 1.f - p.x, p.y};
+    const bool shaft = Capsule(q, {0.27f, 0.5f}, {0.56f, 0.5f}, 0.065f) < 0.f;
+    const bool head = InTriangle(q, {0.77f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f});
+    if (shaft || head) {
+        return kWhite;
+    }
+    if (box > -0.035f) {
+        return {0.1f, 0.24f, 0.55f, 1.f};
+    }
+    return Mix({0.36f, 0.62f, 1.f, 1.f}, {0.18f, 0.42f, 0.9f, 1.f}, std::clamp(p.y, 0.f, 1.f));
+}
+
+/// The emergency skip button: a dark pill with a white rim, the word SKIP and a skip-forward mark
+/// (two triangles and a bar). The picture is 2:1; the word lies in grid cells of `cell` picture units.
+Paint SkipButton(Vec p, const Words& word, float cell) {
+    const float pill = RoundedBox(p, {1.f, 0.5f}, {0.96f, 0.44f}, 0.44f);
+    if (pill > 0.f) {
+        return kClear;
+    }
+    if (pill > -0.045f) {
+        return {1.f, 1.f, 1.f, 0.95f};
+    }
+    const float ink = word.At(p.x / cell, p.y / cell);
+    const bool mark = InTriangle(p, {1.36f, 0.32f}, {1.36f, 0.68f}, {1.54f, 0.5f}) ||
+                      InTriangle(p, {1.54f, 0.32f}, {1.54f, 0.68f}, {1.72f, 0.5f}) ||
+                      (p.x > 1.72f && p.x < 1.79f && p.y > 0.32f && p.y < 0.68f);
+    constexpr Paint kFill{0.1f, 0.11f, 0.14f, 0.88f};
+    if (mark) {
+        return kWhite;
+    }
+    return Mix(kFill, kWhite, ink);
+}
+
 bool Write(const std::filesystem::path& file, const Picture& picture) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
@@ -392,6 +499,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const float cell = 1.f / (kBannerHeight * kGrid);
+    // The skip button's word on the same kind of grid, capitals 0.3 of its height, left of the mark.
+    constexpr int kSkipWidth = 256;
+    constexpr int kSkipHeight = 128;
+    Words skip;
+    if (!skip.Build(argc == 3 ? argv[2] : kDefaultBoldFont, "SKIP", kSkipWidth * kGrid, kSkipHeight * kGrid,
+                    0.72f * kSkipHeight * kGrid, 0.5f * kSkipHeight * kGrid, 0.3f * kSkipHeight * kGrid)) {
+        return 1;
+    }
+    const float skipCell = 1.f / (kSkipHeight * kGrid);
     bool ok = true;
     ok &= Write(quelt / "JoystickRing.png", Render(256, 256, JoystickRing));
     ok &= Write(quelt / "JoystickKnob.png", Render(128, 128, JoystickKnob));
@@ -399,5 +515,12 @@ int main(int argc, char** argv) {
     ok &= Write(quelt / "LevelCompleteBanner.png",
                 Render(kBannerWidth, kBannerHeight, [&](Vec p) { return Banner(p, words, cell); }));
     ok &= Write(quelt / "LevelCompleteBurst.png", Render(256, 256, Burst));
+    ok &= Write(quelt / "SwipeFinger.png", Render(256, 256, SwipeFinger));
+    ok &= Write(quelt / "PrevLevelButton.png",
+                Render(128, 128, [](Vec p) { return LevelArrowButton(p, false); }));
+    ok &= Write(quelt / "NextLevelButton.png",
+                Render(128, 128, [](Vec p) { return LevelArrowButton(p, true); }));
+    ok &= Write(quelt / "EmergencyNextButton.png",
+                Render(kSkipWidth, kSkipHeight, [&](Vec p) { return SkipButton(p, skip, skipCell); }));
     return ok ? 0 : 1;
 }
