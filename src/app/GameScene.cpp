@@ -3,16 +3,19 @@
 #include "ads/AdKeysRegistration.h"
 #include "ads/AdService.h"
 #include "ads/CpiTestKit.h"
+#include "ads/NoConnectionWindow.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
+#include "game/Instruction.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
 #include "game/LevelDataLoader.h"
 #include "game/LevelRecipe.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
+#include "game/SwipeHintDriver.h"
 #include "input/MultiPointerInputModule.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
@@ -58,6 +61,23 @@ Engine::Button& AddButton(Engine::SceneObject& parent, std::string name) {
     return object.AddComponent<Engine::Button>();
 }
 
+// A button of the service canvas, which has no scaler and works in pixels of whatever render
+// resolution the scaling chose: its rectangle spans anchors (fractions of the screen) so that it keeps
+// its share of any screen, and the sprite keeps its shape inside it.
+Engine::Button& AddServiceButton(Engine::SceneObject& parent, std::string name, Engine::Resources& resources,
+                                 const char* sprite, Engine::Vector2 anchorMin, Engine::Vector2 anchorMax) {
+    Engine::Button& button = AddButton(parent, std::move(name));
+    auto& image = *button.SceneObject().GetComponent<Engine::Image>();
+    image.SetSprite(resources.LoadSprite(sprite));
+    image.SetPreserveAspect(true);
+    auto& rect = image.RectTransform();
+    rect.SetAnchorMin(anchorMin);
+    rect.SetAnchorMax(anchorMax);
+    rect.SetSizeDelta({0.f, 0.f});
+    rect.SetAnchoredPosition({0.f, 0.f});
+    return button;
+}
+
 // A stand-in level: a Level completed by a timer after some game seconds, until the playable
 // levels replace it.
 Engine::ObjectTemplate StandInLevel(int number, float seconds) {
@@ -95,6 +115,40 @@ Engine::VirtualJoystick& AddJoystick(Engine::SceneObject& levelUi, Engine::Resou
     joystick.handle = &knobRect;
     joystick.handleRange = 100.f;
     return joystick;
+}
+
+// The swipe hint over the joystick's area: a finger that slides across it, stroke after stroke, until
+// the player first steers. The finger's pivot is its fingertip, so the strokes are where it touches.
+SwipeHintDriver& AddSwipeHint(Engine::SceneObject& levelUi, Engine::Resources& resources, Main& main,
+                              Engine::VirtualJoystick& joystick) {
+    Engine::SceneObject& object = levelUi.CreateChild("SwipeHint");
+    auto& area = object.AddComponent<Engine::RectTransform>();
+    area.SetAnchorMin({0.f, 0.f});
+    area.SetAnchorMax({1.f, 0.5f});
+    area.SetSizeDelta({0.f, 0.f});
+    Engine::SceneObject& hintRoot = object.CreateChild("Hint");
+    auto& rootRect = hintRoot.AddComponent<Engine::RectTransform>();
+    rootRect.SetAnchorMin({0.f, 0.f});
+    rootRect.SetAnchorMax({1.f, 1.f});
+    rootRect.SetSizeDelta({0.f, 0.f});
+    Engine::SceneObject& finger = hintRoot.CreateChild("Finger");
+    auto& fingerRect = finger.AddComponent<Engine::RectTransform>();
+    fingerRect.SetPivot({0.412f, 1.f - 0.2036f}); // the tip in the finger's picture
+    fingerRect.SetSizeDelta({260.f, 260.f});
+    auto& fingerImage = finger.AddComponent<Engine::Image>();
+    fingerImage.SetSprite(resources.LoadSprite("Quelt/SwipeFinger"));
+    fingerImage.SetRaycastTarget(false); // presses go through to the stick
+    auto& instruction = object.AddComponent<Quelt::HyperCasual::Instruction>();
+    instruction.start = {-230.f, -70.f};
+    instruction.end = {230.f, 70.f};
+    instruction.moveDuration = 1.4f;
+    instruction.root = &hintRoot;
+    instruction.fingerImage = &fingerImage;
+    auto& driver = object.AddComponent<SwipeHintDriver>();
+    driver.instruction = &instruction;
+    driver.joystick = &joystick;
+    driver.main = &main;
+    return driver;
 }
 
 // An image of the level UI with its sprite, centred on an anchor point at a size in canvas units.
@@ -173,10 +227,22 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     auto& serviceCanvas = serviceCanvasObject.AddComponent<Engine::Canvas>();
     serviceCanvasObject.AddComponent<Engine::GraphicRaycaster>();
     serviceCanvas.SetSortingOrder(100);
+    // The level buttons sit at the screen's edges just above the joystick's half and below the
+    // banner; the skip button low on the right, above a bottom banner ad. Sized for a 9:20 phone:
+    // squares 13 % of the width across, the skip button's 2:1 pill 32 %.
+    Engine::Resources& resources = runtime.Resources();
     Engine::SceneObject& levelButtons = serviceCanvasObject.CreateChild("LevelButtons");
-    Engine::Button& prevLevel = AddButton(levelButtons, "PrevLevelButton");
-    Engine::Button& nextLevel = AddButton(levelButtons, "NextLevelButton");
-    Engine::Button& emergency = AddButton(serviceCanvasObject, "EmergencyNextButton");
+    auto& levelButtonsArea = levelButtons.AddComponent<Engine::RectTransform>();
+    levelButtonsArea.SetAnchorMin({0.f, 0.f});
+    levelButtonsArea.SetAnchorMax({1.f, 1.f});
+    levelButtonsArea.SetSizeDelta({0.f, 0.f});
+    Engine::Button& prevLevel = AddServiceButton(levelButtons, "PrevLevelButton", resources,
+                                                 "Quelt/PrevLevelButton", {0.03f, 0.51f}, {0.16f, 0.5685f});
+    Engine::Button& nextLevel = AddServiceButton(levelButtons, "NextLevelButton", resources,
+                                                 "Quelt/NextLevelButton", {0.84f, 0.51f}, {0.97f, 0.5685f});
+    Engine::Button& emergency =
+        AddServiceButton(serviceCanvasObject, "EmergencyNextButton", resources, "Quelt/EmergencyNextButton",
+                         {0.64f, 0.08f}, {0.96f, 0.152f});
     auto& hiddenCommand = serviceCanvasObject.AddComponent<Quelt::HiddenCommand>();
     hiddenCommand.password = kDebugMenuCode;
 
@@ -222,7 +288,6 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     bannerArea.SetAnchorMax({1.f, 1.f});
     bannerArea.SetSizeDelta({0.f, 0.f});
     auto& banner = bannerObject.AddComponent<Quelt::HyperCasual::LevelComplete>();
-    Engine::Resources& resources = runtime.Resources();
     banner.back = &AddSpriteImage(bannerObject, "Back", resources, "Quelt/LevelCompleteBurst", {0.5f, 0.68f},
                                   {950.f, 950.f});
     banner.main = &AddSpriteImage(bannerObject, "Main", resources, "Quelt/LevelCompleteBanner", {0.5f, 0.68f},
@@ -265,6 +330,7 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
+    SwipeHintDriver& swipeHint = AddSwipeHint(levelUi, resources, main, joystick);
 
     // The hand cursor over everything, for recordings of play.
     if (settings.tapCursor) {
@@ -272,7 +338,12 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    return {&main, &hub, &adService, &joystick, &camera, levelDataErrors};
+    GameScene made{&main, &hub, &adService, &joystick, &camera, levelDataErrors, nullptr, &swipeHint};
+    if (settings.noConnectionToleranceSeconds) {
+        hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
+        made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);
+    }
+    return made;
 }
 
 } // namespace App

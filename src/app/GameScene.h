@@ -2,6 +2,7 @@
 
 #include "platform/core/Ref.h"
 
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -10,6 +11,10 @@ class Runtime;
 class VirtualJoystick;
 } // namespace Engine
 class Main;
+class SwipeHintDriver;
+namespace Quelt {
+class NoConnectionWindow;
+}
 namespace Quelt::HyperCasual {
 class AdService;
 class SystemService;
@@ -32,6 +37,11 @@ struct GameSceneSettings {
     bool autopilot = false;
     /// Game seconds the autopilot is given per level before the level fails.
     float levelTimeLimit = 60.f;
+    /// Seconds the device may be offline before the no-connection window holds the game at the next
+    /// interstitial opportunity; none: the game does not ask for the window. 30 s lets a short drop
+    /// (a lift, a tunnel, a switch of networks) pass unseen over two or three levels, and still stops
+    /// a device that has lost its network well before it plays on for long without ads.
+    std::optional<int> noConnectionToleranceSeconds = 30;
 };
 
 /// The pieces of the game scene the host watches.
@@ -45,6 +55,10 @@ struct GameScene {
     Engine::Ref<Engine::Camera> camera;
     /// Level files that were refused (each message names the file and the field); the good levels play.
     int levelDataErrors = 0;
+    /// The window the hub shows while the device has been offline too long; empty when not asked for.
+    Engine::Ref<Quelt::NoConnectionWindow> noConnectionWindow;
+    /// Shows the swipe hint over the joystick until the player first steers.
+    Engine::Ref<SwipeHintDriver> swipeHint;
 };
 
 /// Registers the templates the game instantiates by path (the test kits, the no-connection window,
@@ -54,8 +68,9 @@ void RegisterGameTemplates(Engine::Runtime& runtime);
 /// Builds the game scene in the runtime: Main with its level list, the service hub with its
 /// resolution settings (three render profiles: shadow maps 1024, 2048, 4096), the ad service, the
 /// sound manager, the hidden command, the service canvas with the level buttons and the emergency
-/// button, the CPI test kit from its template, the level UI with its banner and the joystick, and the
-/// camera with its brain. The level list holds the levels of the level files (a file that is refused
+/// button, the CPI test kit from its template, the level UI with its banner, the joystick and the swipe
+/// hint, and the camera with its brain; then asks the hub for the no-connection window when the
+/// settings give a tolerance. The level list holds the levels of the level files (a file that is refused
 /// is logged as a level-data error and left out; with none left the level loop stops with its
 /// configuration error), or the stand-ins when asked. The scene is built
 /// inactive and activated at the end, so every component's Awake sees its settings; Main starts the
