@@ -1,5 +1,6 @@
 #include "app/GameHost.h"
 
+#include "ads/NoConnectionWindow.h"
 #include "analytics/Analytics.h"
 #include "app/DataFolderLock.h"
 #include "app/GameScene.h"
@@ -86,9 +87,14 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     runtime.AddSystem<Sdk::LocalAdNetwork>(runtime, ads);
 
     runtime.AddSystem<Sdk::LocalReviewService>(runtime, Sdk::LocalReviewSettings{});
-    Sdk::ReachabilitySettings reachability;
-    reachability.offline = options.offline;
-    runtime.AddSystem<Sdk::Reachability>(runtime, reachability);
+    // A headless run's device is online unless --offline says otherwise, whatever this machine's
+    // network: the run depends on its options, and a machine without one does not hold it in the
+    // no-connection window. A window (a player's device) asks the machine.
+    if (!options.headless || options.offline) {
+        Sdk::ReachabilitySettings reachability;
+        reachability.offline = options.offline;
+        runtime.AddSystem<Sdk::Reachability>(runtime, reachability);
+    }
 }
 
 // Ctrl+C, a polite kill or a closed terminal ends the run after the current frame, so that the stores
@@ -206,13 +212,33 @@ int RunGame(const Options& options) {
     // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
     // unflushed.
     std::signal(SIGPIPE, SIG_IGN);
+    // The no-connection window holds the game until the network is back, which nobody can bring about
+    // in a run without a player (headless or offscreen): a run that counts level passes ends there,
+    // saying so, instead of waiting for ever.
+    bool heldOffline = false;
+    const auto holdsOffline = [&] {
+        if (heldOffline || !options.levels || !(options.headless || options.offscreen) ||
+            !scene.noConnectionWindow || !scene.noConnectionWindow->Visible()) {
+            return heldOffline;
+        }
+        heldOffline = true;
+        errno = 0;
+        const int written = std::printf("no-connection window: the device is offline and the game waits for "
+                                        "the network; a run without a player ends here, after %d of %lld "
+                                        "level passes\n",
+                                        main.PassesFinished(), *options.levels);
+        if ((written < 0 || std::fflush(stdout) != 0) && outputError == 0) {
+            outputError = errno != 0 ? errno : EIO;
+        }
+        return true;
+    };
     const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels);
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);

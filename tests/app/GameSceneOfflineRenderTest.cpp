@@ -63,15 +63,15 @@ protected:
         App::RegisterGameTemplates(runtime->Runtime());
         App::GameSceneSettings scene;
         scene.autopilot = true;
+        // A second offline is more than tolerated.
+        scene.noConnectionToleranceSeconds = 0;
         game = App::BuildGameScene(runtime->Runtime(), scene);
         // The level is only the way to the window: small shadow maps keep llvmpipe's frames short.
         Engine::RenderProfiles& profiles = runtime->Runtime().RenderProfiles();
         for (int i = 0; i < profiles.Count(); ++i) {
             profiles.At(i).shadowMapResolution = 256;
         }
-        // A game that wants the window asks the hub for it; a second offline is more than tolerated.
-        game.systemService->InitNoConnectionWindow(0);
-        window = runtime->Scene().FindObjectOfType<Quelt::NoConnectionWindow>(true);
+        window = game.noConnectionWindow.Get();
         ASSERT_NE(window, nullptr) << "the hub built no no-connection window";
     }
 
