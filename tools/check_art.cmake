@@ -14,7 +14,7 @@ set(stale)
 foreach(image Quelt/DebugFont.png CenterCircle.png Cinema/NormalHand.png Cinema/TapedHand.png Cinema/TapEffect.png
         Quelt/VibrationOn.png Quelt/VibrationOff.png Quelt/JoystickRing.png Quelt/JoystickKnob.png
         Quelt/RetryButton.png Quelt/LevelCompleteBanner.png Quelt/LevelCompleteBurst.png Quelt/SwipeFinger.png
-        Quelt/PrevLevelButton.png Quelt/NextLevelButton.png Quelt/EmergencyNextButton.png)
+        Quelt/PrevLevelButton.png Quelt/NextLevelButton.png Quelt/EmergencyNextButton.png Quelt/NoConnectionIcon.png)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${image} ${RESOURCES}/${image}
         RESULT_VARIABLE different)
     if(NOT different EQUAL 0)

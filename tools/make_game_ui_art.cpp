@@ -1,7 +1,8 @@
 // Draws the level UI's images from vector shapes: the joystick's ring and knob, the retry button's
 // circular arrow, the level-complete banner (a ribbon with a star badge) with the sunburst that grows
-// behind it, and the swipe hint's finger; and the service canvas's buttons: the debug level buttons
-// (previous and next arrows) and the ad service's emergency skip button. Each shape is a signed distance
+// behind it, and the swipe hint's finger; the service canvas's buttons: the debug level buttons
+// (previous and next arrows) and the ad service's emergency skip button; and the no-connection
+// window's icon. Each shape is a signed distance
 // field sampled 4 × 4 times per pixel, so edges are anti-aliased; colours are written with straight alpha.
 // The banner's words are drawn from DejaVu Sans Bold through stb_truetype, white with a dark green outline.
 // The output is the same on every run, so the committed images can be checked against a fresh drawing.
@@ -10,8 +11,8 @@
 //        (default: the source tree's assets/Resources and DejaVu Sans Bold)
 // Writes Quelt/JoystickRing.png, Quelt/JoystickKnob.png, Quelt/RetryButton.png,
 // Quelt/LevelCompleteBanner.png, Quelt/LevelCompleteBurst.png, Quelt/SwipeFinger.png,
-// Quelt/PrevLevelButton.png, Quelt/NextLevelButton.png and Quelt/EmergencyNextButton.png below the
-// folder.
+// Quelt/PrevLevelButton.png, Quelt/NextLevelButton.png, Quelt/EmergencyNextButton.png and
+// Quelt/NoConnectionIcon.png below the folder.
 
 #include <algorithm>
 #include <array>
@@ -466,6 +467,25 @@ Paint SkipButton(Vec p, const Words& word, float cell) {
     return Mix(kFill, kWhite, ink);
 }
 
+/// The no-connection window's icon: a Wi-Fi mark (a dot and three arcs) struck through, white, so that
+/// the window's pulsing tint colours it; a clear gap keeps the stroke apart from the arcs.
+Paint NoConnectionIcon(Vec p) {
+    const Vec c{0.5f, 0.76f};
+    const Vec d = p - c;
+    const float r = Length(d);
+    const float pi = std::numbers::pi_v<float>;
+    const float fromUp = std::abs(std::atan2(d.x, -d.y)); // 0 straight up
+    bool mark = r < 0.075f;
+    for (const float radius : {0.22f, 0.36f, 0.5f}) {
+        mark = mark || (std::abs(r - radius) < 0.045f && fromUp < pi * 0.25f && d.y < 0.f);
+    }
+    const float stroke = Capsule(p, {0.18f, 0.14f}, {0.82f, 0.88f}, 0.05f);
+    if (stroke < 0.f) {
+        return kWhite;
+    }
+    return mark && stroke > 0.045f ? kWhite : kClear;
+}
+
 bool Write(const std::filesystem::path& file, const Picture& picture) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
@@ -520,6 +540,7 @@ int main(int argc, char** argv) {
                 Render(128, 128, [](Vec p) { return LevelArrowButton(p, false); }));
     ok &= Write(quelt / "NextLevelButton.png",
                 Render(128, 128, [](Vec p) { return LevelArrowButton(p, true); }));
+    ok &= Write(quelt / "NoConnectionIcon.png", Render(128, 128, NoConnectionIcon));
     ok &= Write(quelt / "EmergencyNextButton.png",
                 Render(kSkipWidth, kSkipHeight, [&](Vec p) { return SkipButton(p, skip, skipCell); }));
     return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "ads/NoConnectionWindow.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -51,6 +52,8 @@ void BuildNoConnectionWindow(Engine::SceneObject& root) {
     Engine::SceneObject& iconObject = frameObject.CreateChild("Icon");
     Fixed(iconObject, {140.f, 140.f}, {0.f, 120.f});
     auto& icon = iconObject.AddComponent<Engine::Image>();
+    // A white mark, so that the window's pulsing red tint colours it.
+    icon.SetSprite(root.Runtime().Resources().LoadSprite("Quelt/NoConnectionIcon"));
     icon.SetColor({0.5f, 0.25f, 0.25f, 1.f});
     icon.SetRaycastTarget(false);
     window.icon = icon;
