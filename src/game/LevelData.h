@@ -60,7 +60,9 @@ struct LevelData {
         std::vector<Engine::Vector3> path;
     };
 
-    /// The camera that follows the flying mosquito from a fixed world offset and looks at it.
+    /// The camera that follows the flying mosquito and looks at it. `offset` is in the mosquito's
+    /// heading: +Z its forward flattened onto the horizontal, +Y up, +X its right (a negative z is
+    /// behind it); the camera swings round with it as it turns.
     struct FlyingCamera {
         Engine::Vector3 offset{0.f, 0.8f, -1.5f};
         float fieldOfView = 60.f;

@@ -27,7 +27,8 @@ class Resources;
 ///                 optional radius (of the trigger sphere, metres)
 ///   mosquito      position, rotation, optional moveSpeed, rotationSpeed, altitudeSpeed
 ///   puncher       hand ("leftHand" or "rightHand"), path [[x,y,z], ...] (waypoints, may be empty)
-///   cameras       flying {offset, optional fieldOfView, priority}; bite {position, optional
+///   cameras       flying {offset (in the mosquito's heading: x right, y up, z forward), optional
+///                 fieldOfView, priority}; bite {position, optional
 ///                 fieldOfView, priority} (looks at the bite spot); finished {position, optional
 ///                 lookAt (a part name), fieldOfView, priority}
 ///   surroundings  [{name, shape (box, sphere, capsule, cylinder, plane), position, size, optional

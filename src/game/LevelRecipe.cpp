@@ -33,6 +33,13 @@ struct LevelAssets {
     std::vector<std::shared_ptr<Engine::Material>> surroundings;
 };
 
+// How long the flying camera takes to swing round behind a turning mosquito (its heading damping):
+// smooth enough not to jolt on every stick movement, quick enough that a turn shows at once.
+constexpr float kFlyingCameraTurnSeconds = 0.35f;
+// The flying camera looks a little past the mosquito, so that it flies low in the view and what it
+// flies towards stays in sight above it.
+constexpr Vector3 kFlyingCameraLookAhead{0.f, 0.f, 0.6f};
+
 Engine::VirtualCamera& AddCamera(Engine::SceneObject& root, std::string name, int priority,
                                  float fieldOfView) {
     Engine::SceneObject& object = root.CreateChild(std::move(name));
@@ -129,7 +136,13 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
         AddCamera(root, "FlyingCamera", data.flyingCamera.priority, data.flyingCamera.fieldOfView);
     flying.follow = &player.SceneObject();
     flying.lookAt = &player.SceneObject();
+    // Behind the mosquito, turning with it: the stick's left and right are the screen's.
     flying.followOffset = data.flyingCamera.offset;
+    flying.lookAtOffset = kFlyingCameraLookAhead;
+    flying.followSpace = Engine::VirtualCamera::FollowSpace::Heading;
+    flying.headingDamping = kFlyingCameraTurnSeconds;
+    // A level opens on the mosquito, not on a swing from the last level's finishing view.
+    flying.cutOnFirstChoice = true;
 
     Engine::SceneObject& spotPart = *human.parts[BodyParts::Index(data.biteSpot.part)];
     BiteSpot& spot = AddBiteSpot(spotPart, data.biteSpot);

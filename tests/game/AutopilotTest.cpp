@@ -103,15 +103,17 @@ TEST_F(AutopilotLevel, AFingerOnTheStickLeavesTheMosquitoWhereItIs) {
 }
 
 TEST_F(AutopilotLevel, ALevelNotFinishedInTheTimeLimitFailsWithAWarning) {
-    Build(1.5f);
-    runtime.StepSeconds(1.4);
+    // Short enough that the mosquito is still on its way to the spot when the time runs out.
+    Build(0.5f);
+    runtime.StepSeconds(0.4);
     EXPECT_FALSE(level->IsFailed());
     EXPECT_FALSE(pilot->TimedOut());
     runtime.StepSeconds(0.2);
+    ASSERT_FALSE(player->isBiting);
     EXPECT_TRUE(level->IsFailed());
     EXPECT_FALSE(level->IsCompleted());
     EXPECT_TRUE(pilot->TimedOut());
-    EXPECT_EQ(runtime.CountLines(Engine::LogType::Warning, "Autopilot: Bed not finished in 1.5 s"), 1);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Warning, "Autopilot: Bed not finished in 0.5 s"), 1);
     EXPECT_EQ(joystick->Direction(), Vector2(0.f, 0.f)) << "the stick is let go";
     const Vector3 stopped = player->Transform().Position();
     runtime.StepSeconds(1.0);

@@ -49,7 +49,8 @@ void CameraBrain::LateUpdate() {
     Engine::Transform& eye = Transform();
 
     if (chosen != active.Get()) {
-        if (chosen && hasPose && defaultBlend > 0.f) {
+        const bool cut = chosen && chosen->cutOnFirstChoice && !chosen->chosenBefore;
+        if (chosen && hasPose && defaultBlend > 0.f && !cut) {
             // Blend from wherever the camera is now, which also makes an interrupted blend smooth.
             fromPosition = eye.Position();
             fromRotation = eye.Rotation();
@@ -61,6 +62,9 @@ void CameraBrain::LateUpdate() {
             blending = false;
         }
         active = chosen;
+        if (chosen) {
+            chosen->chosenBefore = true;
+        }
     }
     if (!chosen) {
         blending = false;

@@ -13,6 +13,7 @@ class Camera;
 /// virtual cameras' poses, picks the live one with the highest priority (the most recently activated
 /// on a tie), and when the choice changes blends the camera's position, rotation and field of view
 /// from where it was to the new camera over `defaultBlend` seconds of game time, eased in and out.
+/// The first choice of all, and the first choice of a camera marked cutOnFirstChoice, cut instead.
 /// Without any live virtual camera the camera stays where it is. Owned by its object.
 class CameraBrain final : public Behaviour {
 public:

@@ -1,0 +1,157 @@
+// What a player sees when a level starts, drawn by the GL ES renderer offscreen for every shipped
+// level: the human in view, large enough to aim at, in a room rather than over the empty background.
+
+#include "app/GameScene.h"
+#include "game/Main.h"
+#include "game/Player.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/gles/GlesRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render_gles/GlesTestSupport.h"
+#include "support/TestRuntime.h"
+
+namespace {
+
+using Engine::Gles::PixelImage;
+
+constexpr int kWidth = 216;
+constexpr int kHeight = 480;
+constexpr const char* kLevelNames[] = {"Bed", "Sofa", "Desk", "Rug", "Lounger"};
+
+struct StartFrame {
+    const char* name;
+    int frame;
+};
+
+std::vector<StartFrame> StartFrames() {
+    std::vector<StartFrame> frames;
+    for (const char* name : kLevelNames) {
+        // The level's first frame, and one after the blends and the swing behind the mosquito settle.
+        frames.push_back({name, 1});
+        frames.push_back({name, 60});
+    }
+    return frames;
+}
+
+class GameSceneStartViewRenderTest : public ::testing::TestWithParam<StartFrame> {
+protected:
+    void SetUp() override {
+        if (!GlesTest::OffscreenContext::Get().Ready()) {
+            GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
+                         << GlesTest::OffscreenContext::Get().Reason();
+        }
+        Engine::RuntimeSettings settings;
+        settings.display = {kWidth, kHeight, 160.f, {60, 1}};
+        settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
+        runtime = std::make_unique<Testing::TestRuntime>(settings);
+        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
+        ASSERT_TRUE(created) << created.ErrorMessage();
+        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
+        renderer->SetDrawableSize(kWidth, kHeight);
+        App::RegisterGameTemplates(runtime->Runtime());
+        game = App::BuildGameScene(runtime->Runtime(), {});
+    }
+
+    /// Plays only the level named `name`, from its start, with the stick left alone.
+    bool PlayOnly(const std::string& name) {
+        std::vector<Engine::ObjectTemplate>& list = game.main->levelList;
+        for (const Engine::ObjectTemplate& level : list) {
+            if (level.Name() == name) {
+                list = {level};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// The share of the picture that shows skin: the pixels that are skin-coloured as drawn and turn
+    /// blue when the skin materials are tinted blue and the same frame is drawn again.
+    float SkinShare(const PixelImage& drawn) {
+        Player* player = runtime->Scene().FindObjectOfType<Player>();
+        if (!player) {
+            return 0.f;
+        }
+        std::vector<Engine::Color> kept;
+        for (const auto& material : player->enemyMaterials) {
+            kept.push_back(material->Color());
+            material->SetColor({0.f, 0.f, 1.f, 1.f});
+        }
+        renderer->Render();
+        const PixelImage tinted = renderer->ReadScenePixels();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            player->enemyMaterials[i]->SetColor(kept[i]);
+        }
+        renderer->Render();
+
+        int skin = 0;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                const PixelImage::Pixel before = drawn.At(x, y);
+                const PixelImage::Pixel after = tinted.At(x, y);
+                const bool warm = before.r > before.b + 30;
+                const bool blue = after.b > after.r + 30;
+                skin += warm && blue ? 1 : 0;
+            }
+        }
+        return static_cast<float>(skin) / static_cast<float>(drawn.width * drawn.height);
+    }
+
+    /// The share of the picture where nothing was drawn: the camera's clear colour.
+    float BackgroundShare(const PixelImage& drawn) {
+        const Engine::Color clear = game.camera->clearColor;
+        const auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.f)); };
+        int background = 0;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                const PixelImage::Pixel p = drawn.At(x, y);
+                const bool same = std::abs(p.r - channel(clear.r)) <= 2 &&
+                                  std::abs(p.g - channel(clear.g)) <= 2 &&
+                                  std::abs(p.b - channel(clear.b)) <= 2;
+                background += same ? 1 : 0;
+            }
+        }
+        return static_cast<float>(background) / static_cast<float>(drawn.width * drawn.height);
+    }
+
+    void Save(const PixelImage& image, const std::string& name) {
+        const std::filesystem::path folder = std::filesystem::path(MOSQUITO_TEST_PROGRAM_DIR) / "pictures";
+        std::filesystem::create_directories(folder);
+        (void)image.WritePng((folder / (name + ".png")).string());
+    }
+
+    std::unique_ptr<Testing::TestRuntime> runtime;
+    Engine::Gles::GlesRenderer* renderer = nullptr;
+    App::GameScene game;
+};
+
+TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoom) {
+    const StartFrame start = GetParam();
+    ASSERT_TRUE(PlayOnly(start.name)) << "no level named " << start.name;
+    runtime->StepFrames(start.frame);
+    const PixelImage drawn = renderer->ReadScenePixels();
+    Save(drawn, std::string("start-") + start.name + "-" + std::to_string(start.frame));
+
+    const float skin = SkinShare(drawn);
+    const float background = BackgroundShare(drawn);
+    EXPECT_GT(skin, 0.015f) << "skin covers " << skin * 100.f << " % of the view";
+    EXPECT_LT(background, 0.05f) << "the bare background covers " << background * 100.f << " % of the view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
+                         [](const testing::TestParamInfo<StartFrame>& param) {
+                             return std::string(param.param.name) + "AtFrame" +
+                                    std::to_string(param.param.frame);
+                         });
+
+} // namespace
