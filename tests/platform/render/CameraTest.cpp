@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/TestRuntime.h"
 
 namespace {
@@ -128,6 +130,110 @@ TEST_F(CameraBrainTest, FollowAndLookAtPlaceTheVirtualCameraBeforeTheBrainReadsI
     ExpectNear(Eye(), {1.f, 3.f, -2.f});
     ExpectNear(camera.Transform().Forward(),
                Engine::Math::Normalize(Vector3{0.f, 0.f, 10.f} - Vector3{1.f, 3.f, -2.f}));
+}
+
+// A camera that opens a newly loaded scene part is cut to the first time it is chosen; any other
+// switch, and a later choice of the same camera, blends.
+TEST(CameraBrainCut, ACameraMarkedToCutOnItsFirstChoiceCutsOnceAndBlendsAfterwards) {
+    struct Case {
+        bool cutOnFirstChoice;
+        bool firstChoiceBlends;
+    };
+    for (const Case test : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(test.cutOnFirstChoice ? "marked" : "unmarked");
+        Testing::TestRuntime runtime;
+        Camera& camera = runtime.Create("Camera").AddComponent<Camera>();
+        CameraBrain& brain = camera.SceneObject().AddComponent<CameraBrain>();
+        runtime.Create("Before").AddComponent<VirtualCamera>();
+        runtime.Step();
+
+        auto& object = runtime.Create("Opening");
+        object.Transform().SetPosition({10.f, 0.f, 0.f});
+        auto& opening = object.AddComponent<VirtualCamera>();
+        opening.priority = 20;
+        opening.cutOnFirstChoice = test.cutOnFirstChoice;
+        runtime.Step(0.1);
+        EXPECT_EQ(brain.ActiveVirtualCamera(), &opening);
+        EXPECT_EQ(brain.IsBlending(), test.firstChoiceBlends);
+        EXPECT_EQ(camera.Transform().Position().x < 10.f, test.firstChoiceBlends);
+
+        // Away and back: the second choice blends, marked or not.
+        object.SetActive(false);
+        runtime.StepFrames(10, 0.1);
+        ASSERT_FALSE(brain.IsBlending());
+        object.SetActive(true);
+        runtime.Step(0.1);
+        EXPECT_TRUE(brain.IsBlending());
+        EXPECT_LT(camera.Transform().Position().x, 10.f);
+    }
+}
+
+// A virtual camera following in its target's heading: behind the mosquito and looking past it,
+// whichever way it flies, and tilting the target does not tilt the heading.
+TEST_F(CameraBrainTest, InTheHeadingSpaceTheCameraStandsBehindTheTargetAndLooksPastIt) {
+    struct Case {
+        Vector3 targetEuler;
+        float headingYaw;
+    };
+    const Case cases[] = {
+        {{0.f, 0.f, 0.f}, 0.f},       {{0.f, 90.f, 0.f}, 90.f},  {{0.f, 180.f, 0.f}, 180.f},
+        {{0.f, -135.f, 0.f}, -135.f}, {{30.f, 90.f, 0.f}, 90.f}, {{-40.f, -60.f, 20.f}, -60.f},
+    };
+    auto& mosquito = runtime.Create("Mosquito");
+    mosquito.Transform().SetPosition({1.f, 1.f, 1.f});
+    auto& vcam = Make("Flying", 10, {0.f, 0.f, 0.f});
+    vcam.follow = &mosquito;
+    vcam.lookAt = &mosquito;
+    vcam.followSpace = VirtualCamera::FollowSpace::Heading;
+    vcam.followOffset = {0.f, 0.5f, -1.f};
+    vcam.lookAtOffset = {0.f, 0.f, 1.f};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.headingYaw);
+        mosquito.Transform().SetRotation(Engine::Math::Euler(test.targetEuler));
+        runtime.Step();
+        const float yaw = test.headingYaw * Engine::Math::kDegToRad;
+        const Vector3 along{std::sin(yaw), 0.f, std::cos(yaw)};
+        const Vector3 eye = Vector3{1.f, 1.5f, 1.f} - along;
+        ExpectNear(Eye(), eye);
+        ExpectNear(camera.Transform().Forward(),
+                   Engine::Math::Normalize(Vector3{1.f, 1.f, 1.f} + along - eye));
+    }
+}
+
+TEST_F(CameraBrainTest, TheHeadingCatchesUpWithDampingAndSnapsOnActivation) {
+    auto& mosquito = runtime.Create("Mosquito");
+    mosquito.Transform().SetRotation(Engine::Math::Euler(0.f, 90.f, 0.f));
+    auto& vcam = Make("Flying", 10, {0.f, 0.f, 0.f});
+    vcam.follow = &mosquito;
+    vcam.followSpace = VirtualCamera::FollowSpace::Heading;
+    vcam.followOffset = {0.f, 0.f, -1.f};
+    vcam.headingDamping = 0.5f;
+    const auto headingYaw = [&] {
+        const Vector3 behind = -vcam.Transform().Position();
+        return std::atan2(behind.x, behind.z) * Engine::Math::kRadToDeg;
+    };
+    runtime.Step(0.1);
+    EXPECT_NEAR(headingYaw(), 90.f, 1e-2f) << "the first pose takes the target's heading at once";
+
+    // A quarter turn: after 0.1 s the camera has come 1 - e^(-0.1 / 0.5) of the way round.
+    mosquito.Transform().SetRotation(Engine::Math::Euler(0.f, 180.f, 0.f));
+    runtime.Step(0.1);
+    EXPECT_NEAR(headingYaw(), 90.f + 90.f * (1.f - std::exp(-0.2f)), 0.1f);
+    runtime.StepFrames(40, 0.1);
+    EXPECT_NEAR(std::abs(headingYaw()), 180.f, 0.1f);
+
+    // Straight up has no heading: the last one stays.
+    mosquito.Transform().SetRotation(Engine::Math::LookRotation(Engine::Math::kUp, Engine::Math::kForward));
+    runtime.Step(0.1);
+    EXPECT_NEAR(std::abs(headingYaw()), 180.f, 0.1f);
+
+    // Switched off, the target turns; switched on again, the camera starts behind it.
+    vcam.SceneObject().SetActive(false);
+    mosquito.Transform().SetRotation(Engine::Math::Euler(0.f, -90.f, 0.f));
+    runtime.Step(0.1);
+    vcam.SceneObject().SetActive(true);
+    runtime.Step(0.1);
+    EXPECT_NEAR(headingYaw(), -90.f, 1e-2f);
 }
 
 } // namespace
