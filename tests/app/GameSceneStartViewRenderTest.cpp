@@ -1,7 +1,9 @@
 // What a player sees when a level starts, drawn by the GL ES renderer offscreen for every shipped
-// level: the human in view, large enough to aim at, in a room rather than over the empty background.
+// level, as the first level of a run and after another: the human in view, large enough to aim at,
+// in a room rather than over the empty background.
 
 #include "app/GameScene.h"
+#include "game/Level.h"
 #include "game/Main.h"
 #include "game/Player.h"
 #include "platform/core/Runtime.h"
@@ -14,7 +16,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,15 +35,29 @@ constexpr const char* kLevelNames[] = {"Bed", "Sofa", "Desk", "Rug", "Lounger"};
 
 struct StartFrame {
     const char* name;
+    /// Frames since the level appeared, 1 for the frame it appears in.
     int frame;
+    /// The level played before it, or null when it is the first of the run.
+    const char* after;
 };
+
+void PrintTo(const StartFrame& start, std::ostream* out) {
+    *out << start.name << " at frame " << start.frame;
+    if (start.after) {
+        *out << " after " << start.after;
+    }
+}
 
 std::vector<StartFrame> StartFrames() {
     std::vector<StartFrame> frames;
-    for (const char* name : kLevelNames) {
-        // The level's first frame, and one after the blends and the swing behind the mosquito settle.
-        frames.push_back({name, 1});
-        frames.push_back({name, 60});
+    const std::size_t count = std::size(kLevelNames);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* name = kLevelNames[i];
+        // The level's first frame, one after the swing behind the mosquito has settled, and the
+        // first frame when it follows another level, whose view it must not swing in from.
+        frames.push_back({name, 1, nullptr});
+        frames.push_back({name, 60, nullptr});
+        frames.push_back({name, 1, kLevelNames[(i + count - 1) % count]});
     }
     return frames;
 }
@@ -63,12 +81,29 @@ protected:
         game = App::BuildGameScene(runtime->Runtime(), {});
     }
 
-    /// Plays only the level named `name`, from its start, with the stick left alone.
-    bool PlayOnly(const std::string& name) {
-        std::vector<Engine::ObjectTemplate>& list = game.main->levelList;
-        for (const Engine::ObjectTemplate& level : list) {
-            if (level.Name() == name) {
-                list = {level};
+    /// Plays the levels named `names`, in this order, with the stick left alone.
+    bool PlayOnly(const std::vector<std::string>& names) {
+        std::vector<Engine::ObjectTemplate> played;
+        for (const std::string& name : names) {
+            for (const Engine::ObjectTemplate& level : game.main->levelList) {
+                if (level.Name() == name) {
+                    played.push_back(level);
+                }
+            }
+        }
+        if (played.size() != names.size()) {
+            return false;
+        }
+        game.main->levelList = std::move(played);
+        return true;
+    }
+
+    /// Steps until the current level is an instance named `name`; true once it is.
+    bool StepUntilLevel(const std::string& name, int budget = 600) {
+        for (int i = 0; i < budget; ++i) {
+            runtime->Step(1.0 / 60.0);
+            const Level* level = game.main->CurrentLevel();
+            if (level && level->SceneObject().Name() == name) {
                 return true;
             }
         }
@@ -137,10 +172,20 @@ protected:
 
 TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoom) {
     const StartFrame start = GetParam();
-    ASSERT_TRUE(PlayOnly(start.name)) << "no level named " << start.name;
-    runtime->StepFrames(start.frame);
+    if (start.after) {
+        ASSERT_TRUE(PlayOnly({start.after, start.name}));
+        game.main->nextLevelDelay = 0.1f;
+        ASSERT_TRUE(StepUntilLevel(start.after));
+        runtime->StepFrames(30);
+        game.main->LevelComplete();
+    } else {
+        ASSERT_TRUE(PlayOnly({start.name}));
+    }
+    ASSERT_TRUE(StepUntilLevel(start.name)) << start.name << " never started";
+    runtime->StepFrames(start.frame - 1);
     const PixelImage drawn = renderer->ReadScenePixels();
-    Save(drawn, std::string("start-") + start.name + "-" + std::to_string(start.frame));
+    Save(drawn, std::string("start-") + start.name + "-" + std::to_string(start.frame) +
+                    (start.after ? std::string("-after-") + start.after : std::string()));
 
     const float skin = SkinShare(drawn);
     const float background = BackgroundShare(drawn);
@@ -151,7 +196,9 @@ TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoo
 INSTANTIATE_TEST_SUITE_P(Levels, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
                          [](const testing::TestParamInfo<StartFrame>& param) {
                              return std::string(param.param.name) + "AtFrame" +
-                                    std::to_string(param.param.frame);
+                                    std::to_string(param.param.frame) +
+                                    (param.param.after ? std::string("After") + param.param.after
+                                                       : std::string());
                          });
 
 } // namespace
