@@ -193,7 +193,7 @@ TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoo
     EXPECT_LT(background, 0.05f) << "the bare background covers " << background * 100.f << " % of the view";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
+INSTANTIATE_TEST_SUITE_P(GameSceneStart, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
                          [](const testing::TestParamInfo<StartFrame>& param) {
                              return std::string(param.param.name) + "AtFrame" +
                                     std::to_string(param.param.frame) +
