@@ -98,9 +98,15 @@ Result<std::unique_ptr<GlesRenderer>> GlesRenderer::Create(Runtime& runtime,
     if (!line) {
         return line.GetError();
     }
-    return std::unique_ptr<GlesRenderer>(
+    auto present = PresentPass::Create();
+    if (!present) {
+        return present.GetError();
+    }
+    std::unique_ptr<GlesRenderer> renderer(
         new GlesRenderer(runtime, std::move(mesh.Value()), std::move(depth.Value()),
                          std::move(particle.Value()), std::move(line.Value()), settings));
+    renderer->present = std::move(present.Value());
+    return renderer;
 }
 
 GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
@@ -173,6 +179,7 @@ void GlesRenderer::Release() {
     depthProgram = ShaderProgram{};
     particleProgram = ShaderProgram{};
     lineProgram = ShaderProgram{};
+    present.Release();
 }
 
 void GlesRenderer::SetDrawableSize(int width, int height) {
@@ -531,11 +538,8 @@ void GlesRenderer::Render() {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
-    glBlitFramebuffer(0, 0, target.Width(), target.Height(), rect.x, rect.y, rect.x + rect.width,
-                      rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(rect.x, rect.y, rect.width, rect.height);
+    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height);
     stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
     glBindVertexArray(0);
 

@@ -6,6 +6,7 @@
 #include "platform/render/gles/GlesFrameStats.h"
 #include "platform/render/gles/MeshCache.h"
 #include "platform/render/gles/PixelImage.h"
+#include "platform/render/gles/PresentPass.h"
 #include "platform/render/gles/RenderTarget.h"
 #include "platform/render/gles/ShaderProgram.h"
 #include "platform/render/gles/ShadowMap.h"
@@ -136,6 +137,7 @@ private:
     ShaderProgram depthProgram;
     ShaderProgram particleProgram;
     ShaderProgram lineProgram;
+    PresentPass present;
     LitUniforms lit{};
     RenderTarget target;
     ShadowMap shadowMap;
