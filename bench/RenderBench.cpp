@@ -1,7 +1,11 @@
 // Frames of the GL ES renderer on whatever GL ES 3 the machine offers (Mesa llvmpipe without a GPU),
 // through SDL's offscreen window at the phone's full 1080 × 2400: a level-like scene per render
-// profile, side by side with a bare frame (clear and present only), and the CPU time to submit a frame.
+// profile, side by side with a bare frame (clear and present only), and the CPU time to submit a frame;
+// and frames of the real game scene playing its first level, per profile and moment of the level.
 
+#include "app/GameScene.h"
+#include "app/Options.h"
+#include "game/Main.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/window/GlWindow.h"
 #include "platform/render/gles/GlesRenderer.h"
@@ -99,8 +103,116 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["shadow_calls"] = stats.shadowDrawCalls;
     state.counters["instances"] = stats.meshInstances;
+    state.counters["shadow_tris"] = static_cast<double>(stats.shadowTriangles);
+    state.counters["scene_tris"] = static_cast<double>(stats.sceneTriangles);
     state.counters["samples"] = stats.samples;
     state.counters["submit_wall_ms"] = cpu / frames;
+    state.counters["submit_cpu_ms"] = threadCpu / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+}
+
+/// The game scene as the window runs it, with the autopilot playing the first level from a fresh
+/// store, stepped to a chosen frame of that level (counted from the frame the level appeared: the
+/// start-up before it waits on work that finishes in wall time). It only moves forward: a benchmark
+/// that asks for an earlier frame gets a new game.
+struct GameLevel {
+    std::unique_ptr<Engine::Runtime> runtime;
+    Engine::Gles::GlesRenderer* renderer = nullptr;
+    App::GameScene scene;
+    int frame = 0;
+};
+
+constexpr int kStartFrames = 600;
+
+GameLevel* GameAt(int frame) {
+    static std::unique_ptr<GameLevel> game;
+    if (game && game->frame > frame) {
+        game.reset();
+    }
+    if (!game) {
+        game = std::make_unique<GameLevel>();
+        Engine::RuntimeSettings settings;
+        settings.display = {kWidth, kHeight, 400.f, {60, 1}};
+        settings.resourceDirectory = App::AssetsDirectory() + "/Resources";
+        game->runtime = std::make_unique<Engine::Runtime>(settings);
+        auto created = Engine::Gles::GlesRenderer::Create(*game->runtime);
+        if (!created) {
+            game.reset();
+            return nullptr;
+        }
+        game->renderer = &game->runtime->AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
+        game->renderer->SetDrawableSize(kWidth, kHeight);
+        game->renderer->SetDiagnosticLines(false); // as the game draws them: only when asked for
+        App::RegisterGameTemplates(*game->runtime);
+        App::GameSceneSettings scene;
+        scene.autopilot = true;
+        game->scene = App::BuildGameScene(*game->runtime, scene);
+        for (int i = 0; i < kStartFrames && !game->scene.main->CurrentLevel(); ++i) {
+            game->runtime->Step(1.0 / 60.0);
+        }
+        if (!game->scene.main->CurrentLevel()) {
+            game.reset();
+            return nullptr;
+        }
+    }
+    for (; game->frame < frame; ++game->frame) {
+        game->runtime->Step(1.0 / 60.0);
+    }
+    return game.get();
+}
+
+/// Submits one moment of the first level again and again at the phone's full resolution with one of
+/// the game's three profiles (Low, Medium, High: shadow maps of 1024, 2048 and 4096), given the
+/// samples and cascades the scaling turns on for it: Low 1 sample, Medium 4, High 4 and two cascades.
+/// The moment stands still, so every iteration submits the same frame; allocations are those of the
+/// renderer alone.
+void BM_GameLevelFrame(benchmark::State& state) {
+    if (!Window()) {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    const int index = static_cast<int>(state.range(0));
+    GameLevel* game = GameAt(static_cast<int>(state.range(1)));
+    if (!game) {
+        state.SkipWithError("the renderer cannot be built, or the level did not start");
+        return;
+    }
+    Engine::Runtime& runtime = *game->runtime;
+    auto& profiles = runtime.RenderProfiles();
+    if (index >= profiles.Count()) {
+        state.SkipWithError("the game has fewer render profiles");
+        return;
+    }
+    Engine::RenderProfile& profile = profiles.At(index);
+    profile.antiAliasing = index == 0 ? 1 : 4;
+    profile.shadowCascadeCount = index == 2 ? 2 : 1;
+    profile.shadowDistance = index == 2 ? 256.f : 64.f;
+    profiles.SetActive(index);
+    runtime.Screen().SetResolution(kWidth, kHeight, true);
+    state.SetLabel(profile.name);
+    for (int i = 0; i < 3; ++i) {
+        game->renderer->Render();
+    }
+    glFinish();
+    double threadCpu = 0.0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        ::Bench::AllocationScope scope;
+        game->renderer->Render();
+        allocations += scope.Count();
+        threadCpu += game->renderer->FrameStats().threadCpuMilliseconds;
+        glFinish();
+        Window()->Swap();
+    }
+    const auto& stats = game->renderer->FrameStats();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["shadow_calls"] = stats.shadowDrawCalls;
+    state.counters["instances"] = stats.meshInstances;
+    state.counters["shadow_tris"] = static_cast<double>(stats.shadowTriangles);
+    state.counters["scene_tris"] = static_cast<double>(stats.sceneTriangles);
+    state.counters["target_w"] = stats.targetWidth;
+    state.counters["samples"] = stats.samples;
     state.counters["submit_cpu_ms"] = threadCpu / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
 }
@@ -117,5 +229,15 @@ void BM_LevelFrame(benchmark::State& state) {
 
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Moments of the first level: free flight over the floor, the approach to the human, the bite.
+BENCHMARK(BM_GameLevelFrame)
+    ->ArgNames({"profile", "frame"})
+    ->ArgsProduct({{0, 1, 2}, {90}})
+    ->ArgsProduct({{0, 1, 2}, {180}})
+    ->ArgsProduct({{0, 1, 2}, {300}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

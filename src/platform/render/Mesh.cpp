@@ -14,6 +14,9 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
+/// Segments around the round primitives, from the finest level of detail to the coarsest.
+constexpr std::array<int, 4> kRoundSegments{24, 16, 10, 6};
+
 /// Collects vertices and triangles; each triangle is wound so that its cross product points along
 /// the outward direction given for it.
 struct Builder {
@@ -67,11 +70,6 @@ struct Builder {
             }
         }
     }
-
-    std::shared_ptr<const Mesh> Finish(std::string name) {
-        return Mesh::Create(std::move(name), std::move(positions), std::move(normals), std::move(uvs),
-                            std::move(indices));
-    }
 };
 
 struct SurfacePoint {
@@ -79,43 +77,44 @@ struct SurfacePoint {
     Vector3 normal;
 };
 
-std::shared_ptr<const Mesh> BuildSphere() {
+Builder BuildSphere(int segments) {
+    // As many degrees between rings as between segments: the outline strays equally from every side.
     Builder b;
-    b.Grid(16, 24, [](float u, float v) {
+    b.Grid(std::max(segments / 2, 2), segments, [](float u, float v) {
         const float theta = v * kPi; // from the south pole (−Y) to the north pole
         const float phi = u * 2.f * kPi;
         const Vector3 n{std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
         return SurfacePoint{n * 0.5f, n};
     });
-    return b.Finish("Sphere");
+    return b;
 }
 
-std::shared_ptr<const Mesh> BuildCapsule() {
+Builder BuildCapsule(int segments) {
     // A cylinder of height 1 between two hemispheres of radius 0.5: total height 2 along Y. The rings
-    // run from the bottom pole over the lower hemisphere, up the side, and over the upper hemisphere.
-    constexpr int kHemisphereRings = 8;
-    constexpr int kRings = 2 * kHemisphereRings + 1;
+    // run from the bottom pole over the lower hemisphere (rings 0…h), up the side, and over the upper
+    // hemisphere (rings h + 1…2h + 1), a quarter turn each in as many steps as the segments take.
+    const int hemisphereRings = std::max((segments + 2) / 4, 2);
+    const int rings = 2 * hemisphereRings + 1;
     Builder b;
-    b.Grid(kRings, 24, [](float u, float v) {
+    b.Grid(rings, segments, [=](float u, float v) {
         const float phi = u * 2.f * kPi;
-        const int ring = static_cast<int>(std::lround(v * static_cast<float>(kRings)));
+        const int ring = static_cast<int>(std::lround(v * static_cast<float>(rings)));
+        const auto hemisphere = static_cast<float>(hemisphereRings);
         float theta = 0.f; // latitude angle from the bottom pole
         float centerY = -0.5f;
-        if (ring <= kHemisphereRings) {
-            theta = static_cast<float>(ring) / static_cast<float>(kHemisphereRings) * (kPi / 2.f);
+        if (ring <= hemisphereRings) {
+            theta = static_cast<float>(ring) / hemisphere * (kPi / 2.f);
         } else {
-            theta = (static_cast<float>(ring - kHemisphereRings - 1) / static_cast<float>(kHemisphereRings)) *
-                        (kPi / 2.f) +
-                    kPi / 2.f;
+            theta = (static_cast<float>(ring - hemisphereRings - 1) / hemisphere) * (kPi / 2.f) + kPi / 2.f;
             centerY = 0.5f;
         }
         const Vector3 n{std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
         return SurfacePoint{Vector3{0.f, centerY, 0.f} + n * 0.5f, n};
     });
-    return b.Finish("Capsule");
+    return b;
 }
 
-std::shared_ptr<const Mesh> BuildCube() {
+Builder BuildCube() {
     Builder b;
     const std::array<Vector3, 6> faces{Vector3{1, 0, 0},  Vector3{-1, 0, 0}, Vector3{0, 1, 0},
                                        Vector3{0, -1, 0}, Vector3{0, 0, 1},  Vector3{0, 0, -1}};
@@ -131,7 +130,7 @@ std::shared_ptr<const Mesh> BuildCube() {
         b.Triangle(i0, i1, i2, n);
         b.Triangle(i0, i2, i3, n);
     }
-    return b.Finish("Cube");
+    return b;
 }
 
 void Disc(Builder& b, float y, const Vector3& n, int segments) {
@@ -148,28 +147,29 @@ void Disc(Builder& b, float y, const Vector3& n, int segments) {
     }
 }
 
-std::shared_ptr<const Mesh> BuildCylinder() {
-    constexpr int kSegments = 24;
+Builder BuildCylinder(int segments) {
     Builder b;
-    b.Grid(1, kSegments, [](float u, float v) {
+    b.Grid(1, segments, [](float u, float v) {
         const float phi = u * 2.f * kPi;
         const Vector3 n{std::cos(phi), 0.f, std::sin(phi)};
         return SurfacePoint{Vector3{0.5f * n.x, -1.f + 2.f * v, 0.5f * n.z}, n};
     });
-    Disc(b, 1.f, Math::kUp, kSegments);
-    Disc(b, -1.f, -Math::kUp, kSegments);
-    return b.Finish("Cylinder");
+    Disc(b, 1.f, Math::kUp, segments);
+    Disc(b, -1.f, -Math::kUp, segments);
+    return b;
 }
 
-std::shared_ptr<const Mesh> BuildPlane() {
+Builder BuildPlane() {
+    // Two triangles: light and shadows are worked out per pixel, and a software rasteriser sorts each
+    // triangle into every screen tile it touches, so a finer grid only costs.
     Builder b;
-    b.Grid(10, 10, [](float u, float v) {
+    b.Grid(1, 1, [](float u, float v) {
         return SurfacePoint{Vector3{-5.f + 10.f * u, 0.f, -5.f + 10.f * v}, Math::kUp};
     });
-    return b.Finish("Plane");
+    return b;
 }
 
-std::shared_ptr<const Mesh> BuildQuad() {
+Builder BuildQuad() {
     Builder b;
     const Vector3 n{0.f, 0.f, -1.f};
     const std::uint32_t i0 = b.Vertex({-0.5f, -0.5f, 0.f}, n, {0, 0});
@@ -178,7 +178,7 @@ std::shared_ptr<const Mesh> BuildQuad() {
     const std::uint32_t i3 = b.Vertex({-0.5f, 0.5f, 0.f}, n, {0, 1});
     b.Triangle(i0, i1, i2, n);
     b.Triangle(i0, i2, i3, n);
-    return b.Finish("Quad");
+    return b;
 }
 
 } // namespace
@@ -192,27 +192,44 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
         return nullptr;
     }
     std::lock_guard lock(mutex);
-    if (!cache[slot]) {
-        switch (type) {
-        case PrimitiveType::Sphere:
-            cache[slot] = BuildSphere();
-            break;
-        case PrimitiveType::Capsule:
-            cache[slot] = BuildCapsule();
-            break;
-        case PrimitiveType::Cube:
-            cache[slot] = BuildCube();
-            break;
-        case PrimitiveType::Cylinder:
-            cache[slot] = BuildCylinder();
-            break;
-        case PrimitiveType::Plane:
-            cache[slot] = BuildPlane();
-            break;
-        case PrimitiveType::Quad:
-            cache[slot] = BuildQuad();
-            break;
+    if (cache[slot]) {
+        return cache[slot];
+    }
+    static constexpr const char* kNames[] = {"Sphere", "Capsule", "Cube", "Cylinder", "Plane", "Quad"};
+    const auto make = [&](Builder b) {
+        std::shared_ptr<Mesh> mesh = Make(kNames[slot], std::move(b.positions), std::move(b.normals),
+                                          std::move(b.uvs), std::move(b.indices), nullptr);
+        mesh->closed = type != PrimitiveType::Plane && type != PrimitiveType::Quad;
+        return mesh;
+    };
+    switch (type) {
+    case PrimitiveType::Sphere:
+    case PrimitiveType::Capsule:
+    case PrimitiveType::Cylinder: {
+        // Round shapes come in levels of detail, each a coarser version of the one before; the finest
+        // is the one handed out.
+        std::shared_ptr<const Mesh> coarser;
+        for (auto segments = kRoundSegments.rbegin(); segments != kRoundSegments.rend(); ++segments) {
+            std::shared_ptr<Mesh> mesh = make(type == PrimitiveType::Sphere    ? BuildSphere(*segments)
+                                              : type == PrimitiveType::Capsule ? BuildCapsule(*segments)
+                                                                               : BuildCylinder(*segments));
+            // The outline of n segments lies inside the circle of radius 0.5 by up to 0.5 (1 − cos(π / n)).
+            mesh->silhouetteError = 0.5f * (1.f - std::cos(kPi / static_cast<float>(*segments)));
+            mesh->coarser = std::move(coarser);
+            coarser = std::move(mesh);
         }
+        cache[slot] = std::move(coarser);
+        break;
+    }
+    case PrimitiveType::Cube:
+        cache[slot] = make(BuildCube());
+        break;
+    case PrimitiveType::Plane:
+        cache[slot] = make(BuildPlane());
+        break;
+    case PrimitiveType::Quad:
+        cache[slot] = make(BuildQuad());
+        break;
     }
     return cache[slot];
 }
@@ -220,7 +237,14 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
 std::shared_ptr<const Mesh> Mesh::Create(std::string name, std::vector<Vector3> positions,
                                          std::vector<Vector3> normals, std::vector<Vector2> uvs,
                                          std::vector<std::uint32_t> indices, std::string* error) {
-    auto fail = [&](std::string message) -> std::shared_ptr<const Mesh> {
+    return Make(std::move(name), std::move(positions), std::move(normals), std::move(uvs), std::move(indices),
+                error);
+}
+
+std::shared_ptr<Mesh> Mesh::Make(std::string name, std::vector<Vector3> positions,
+                                 std::vector<Vector3> normals, std::vector<Vector2> uvs,
+                                 std::vector<std::uint32_t> indices, std::string* error) {
+    auto fail = [&](std::string message) -> std::shared_ptr<Mesh> {
         if (error) {
             *error = "mesh '" + name + "': " + std::move(message);
         }

@@ -43,9 +43,26 @@ public:
     std::size_t VertexCount() const { return positions.size(); }
     std::size_t TriangleCount() const { return indices.size() / 3; }
     const MeshBounds& Bounds() const { return bounds; }
+    /// True for a surface without holes (the sphere, capsule, cube and cylinder): from outside only its
+    /// front faces can be seen, so a back end may cull back or front faces, also when it draws depth
+    /// for shadows. False for open sheets (the plane, the quad) and for meshes made by Create, which
+    /// are drawn two-sided wherever a back end does not know better.
+    bool Closed() const { return closed; }
+
+    /// A coarser version of the same shape with fewer segments around (the round primitives have
+    /// three, each coarser than the one before), for when the shape covers few pixels on screen or few
+    /// texels of a shadow map; null for the coarsest and for every other mesh.
+    const std::shared_ptr<const Mesh>& Coarser() const { return coarser; }
+    /// How far the outline may lie inside the true round shape, in the mesh's own units: the error of
+    /// drawing this level instead of a perfect one. 0 for shapes drawn exactly (the cube, the plane,
+    /// the quad, meshes made by Create).
+    float SilhouetteError() const { return silhouetteError; }
 
 private:
     Mesh() = default;
+    static std::shared_ptr<Mesh> Make(std::string name, std::vector<Vector3> positions,
+                                      std::vector<Vector3> normals, std::vector<Vector2> uvs,
+                                      std::vector<std::uint32_t> indices, std::string* error);
 
     std::string name;
     std::vector<Vector3> positions;
@@ -53,6 +70,9 @@ private:
     std::vector<Vector2> uvs;
     std::vector<std::uint32_t> indices;
     MeshBounds bounds;
+    bool closed = false;
+    std::shared_ptr<const Mesh> coarser;
+    float silhouetteError = 0.f;
 };
 
 } // namespace Engine

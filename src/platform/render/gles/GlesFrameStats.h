@@ -12,6 +12,10 @@ struct GlesFrameStats {
     /// Mesh renderers drawn, and the instanced batches they were grouped into.
     int meshInstances = 0;
     int batches = 0;
+    /// Triangles handed to GL: by the shadow pass (all its cascades together) and by the scene's mesh
+    /// pass. The driver shades, clips and bins each of them on the calling thread.
+    long long shadowTriangles = 0;
+    long long sceneTriangles = 0;
     /// The off-screen target: its size and the sample count GL granted.
     int targetWidth = 0;
     int targetHeight = 0;

@@ -35,15 +35,15 @@ RenderProfile ActiveProfile(Runtime& runtime) {
     return profiles.Count() > 0 ? profiles.Active() : RenderProfile{};
 }
 
-void GrowBounds(Vector3& min, Vector3& max, const Matrix4& model, const MeshBounds& bounds) {
-    const Vector3 center = Vector3(model * Vector4(bounds.center, 1.f));
-    const Vector3 e = bounds.extents;
-    const Vector3 extents{
-        std::abs(model[0][0]) * e.x + std::abs(model[1][0]) * e.y + std::abs(model[2][0]) * e.z,
-        std::abs(model[0][1]) * e.x + std::abs(model[1][1]) * e.y + std::abs(model[2][1]) * e.z,
-        std::abs(model[0][2]) * e.x + std::abs(model[1][2]) * e.y + std::abs(model[2][2]) * e.z};
-    min = glm::min(min, center - extents);
-    max = glm::max(max, center + extents);
+/// The coarsest level of detail of `mesh` whose outline strays at most `tolerance` pixels (or texels)
+/// when one unit of the mesh spans `pixelsPerUnit` of them.
+const std::shared_ptr<const Mesh>* Detail(const std::shared_ptr<const Mesh>& mesh, float pixelsPerUnit,
+                                          float tolerance) {
+    const std::shared_ptr<const Mesh>* level = &mesh;
+    while ((*level)->Coarser() && (*level)->Coarser()->SilhouetteError() * pixelsPerUnit <= tolerance) {
+        level = &(*level)->Coarser();
+    }
+    return level;
 }
 
 double ThreadCpuMilliseconds() {
@@ -117,6 +117,7 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
     , particleProgram(std::move(particle))
     , lineProgram(std::move(line))
     , ui(std::make_unique<UiPass>(owner, settings.fontFiles))
+    , settings(settings)
     , diagnosticLines(settings.diagnosticLines) {
     const ShaderProgram& p = meshProgram;
     lit = {p.Uniform("uViewProjection"), p.Uniform("uColor"),
@@ -200,38 +201,92 @@ PresentRect GlesRenderer::Presented() const {
                             runtime.Screen().Height());
 }
 
-void GlesRenderer::CollectItems(const Matrix4& view) {
+void GlesRenderer::CollectItems(const ViewInput& in) {
     opaque.clear();
     transparent.clear();
+    casters.clear();
     sceneMin = Vector3(std::numeric_limits<float>::max());
     sceneMax = Vector3(-std::numeric_limits<float>::max());
+    bool any = false;
     for (const MeshRenderer* renderer : RenderScene::Of(runtime).MeshRenderers()) {
         if (!renderer->IsDrawable()) {
             continue;
         }
         const Material* material = renderer->SharedMaterial().get();
+        const bool transparentMaterial =
+            material->Shader() == Shader::Transparent || material->Color().a < 0.999f;
+        if (transparentMaterial && material->Color().a <= 0.004f) {
+            continue; // invisible: neither drawn nor casting
+        }
         const Matrix4 model = renderer->WorldMatrix();
-        GrowBounds(sceneMin, sceneMax, model, renderer->mesh->Bounds());
-        const Vector3 center = Vector3(model * Vector4(renderer->mesh->Bounds().center, 1.f));
+        const MeshBounds box = renderer->mesh->Bounds().Transformed(model);
+        // The scene's bounds hold everything drawable, seen or not: the shadow cascades reach over them.
+        sceneMin = glm::min(sceneMin, box.Min());
+        sceneMax = glm::max(sceneMax, box.Max());
+        any = true;
+        // The largest stretch of the world matrix: how long one mesh unit can get in the world.
+        const float scale =
+            std::sqrt(std::max({Math::SqrMagnitude(Vector3(model[0])), Math::SqrMagnitude(Vector3(model[1])),
+                                Math::SqrMagnitude(Vector3(model[2]))}));
         Item item{&renderer->mesh,
                   material,
                   material->Shader() == Shader::Unlit ? kUnlitShader : kOpaqueShader,
-                  renderer->castShadows && material->Shader() != Shader::Unlit,
+                  renderer->castShadows && material->Shader() != Shader::Unlit &&
+                      (!transparentMaterial || material->Color().a >= 0.5f),
                   renderer->receiveShadows,
-                  -(view * Vector4(center, 1.f)).z,
+                  -(in.view * Vector4(box.center, 1.f)).z,
+                  scale,
+                  box,
                   model};
-        if (material->Shader() == Shader::Transparent || material->Color().a < 0.999f) {
-            if (material->Color().a > 0.004f) {
-                item.castShadows = item.castShadows && material->Color().a >= 0.5f;
-                transparent.push_back(item);
-            }
-        } else {
-            opaque.push_back(item);
+        if (item.castShadows) {
+            casters.push_back(item); // at full detail: each cascade picks its own
         }
+        if (!in.visible.Intersects(box)) {
+            continue;
+        }
+        // The detail that the pixels its nearest point can cover ask for.
+        const float nearest = std::max(item.depth - Math::Magnitude(box.extents), in.nearClip);
+        item.mesh = Detail(renderer->mesh, scale * in.pixelsAtUnitDepth / nearest, settings.detailPixels);
+        (transparentMaterial ? transparent : opaque).push_back(item);
     }
-    if (opaque.empty() && transparent.empty()) {
+    if (!any) {
         sceneMin = sceneMax = Vector3(0.f);
     }
+}
+
+void GlesRenderer::FitShadows(const Camera& camera, float aspect) {
+    shadowCascades = 0;
+    const Light* light = RenderScene::Of(runtime).MainLight();
+    const RenderProfile profile = ActiveProfile(runtime);
+    shadowMap.Ensure(profile.shadowMapResolution, profile.shadowCascadeCount);
+    if (!light || !light->shadows || light->shadowStrength <= 0.f || profile.shadowDistance <= 0.f ||
+        casters.empty()) {
+        return;
+    }
+    ShadowViewInput input;
+    const Transform& eye = camera.Transform();
+    input.cameraPosition = eye.Position();
+    input.cameraForward = eye.Forward();
+    input.cameraUp = eye.Up();
+    input.cameraRight = eye.Right();
+    input.fieldOfView = camera.fieldOfView;
+    input.aspect = aspect;
+    input.nearClip = camera.nearClip;
+    input.farClip = camera.farClip;
+    input.lightDirection = light->Transform().Forward();
+    input.shadowDistance = profile.shadowDistance;
+    input.cascades = shadowMap.Cascades();
+    input.resolution = shadowMap.Resolution();
+    input.sceneMin = sceneMin;
+    input.sceneMax = sceneMax;
+    shadowFit = ShadowCascades::Fit(input);
+    for (int c = 0; c < shadowFit.count; ++c) {
+        shadowLookup[c] = shadowFit.lookup[static_cast<std::size_t>(c)];
+        shadowTexel[c] = shadowFit.texelSize[static_cast<std::size_t>(c)];
+    }
+    shadowCascades = shadowFit.count;
+    shadowSplit = shadowFit.split;
+    shadowDistance = shadowFit.distance;
 }
 
 void GlesRenderer::BuildBatches() {
@@ -251,42 +306,63 @@ void GlesRenderer::BuildBatches() {
     // Transparent: far to near, so that blending composes; neighbours of one pair still merge.
     std::sort(transparent.begin(), transparent.end(),
               [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    // Shadow casters: by mesh only; the material does not matter for depth.
-    casters.clear();
-    for (const auto* list : {&opaque, &transparent}) {
-        for (const Item& item : *list) {
-            if (item.castShadows) {
-                casters.push_back(&item);
+    instances.clear();
+    // Appends an instance to the last batch when it shares the mesh and material, else starts a batch;
+    // says whether it started one.
+    const auto add = [&](const std::shared_ptr<const Mesh>& mesh, const Material* material, bool receives,
+                         const Matrix4& model, std::vector<Batch>& out) {
+        const GpuMesh& gpu = meshes.Get(mesh);
+        if (!out.empty() && out.back().mesh == &gpu && out.back().material == material &&
+            out.back().receiveShadows == receives &&
+            out.back().first + out.back().count == static_cast<int>(instances.size())) {
+            ++out.back().count;
+            instances.push_back(model);
+            return false;
+        }
+        out.push_back({&gpu, material, receives, static_cast<int>(instances.size()), 1});
+        instances.push_back(model);
+        return true;
+    };
+    opaqueBatches.clear();
+    transparentBatches.clear();
+    for (const Item& item : opaque) {
+        add(*item.mesh, item.material, item.receiveShadows, item.model, opaqueBatches);
+    }
+    for (const Item& item : transparent) {
+        add(*item.mesh, item.material, item.receiveShadows, item.model, transparentBatches);
+    }
+    // Each cascade draws the casters inside its light volume, which reaches back towards the light to
+    // the scene's edge: a caster out of view still throws its shadow onto what is in view.
+    for (std::size_t c = 0; c < shadowBatches.size(); ++c) {
+        shadowBatches[c].clear();
+        closedShadowBatches[c] = 0;
+        if (static_cast<int>(c) >= shadowCascades) {
+            continue;
+        }
+        const Frustum volume = Frustum::FromClip(shadowFit.viewProjection[c]);
+        const float texelsPerUnit = 1.f / std::max(shadowFit.texelSize[c], 1e-6f);
+        cascadeCasters.clear();
+        for (const Item& item : casters) {
+            if (volume.Intersects(item.worldBox)) {
+                cascadeCasters.push_back(
+                    {Detail(*item.mesh, item.scale * texelsPerUnit, settings.detailTexels), &item.model});
+            }
+        }
+        // Closed meshes first, each mesh together; the material does not matter for depth, nor does
+        // receiving shadows.
+        std::sort(cascadeCasters.begin(), cascadeCasters.end(), [](const Caster& a, const Caster& b) {
+            if ((*a.mesh)->Closed() != (*b.mesh)->Closed()) {
+                return (*a.mesh)->Closed();
+            }
+            return a.mesh->get() < b.mesh->get();
+        });
+        for (const Caster& caster : cascadeCasters) {
+            if (add(*caster.mesh, nullptr, true, *caster.model, shadowBatches[c]) &&
+                (*caster.mesh)->Closed()) {
+                ++closedShadowBatches[c];
             }
         }
     }
-    std::sort(casters.begin(), casters.end(),
-              [](const Item* a, const Item* b) { return a->mesh->get() < b->mesh->get(); });
-
-    instances.clear();
-    const auto group = [&](const auto& items, auto&& itemOf, bool useMaterial, std::vector<Batch>& out) {
-        out.clear();
-        for (const auto& element : items) {
-            const Item& item = itemOf(element);
-            const GpuMesh& gpu = meshes.Get(*item.mesh);
-            // Depth batches care neither for the material nor for receiving shadows.
-            const Material* material = useMaterial ? item.material : nullptr;
-            const bool receives = useMaterial ? item.receiveShadows : true;
-            if (!out.empty() && out.back().mesh == &gpu && out.back().material == material &&
-                out.back().receiveShadows == receives &&
-                out.back().first + out.back().count == static_cast<int>(instances.size())) {
-                ++out.back().count;
-            } else {
-                out.push_back({&gpu, material, receives, static_cast<int>(instances.size()), 1});
-            }
-            instances.push_back(item.model);
-        }
-    };
-    const auto self = [](const Item& item) -> const Item& { return item; };
-    const auto deref = [](const Item* item) -> const Item& { return *item; };
-    group(opaque, self, true, opaqueBatches);
-    group(transparent, self, true, transparentBatches);
-    group(casters, deref, false, shadowBatches);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Matrix4)),
                  instances.data(), GL_STREAM_DRAW);
@@ -302,62 +378,44 @@ void GlesRenderer::BindInstances(const GpuMesh& mesh, int first) const {
     }
 }
 
-int GlesRenderer::DrawBatch(const Batch& batch) const {
+int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles) const {
     BindInstances(*batch.mesh, batch.first);
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
+    triangles += static_cast<long long>(batch.mesh->indexCount / 3) * batch.count;
     return 1;
 }
 
-int GlesRenderer::DrawShadows(const Camera& camera, float aspect) {
-    shadowCascades = 0;
-    const Light* light = RenderScene::Of(runtime).MainLight();
-    const RenderProfile profile = ActiveProfile(runtime);
-    shadowMap.Ensure(profile.shadowMapResolution, profile.shadowCascadeCount);
-    if (!light || !light->shadows || light->shadowStrength <= 0.f || profile.shadowDistance <= 0.f ||
-        shadowBatches.empty()) {
+int GlesRenderer::DrawShadows() {
+    if (shadowCascades == 0) {
         return 0;
     }
-    ShadowViewInput input;
-    const Transform& eye = camera.Transform();
-    input.cameraPosition = eye.Position();
-    input.cameraForward = eye.Forward();
-    input.cameraUp = eye.Up();
-    input.cameraRight = eye.Right();
-    input.fieldOfView = camera.fieldOfView;
-    input.aspect = aspect;
-    input.nearClip = camera.nearClip;
-    input.farClip = camera.farClip;
-    input.lightDirection = light->Transform().Forward();
-    input.shadowDistance = profile.shadowDistance;
-    input.cascades = shadowMap.Cascades();
-    input.resolution = shadowMap.Resolution();
-    input.sceneMin = sceneMin;
-    input.sceneMax = sceneMax;
-    const ShadowCascades fit = ShadowCascades::Fit(input);
-
     depthProgram.Use();
     const GLint viewProjection = depthProgram.Uniform("uViewProjection");
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE); // planes and quads cast from both sides
+    // The light's view is a rigid turn of the world (no mirror, unlike the camera's), so faces towards
+    // the light wind counter-clockwise in it. A closed mesh needs only those: its nearest surface along
+    // every light ray faces the light. Planes and quads cast from both sides.
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.f);
     int calls = 0;
-    for (int c = 0; c < fit.count; ++c) {
+    for (int c = 0; c < shadowCascades; ++c) {
+        const auto cascade = static_cast<std::size_t>(c);
         shadowMap.BeginCascade(c);
-        glUniformMatrix4fv(viewProjection, 1, GL_FALSE,
-                           glm::value_ptr(fit.viewProjection[static_cast<std::size_t>(c)]));
-        for (const Batch& batch : shadowBatches) {
-            calls += DrawBatch(batch);
+        glUniformMatrix4fv(viewProjection, 1, GL_FALSE, glm::value_ptr(shadowFit.viewProjection[cascade]));
+        glEnable(GL_CULL_FACE);
+        for (std::size_t i = 0; i < shadowBatches[cascade].size(); ++i) {
+            if (static_cast<int>(i) == closedShadowBatches[cascade]) {
+                glDisable(GL_CULL_FACE);
+            }
+            calls += DrawBatch(shadowBatches[cascade][i], frameStats.shadowTriangles);
         }
-        shadowLookup[c] = fit.lookup[static_cast<std::size_t>(c)];
-        shadowTexel[c] = fit.texelSize[static_cast<std::size_t>(c)];
     }
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    shadowCascades = fit.count;
-    shadowSplit = fit.split;
-    shadowDistance = fit.distance;
     return calls;
 }
 
@@ -405,7 +463,7 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
             glUniform3f(lit.emission, emission.x, emission.y, emission.z);
             glUniform1i(lit.lit, material.Shader() == Shader::Unlit ? 0 : 1);
             glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
-            calls += DrawBatch(batch);
+            calls += DrawBatch(batch, frameStats.sceneTriangles);
         }
         return calls;
     };
@@ -501,6 +559,7 @@ void GlesRenderer::Render() {
         return;
     }
     GlesFrameStats stats;
+    frameStats.shadowTriangles = frameStats.sceneTriangles = 0;
     const Screen& screen = runtime.Screen();
     const RenderProfile profile = ActiveProfile(runtime);
     target.Ensure(screen.Width(), screen.Height(), profile.antiAliasing);
@@ -512,9 +571,14 @@ void GlesRenderer::Render() {
     if (camera) {
         const Matrix4 view = camera->ViewMatrix();
         viewProjection = camera->ProjectionMatrix(aspect) * view;
-        CollectItems(view);
+        const float tanHalf =
+            std::tan(std::clamp(camera->fieldOfView, 0.01f, 179.f) * Math::kDegToRad * 0.5f);
+        CollectItems({view, Frustum::FromClip(viewProjection),
+                      static_cast<float>(target.Height()) * 0.5f / tanHalf,
+                      std::max(camera->nearClip, 1e-5f)});
+        FitShadows(*camera, aspect);
         BuildBatches();
-        stats.shadowDrawCalls = DrawShadows(*camera, aspect);
+        stats.shadowDrawCalls = DrawShadows();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target.DrawFramebuffer());
     glViewport(0, 0, target.Width(), target.Height());
@@ -536,8 +600,11 @@ void GlesRenderer::Render() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, DrawableWidth(), DrawableHeight());
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Only the bars need clearing: the image covers the rest, and the UI draws without depth.
+    if (rect.x > 0 || rect.y > 0 || rect.width < DrawableWidth() || rect.height < DrawableHeight()) {
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height);
     stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
@@ -556,6 +623,8 @@ void GlesRenderer::Render() {
     stats.cpuMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     stats.threadCpuMilliseconds = ThreadCpuMilliseconds() - threadStarted;
+    stats.shadowTriangles = frameStats.shadowTriangles;
+    stats.sceneTriangles = frameStats.sceneTriangles;
     frameStats = stats;
 }
 

@@ -2,17 +2,21 @@
 
 #include "platform/core/Result.h"
 #include "platform/math/Math.h"
+#include "platform/render/MeshBounds.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/gles/Frustum.h"
 #include "platform/render/gles/GlesFrameStats.h"
 #include "platform/render/gles/MeshCache.h"
 #include "platform/render/gles/PixelImage.h"
 #include "platform/render/gles/PresentPass.h"
 #include "platform/render/gles/RenderTarget.h"
 #include "platform/render/gles/ShaderProgram.h"
+#include "platform/render/gles/ShadowCascades.h"
 #include "platform/render/gles/ShadowMap.h"
 
 #include <GLES3/gl3.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +38,11 @@ struct GlesRendererSettings {
                                        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
     /// Draw the scene's diagnostic lines. They stay in the scene model either way.
     bool diagnosticLines = true;
+    /// How far, in pixels of the scene's target, a round mesh's outline may stray from the true shape
+    /// before a finer level of detail is drawn (see Mesh::Coarser).
+    float detailPixels = 1.f;
+    /// The same for the shadow map, in its texels; its filtered edges hide more.
+    float detailTexels = 1.f;
 };
 
 /// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
@@ -104,7 +113,22 @@ private:
         bool castShadows;
         bool receiveShadows;
         float depth;
+        float scale; // the longest a mesh unit gets in the world
+        MeshBounds worldBox;
         Matrix4 model;
+    };
+    /// What the gathering of mesh renderers needs to know about the view.
+    struct ViewInput {
+        Matrix4 view;
+        Frustum visible;
+        /// Pixels one world unit covers at depth 1.
+        float pixelsAtUnitDepth;
+        float nearClip;
+    };
+    /// A shadow caster of one cascade, at the level of detail the cascade's texels ask for.
+    struct Caster {
+        const std::shared_ptr<const Mesh>* mesh;
+        const Matrix4* model;
     };
     struct Batch {
         const GpuMesh* mesh;
@@ -122,14 +146,18 @@ private:
     GlesRenderer(Runtime& runtime, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
                  ShaderProgram line, const GlesRendererSettings& settings);
 
-    void CollectItems(const Matrix4& view);
+    /// Gathers the drawable mesh renderers: those in view, at the detail their size on screen asks for,
+    /// and every shadow caster.
+    void CollectItems(const ViewInput& view);
+    void FitShadows(const Camera& camera, float aspect);
     void BuildBatches();
-    int DrawShadows(const Camera& camera, float aspect);
+    int DrawShadows();
     int DrawMeshes(const Matrix4& viewProjection, const Camera& camera);
     int DrawParticles(const Matrix4& viewProjection, const Camera& camera);
     int DrawLines(const Matrix4& viewProjection);
     void BindInstances(const GpuMesh& mesh, int first) const;
-    int DrawBatch(const Batch& batch) const;
+    /// Draws one batch and counts its triangles into `triangles`.
+    int DrawBatch(const Batch& batch, long long& triangles) const;
     PixelImage Read(GLuint framebuffer, int x, int y, int width, int height) const;
 
     Runtime& runtime;
@@ -151,23 +179,30 @@ private:
     int drawableWidth = 0;
     int drawableHeight = 0;
     // Reused every frame so that a steady frame does not allocate.
+    // Items in view, and every shadow caster whether in view or not.
     std::vector<Item> opaque;
     std::vector<Item> transparent;
-    std::vector<const Item*> casters;
+    std::vector<Item> casters;
     std::vector<Batch> opaqueBatches;
     std::vector<Batch> transparentBatches;
-    std::vector<Batch> shadowBatches;
+    // Per cascade, the casters inside its light volume: closed meshes first (drawn with back faces
+    // culled), then open ones (two-sided).
+    std::array<std::vector<Batch>, 2> shadowBatches;
+    std::array<int, 2> closedShadowBatches{};
+    std::vector<Caster> cascadeCasters;
     std::vector<Matrix4> instances;
     std::vector<float> particleVertices;
     std::vector<float> lineVertices;
     Vector3 sceneMin{0.f, 0.f, 0.f};
     Vector3 sceneMax{0.f, 0.f, 0.f};
     // Shadow set-up of the frame, read by the mesh pass.
+    ShadowCascades shadowFit;
     int shadowCascades = 0;
     float shadowSplit = 0.f;
     float shadowDistance = 0.f;
     Matrix4 shadowLookup[2]{};
     float shadowTexel[2]{};
+    GlesRendererSettings settings;
     GlesFrameStats frameStats;
     long long frames = 0;
     bool diagnosticLines = true;
