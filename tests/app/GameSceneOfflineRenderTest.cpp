@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "GameScenePictureFixture.h"
 #include "render_gles/GlesTestSupport.h"
 #include "support/TestRuntime.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 using Engine::Gles::PixelImage;
 
-constexpr int kWidth = 216;
-constexpr int kHeight = 480;
+using GameScenePictures::kHeight;
+using GameScenePictures::kWidth;
 
 /// A pixel rectangle of the window picture (rows counted from the top).
 struct PixelRect {
@@ -40,32 +41,25 @@ struct PixelRect {
     int y1 = 0;
 };
 
-class GameSceneOfflineRenderTest : public ::testing::Test {
+class GameSceneOfflineRenderTest : public ::testing::Test, protected GameScenePictures::Fixture {
 protected:
     void SetUp() override {
         if (!GlesTest::OffscreenContext::Get().Ready()) {
             GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
                          << GlesTest::OffscreenContext::Get().Reason();
         }
-        Engine::RuntimeSettings settings;
-        settings.display = {kWidth, kHeight, 160.f, {60, 1}};
-        settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
+        Engine::RuntimeSettings settings = PictureSettings();
         settings.systemLanguage = Engine::SystemLanguage::Japanese;
-        runtime = std::make_unique<Testing::TestRuntime>(settings);
-        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
-        ASSERT_TRUE(created) << created.ErrorMessage();
-        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
-        renderer->SetDrawableSize(kWidth, kHeight);
+        OpenRenderer(settings);
         // What --offline installs: the device reports no network.
         Sdk::ReachabilitySettings reachability;
         reachability.offline = true;
         runtime->Runtime().AddSystem<Sdk::Reachability>(runtime->Runtime(), reachability);
-        App::RegisterGameTemplates(runtime->Runtime());
         App::GameSceneSettings scene;
         scene.autopilot = true;
         // A second offline is more than tolerated.
         scene.noConnectionToleranceSeconds = 0;
-        game = App::BuildGameScene(runtime->Runtime(), scene);
+        BuildScene(scene);
         // The level is only the way to the window: small shadow maps keep llvmpipe's frames short.
         Engine::RenderProfiles& profiles = runtime->Runtime().RenderProfiles();
         for (int i = 0; i < profiles.Count(); ++i) {
@@ -94,9 +88,6 @@ protected:
                 clampY(static_cast<float>(kHeight) - bottom)};
     }
 
-    std::unique_ptr<Testing::TestRuntime> runtime;
-    Engine::Gles::GlesRenderer* renderer = nullptr;
-    App::GameScene game;
     Quelt::NoConnectionWindow* window = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "GameScenePictureFixture.h"
 #include "render_gles/GlesTestSupport.h"
 #include "support/TestRuntime.h"
 
@@ -29,39 +30,20 @@ namespace {
 
 using Engine::Gles::PixelImage;
 
-constexpr int kWidth = 216;
-constexpr int kHeight = 480;
+using GameScenePictures::kHeight;
+using GameScenePictures::kWidth;
 
-class GameSceneRenderTest : public ::testing::Test {
+class GameSceneRenderTest : public ::testing::Test, protected GameScenePictures::Fixture {
 protected:
     void SetUp() override {
         if (!GlesTest::OffscreenContext::Get().Ready()) {
             GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
                          << GlesTest::OffscreenContext::Get().Reason();
         }
-        Engine::RuntimeSettings settings;
-        settings.display = {kWidth, kHeight, 160.f, {60, 1}};
-        settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
-        runtime = std::make_unique<Testing::TestRuntime>(settings);
-        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
-        ASSERT_TRUE(created) << created.ErrorMessage();
-        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
-        renderer->SetDrawableSize(kWidth, kHeight);
-        App::RegisterGameTemplates(runtime->Runtime());
+        OpenRenderer(PictureSettings());
         App::GameSceneSettings scene;
         scene.autopilot = true;
-        game = App::BuildGameScene(runtime->Runtime(), scene);
-    }
-
-    /// Steps frames until `done` holds (true) or the frame budget is spent (false).
-    bool StepUntil(const std::function<bool()>& done, int budget = 3000) {
-        for (int i = 0; i < budget; ++i) {
-            runtime->Step(1.0 / 60.0);
-            if (done()) {
-                return true;
-            }
-        }
-        return false;
+        BuildScene(scene);
     }
 
     Player* FindPlayer() { return runtime->Scene().FindObjectOfType<Player>(); }
@@ -97,10 +79,6 @@ protected:
         std::filesystem::create_directories(folder);
         (void)image.WritePng((folder / (name + ".png")).string());
     }
-
-    std::unique_ptr<Testing::TestRuntime> runtime;
-    Engine::Gles::GlesRenderer* renderer = nullptr;
-    App::GameScene game;
 };
 
 TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {

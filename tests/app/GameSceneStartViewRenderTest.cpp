@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScenePictureFixture.h"
 #include "render_gles/GlesTestSupport.h"
 #include "support/TestRuntime.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 using Engine::Gles::PixelImage;
 
-constexpr int kWidth = 216;
-constexpr int kHeight = 480;
+using GameScenePictures::kHeight;
+using GameScenePictures::kWidth;
 constexpr const char* kLevelNames[] = {"Bed", "Sofa", "Desk", "Rug", "Lounger"};
 
 struct StartFrame {
@@ -62,23 +63,16 @@ std::vector<StartFrame> StartFrames() {
     return frames;
 }
 
-class GameSceneStartViewRenderTest : public ::testing::TestWithParam<StartFrame> {
+class GameSceneStartViewRenderTest : public ::testing::TestWithParam<StartFrame>,
+                                     protected GameScenePictures::Fixture {
 protected:
     void SetUp() override {
         if (!GlesTest::OffscreenContext::Get().Ready()) {
             GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
                          << GlesTest::OffscreenContext::Get().Reason();
         }
-        Engine::RuntimeSettings settings;
-        settings.display = {kWidth, kHeight, 160.f, {60, 1}};
-        settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
-        runtime = std::make_unique<Testing::TestRuntime>(settings);
-        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
-        ASSERT_TRUE(created) << created.ErrorMessage();
-        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
-        renderer->SetDrawableSize(kWidth, kHeight);
-        App::RegisterGameTemplates(runtime->Runtime());
-        game = App::BuildGameScene(runtime->Runtime(), {});
+        OpenRenderer(PictureSettings());
+        BuildScene({});
     }
 
     /// Plays the levels named `names`, in this order, with the stick left alone.
@@ -164,10 +158,6 @@ protected:
         std::filesystem::create_directories(folder);
         (void)image.WritePng((folder / (name + ".png")).string());
     }
-
-    std::unique_ptr<Testing::TestRuntime> runtime;
-    Engine::Gles::GlesRenderer* renderer = nullptr;
-    App::GameScene game;
 };
 
 TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoom) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "GameScenePictureFixture.h"
 #include "render_gles/GlesTestSupport.h"
 #include "support/TestRuntime.h"
 
@@ -30,8 +31,8 @@ namespace {
 
 using Engine::Gles::PixelImage;
 
-constexpr int kWidth = 216;
-constexpr int kHeight = 480;
+using GameScenePictures::kHeight;
+using GameScenePictures::kWidth;
 
 /// A pixel rectangle of the window picture (rows counted from the top).
 struct PixelRect {
@@ -42,34 +43,15 @@ struct PixelRect {
     int Area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
 };
 
-class GameSceneUiRenderTest : public ::testing::Test {
+class GameSceneUiRenderTest : public ::testing::Test, protected GameScenePictures::Fixture {
 protected:
     void SetUp() override {
         if (!GlesTest::OffscreenContext::Get().Ready()) {
             GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
                          << GlesTest::OffscreenContext::Get().Reason();
         }
-        Engine::RuntimeSettings settings;
-        settings.display = {kWidth, kHeight, 160.f, {60, 1}};
-        settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
-        runtime = std::make_unique<Testing::TestRuntime>(settings);
-        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
-        ASSERT_TRUE(created) << created.ErrorMessage();
-        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
-        renderer->SetDrawableSize(kWidth, kHeight);
-        App::RegisterGameTemplates(runtime->Runtime());
-        game = App::BuildGameScene(runtime->Runtime(), {}); // the player steers: no autopilot
-    }
-
-    /// Steps frames until `done` holds (true) or the frame budget is spent (false).
-    bool StepUntil(const std::function<bool()>& done, int budget = 300) {
-        for (int i = 0; i < budget; ++i) {
-            runtime->Step(1.0 / 60.0);
-            if (done()) {
-                return true;
-            }
-        }
-        return false;
+        OpenRenderer(PictureSettings());
+        BuildScene({}); // the player steers: no autopilot
     }
 
     /// Where a canvas element lies in the window picture: the canvas works in pixels of the render
@@ -111,17 +93,13 @@ protected:
         std::filesystem::create_directories(folder);
         (void)image.WritePng((folder / (name + ".png")).string());
     }
-
-    std::unique_ptr<Testing::TestRuntime> runtime;
-    Engine::Gles::GlesRenderer* renderer = nullptr;
-    App::GameScene game;
 };
 
 TEST_F(GameSceneUiRenderTest, TheSwipeFingerShowsWhenTheLevelStartsAndIsGoneAfterTheFirstPress) {
     ASSERT_NE(game.swipeHint, nullptr);
     Quelt::HyperCasual::Instruction* hint = game.swipeHint->instruction.Get();
     ASSERT_NE(hint, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return hint->Visible(); })) << "no hint when the level starts";
+    ASSERT_TRUE(StepUntil([&] { return hint->Visible(); }, 300)) << "no hint when the level starts";
     runtime->Step(1.0 / 60.0); // early in the first stroke, the finger nearly opaque
 
     Engine::Image* finger = hint->fingerImage.Get();
