@@ -14,8 +14,9 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-/// Segments around the round primitives, from the finest level of detail to the coarsest.
-constexpr std::array<int, 4> kRoundSegments{24, 16, 10, 6};
+/// Segments around the round primitives, from the finest level of detail to the coarsest: multiples of
+/// four, so that every level reaches out to the shape's full width along X and Z.
+constexpr std::array<int, 4> kRoundSegments{24, 16, 12, 8};
 
 /// Collects vertices and triangles; each triangle is wound so that its cross product points along
 /// the outward direction given for it.
@@ -183,6 +184,28 @@ Builder BuildQuad() {
 
 } // namespace
 
+float Mesh::OutlineError(const Mesh& mesh, float halfLength) {
+    // The round surface lies 0.5 from its core: the centre, or the axis between y = ±halfLength. An
+    // edge between two points of the surface cuts inside it, most at its middle; that is where an
+    // outline made of edges strays furthest.
+    const auto depth = [&](const Vector3& p) {
+        const Vector3 core{0.f, std::clamp(p.y, -halfLength, halfLength), 0.f};
+        return 0.5f - Math::Magnitude(p - core);
+    };
+    float worst = 0.f;
+    const auto& p = mesh.positions;
+    for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vector3& a = p[mesh.indices[i + k]];
+            const Vector3& b = p[mesh.indices[i + (k + 1) % 3]];
+            if (std::abs(depth(a)) < 1e-5f && std::abs(depth(b)) < 1e-5f) {
+                worst = std::max(worst, depth((a + b) * 0.5f));
+            }
+        }
+    }
+    return worst;
+}
+
 std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
     // Built once per process and shared by every runtime: the meshes are immutable.
     static std::mutex mutex;
@@ -213,8 +236,9 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
             std::shared_ptr<Mesh> mesh = make(type == PrimitiveType::Sphere    ? BuildSphere(*segments)
                                               : type == PrimitiveType::Capsule ? BuildCapsule(*segments)
                                                                                : BuildCylinder(*segments));
-            // The outline of n segments lies inside the circle of radius 0.5 by up to 0.5 (1 − cos(π / n)).
-            mesh->silhouetteError = 0.5f * (1.f - std::cos(kPi / static_cast<float>(*segments)));
+            mesh->silhouetteError = OutlineError(*mesh, type == PrimitiveType::Sphere    ? 0.f
+                                                        : type == PrimitiveType::Capsule ? 0.5f
+                                                                                         : 1.f);
             mesh->coarser = std::move(coarser);
             coarser = std::move(mesh);
         }

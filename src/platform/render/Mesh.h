@@ -53,13 +53,17 @@ public:
     /// three, each coarser than the one before), for when the shape covers few pixels on screen or few
     /// texels of a shadow map; null for the coarsest and for every other mesh.
     const std::shared_ptr<const Mesh>& Coarser() const { return coarser; }
-    /// How far the outline may lie inside the true round shape, in the mesh's own units: the error of
-    /// drawing this level instead of a perfect one. 0 for shapes drawn exactly (the cube, the plane,
-    /// the quad, meshes made by Create).
+    /// How far the outline may lie inside the true round shape, in the mesh's own units: the deepest
+    /// that any edge between two points of the surface cuts inside it (at its middle), the error of
+    /// drawing this level instead of a perfect shape. 0 for shapes drawn exactly (the cube, the
+    /// plane, the quad, meshes made by Create).
     float SilhouetteError() const { return silhouetteError; }
 
 private:
     Mesh() = default;
+    /// SilhouetteError of a round mesh whose surface lies 0.5 from the centre or from the axis
+    /// between y = ±halfLength.
+    static float OutlineError(const Mesh& mesh, float halfLength);
     static std::shared_ptr<Mesh> Make(std::string name, std::vector<Vector3> positions,
                                       std::vector<Vector3> normals, std::vector<Vector2> uvs,
                                       std::vector<std::uint32_t> indices, std::string* error);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,6 +94,115 @@ TEST(Mesh, CreateRefusesBrokenGeometryWithAReason) {
     EXPECT_EQ(good->Normals()[0], (Vector3{0, 0, 1}));
     EXPECT_EQ(good->Bounds().Min(), (Vector3{0, 0, 0}));
     EXPECT_EQ(good->Bounds().Max(), (Vector3{2, 4, 0}));
+    EXPECT_FALSE(good->Closed()) << "a mesh from arrays is drawn two-sided";
+    EXPECT_FALSE(good->Coarser());
+    EXPECT_EQ(good->SilhouetteError(), 0.f);
+}
+
+/// Every level of detail of a primitive, finest first.
+std::vector<std::shared_ptr<const Mesh>> Levels(PrimitiveType type) {
+    std::vector<std::shared_ptr<const Mesh>> levels{Mesh::Primitive(type)};
+    while (levels.back()->Coarser()) {
+        levels.push_back(levels.back()->Coarser());
+    }
+    return levels;
+}
+
+/// How far a point lies inside a round primitive's true surface: 0.5 from its centre (sphere) or from
+/// the axis between y = ±halfLength.
+float Depth(const Vector3& p, float halfLength) {
+    return 0.5f - Engine::Math::Magnitude(p - Vector3{0.f, std::clamp(p.y, -halfLength, halfLength), 0.f});
+}
+
+struct RoundCase {
+    const char* name;
+    PrimitiveType type;
+    float halfLength;
+};
+
+const RoundCase kRound[] = {
+    {"sphere", PrimitiveType::Sphere, 0.f},
+    {"capsule", PrimitiveType::Capsule, 0.5f},
+    {"cylinder", PrimitiveType::Cylinder, 1.f},
+};
+
+TEST(Mesh, RoundPrimitivesComeCoarserStepByStepInTheSameSize) {
+    for (const RoundCase& c : kRound) {
+        const auto levels = Levels(c.type);
+        ASSERT_EQ(levels.size(), 4u) << c.name;
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            EXPECT_LT(levels[i]->TriangleCount(), levels[i - 1]->TriangleCount()) << c.name << " level " << i;
+            EXPECT_GT(levels[i]->SilhouetteError(), levels[i - 1]->SilhouetteError())
+                << c.name << " level " << i;
+            EXPECT_TRUE(levels[i]->Closed()) << c.name << " level " << i;
+            const Vector3 size = levels[i]->Bounds().Size() - levels[0]->Bounds().Size();
+            EXPECT_LT(Engine::Math::Magnitude(size), 1e-4f) << c.name << " level " << i;
+        }
+        // Close up, the finest strays less than 2 % of the radius.
+        EXPECT_LT(levels.front()->SilhouetteError(), 0.01f) << c.name;
+    }
+    for (const PrimitiveType exact : {PrimitiveType::Cube, PrimitiveType::Plane, PrimitiveType::Quad}) {
+        EXPECT_FALSE(Mesh::Primitive(exact)->Coarser());
+        EXPECT_EQ(Mesh::Primitive(exact)->SilhouetteError(), 0.f);
+    }
+}
+
+TEST(Mesh, NoEdgeOfARoundLevelCutsDeeperThanItsSilhouetteError) {
+    for (const RoundCase& c : kRound) {
+        for (const auto& level : Levels(c.type)) {
+            const auto& p = level->Positions();
+            const auto& idx = level->Indices();
+            float deepest = 0.f;
+            for (std::size_t i = 0; i < idx.size(); i += 3) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const Vector3 a = p[idx[i + k]];
+                    const Vector3 b = p[idx[i + (k + 1) % 3]];
+                    // Only edges over the curved surface (not a flat cap's spokes).
+                    if (std::abs(Depth(a, c.halfLength)) > 1e-5f ||
+                        std::abs(Depth(b, c.halfLength)) > 1e-5f) {
+                        continue;
+                    }
+                    for (const float t : {0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f}) {
+                        deepest = std::max(deepest, Depth(a + (b - a) * t, c.halfLength));
+                    }
+                }
+            }
+            EXPECT_LE(deepest, level->SilhouetteError() + 1e-6f) << c.name << " " << level->TriangleCount();
+            EXPECT_GT(deepest, level->SilhouetteError() * 0.95f) << c.name << " " << level->TriangleCount();
+        }
+    }
+}
+
+TEST(Mesh, ClosedPrimitivesLeaveNoEdgeOpen) {
+    // Welded by position (seams repeat vertices), every edge of a closed surface is walked once each
+    // way by the triangles on its two sides; an open sheet has edges walked once.
+    const auto openEdges = [](const Mesh& mesh) {
+        std::map<std::tuple<long, long, long>, int> ids;
+        const auto id = [&](const Vector3& v) {
+            const auto key =
+                std::tuple{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
+            return ids.emplace(key, static_cast<int>(ids.size())).first->second;
+        };
+        std::map<std::pair<int, int>, int> walked;
+        const auto& idx = mesh.Indices();
+        for (std::size_t i = 0; i < idx.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                ++walked[{id(mesh.Positions()[idx[i + k]]), id(mesh.Positions()[idx[i + (k + 1) % 3]])}];
+            }
+        }
+        int open = 0;
+        for (const auto& [edge, count] : walked) {
+            open += walked.count({edge.second, edge.first}) ? 0 : count;
+        }
+        return open;
+    };
+    for (const PrimitiveCase& c : kPrimitives) {
+        for (const auto& level : Levels(c.type)) {
+            EXPECT_EQ(level->Closed(), openEdges(*level) == 0) << c.name << " " << level->TriangleCount();
+        }
+    }
+    EXPECT_TRUE(Mesh::Primitive(PrimitiveType::Sphere)->Closed());
+    EXPECT_FALSE(Mesh::Primitive(PrimitiveType::Plane)->Closed());
 }
 
 } // namespace

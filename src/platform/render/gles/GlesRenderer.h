@@ -39,10 +39,11 @@ struct GlesRendererSettings {
     /// Draw the scene's diagnostic lines. They stay in the scene model either way.
     bool diagnosticLines = true;
     /// How far, in pixels of the scene's target, a round mesh's outline may stray from the true shape
-    /// before a finer level of detail is drawn (see Mesh::Coarser).
-    float detailPixels = 1.f;
-    /// The same for the shadow map, in its texels; its filtered edges hide more.
-    float detailTexels = 1.f;
+    /// before a finer level of detail is drawn (see Mesh::Coarser): 2 pixels are an eighth of a
+    /// millimetre on a phone's screen.
+    float detailPixels = 2.f;
+    /// The same for the shadow map, in its texels, whose filtered edges hide more.
+    float detailTexels = 2.f;
 };
 
 /// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
