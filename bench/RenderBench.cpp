@@ -112,9 +112,8 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
 }
 
 /// The game scene as the window runs it, with the autopilot playing the first level from a fresh
-/// store, stepped to a chosen frame of that level (counted from the frame the level appeared: the
-/// start-up before it waits on work that finishes in wall time). It only moves forward: a benchmark
-/// that asks for an earlier frame gets a new game.
+/// store, stepped to a chosen frame of that level (counted from the frame the level appeared). It only
+/// moves forward: a benchmark that asks for an earlier frame gets a new game.
 struct GameLevel {
     std::unique_ptr<Engine::Runtime> runtime;
     Engine::Gles::GlesRenderer* renderer = nullptr;

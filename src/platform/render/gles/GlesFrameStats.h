@@ -9,7 +9,8 @@ struct GlesFrameStats {
     int shadowDrawCalls = 0;
     int sceneDrawCalls = 0;
     int uiDrawCalls = 0;
-    /// Mesh renderers drawn, and the instanced batches they were grouped into.
+    /// Mesh renderers drawn in the scene (those in the camera's view), and the instanced batches they
+    /// were grouped into.
     int meshInstances = 0;
     int batches = 0;
     /// Triangles handed to GL: by the shadow pass (all its cascades together) and by the scene's mesh

@@ -58,12 +58,14 @@ struct PresentRect {
 };
 
 /// The OpenGL ES 3.0 back end. Each frame, in the Render phase: a shadow map of the main light from the
-/// active render profile (its resolution, one or two cascades, its shadow distance); the scene from the
-/// main camera into an off-screen target of the screen's render resolution (Screen().Width() ×
-/// Height(), as SetResolution chose) with the profile's MSAA samples, meshes sorted by shader, material
-/// and mesh and drawn instanced; particles as camera-facing quads; diagnostic lines; then the target
-/// scaled into the window and the UI canvases drawn over it at window resolution. The host swaps
-/// buffers afterwards.
+/// active render profile (its resolution, one or two cascades, its shadow distance), each cascade
+/// drawing the casters inside its light volume; the scene from the main camera into an off-screen
+/// target of the screen's render resolution (Screen().Width() × Height(), as SetResolution chose) with
+/// the profile's MSAA samples, the meshes in view sorted by shader, material and mesh and drawn
+/// instanced; particles as camera-facing quads; diagnostic lines; then the target scaled into the
+/// window and the UI canvases drawn over it at window resolution. The host swaps buffers afterwards.
+/// Round meshes are drawn at the level of detail (Mesh::Coarser) that their size on screen, or in a
+/// shadow cascade's texels, asks for: the settings' detailPixels and detailTexels.
 ///
 /// Needs a current GL ES 3 context for its whole life (created after, destroyed before the context).
 class GlesRenderer final : public Renderer {
