@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "GlesTestSupport.h"
 #include "RenderScenes.h"
@@ -241,6 +242,36 @@ TEST_F(GlesRendererCullingTest, ShadowCastersUseTheDetailTheShadowMapsTexelsAskF
     const int shadowed = Luminance(ScenePixelAt(image, camera, {0.3f, 0.f, 0.2f}));
     const int lit = Luminance(ScenePixelAt(image, camera, {1.f, 0.f, -0.2f}));
     EXPECT_LT(shadowed * 4, lit * 3) << "shadowed " << shadowed << " lit " << lit;
+}
+
+TEST_F(GlesRendererCullingTest, ASecondCascadeIsDrawnOnlyWhenTheSceneReachesBeyondItsSplit) {
+    // Two cascades over 200 m split at about 33 m in view depth; the cube on its plane lies within 14 m.
+    Engine::RenderProfile profile;
+    profile.shadowCascadeCount = 2;
+    profile.shadowDistance = 256.f;
+    runtime->Runtime().RenderProfiles().SetProfiles({profile});
+    const auto scene = RenderScenes::BuildCubeOnPlane(runtime->Runtime());
+    const auto shadowedAndLit = [&] {
+        const PixelImage image = renderer->ReadScenePixels();
+        return std::pair{Luminance(ScenePixelAt(image, *scene.camera, {0.85f, 0.f, 0.3f})),
+                         Luminance(ScenePixelAt(image, *scene.camera, {-1.2f, 0.f, -1.5f}))};
+    };
+    Frame();
+    EXPECT_EQ(renderer->FrameStats().cascades, 1);
+    EXPECT_EQ(renderer->FrameStats().shadowDrawCalls, 2); // the plane and the cube, once
+    const auto [shadowed, lit] = shadowedAndLit();
+    EXPECT_LT(shadowed * 4, lit * 3) << "shadowed " << shadowed << " lit " << lit;
+
+    // A tower far down the view gives the second cascade something to shade.
+    auto& tower = runtime->Create("Tower");
+    tower.Transform().SetPosition({0.f, 2.f, 60.f});
+    tower.Transform().SetLocalScale({2.f, 4.f, 2.f});
+    Engine::MeshRenderer::AddPrimitive(tower, Engine::PrimitiveType::Cube,
+                                       Engine::Material::Create("Grey", {0.6f, 0.6f, 0.6f, 1.f}));
+    Frame();
+    EXPECT_EQ(renderer->FrameStats().cascades, 2);
+    const auto [shadowedNear, litNear] = shadowedAndLit();
+    EXPECT_LT(shadowedNear * 4, litNear * 3) << "shadowed " << shadowedNear << " lit " << litNear;
 }
 
 TEST_F(GlesRendererCullingTest, TheBarsBesideTheImageAreClearedEveryFrame) {

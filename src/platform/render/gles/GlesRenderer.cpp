@@ -280,6 +280,19 @@ void GlesRenderer::FitShadows(const Camera& camera, float aspect) {
     input.sceneMin = sceneMin;
     input.sceneMax = sceneMax;
     shadowFit = ShadowCascades::Fit(input);
+    // The second cascade shades only what lies beyond the split (in view depth, as the mesh shader
+    // measures it); when the whole scene lies before it, no pixel would read it.
+    if (shadowFit.count > 1) {
+        float farthest = -std::numeric_limits<float>::max();
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{corner & 1 ? sceneMax.x : sceneMin.x, corner & 2 ? sceneMax.y : sceneMin.y,
+                            corner & 4 ? sceneMax.z : sceneMin.z};
+            farthest = std::max(farthest, Math::Dot(p - input.cameraPosition, input.cameraForward));
+        }
+        if (farthest <= shadowFit.split) {
+            shadowFit.count = 1;
+        }
+    }
     for (int c = 0; c < shadowFit.count; ++c) {
         shadowLookup[c] = shadowFit.lookup[static_cast<std::size_t>(c)];
         shadowTexel[c] = shadowFit.texelSize[static_cast<std::size_t>(c)];
