@@ -17,7 +17,9 @@ class SceneObject;
 /// Builds the human enemy: a ragdoll of one rigid body per BodyPart (capsules and boxes), each with
 /// a solid collider, a slightly larger trigger collider for the mosquito's clinging, an EnemyPart with
 /// its axis object at the part's far end, and (all but the hips) a CharacterJoint to its parent part
-/// guarded by a RagdollJoint with the HP of the level data. The bodies rest under gravity.
+/// guarded by a RagdollJoint with the HP of the level data. The bodies rest under gravity. What is seen
+/// is one skin over them all (HumanBodyMesh, on a "Body" object), bent by the parts; a runtime whose
+/// renderer draws no meshes gets no skin.
 ///
 /// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
 /// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
@@ -33,6 +35,7 @@ public:
         std::shared_ptr<Engine::Material> trousers;
         std::shared_ptr<Engine::Material> hair;
         std::shared_ptr<Engine::Material> eyes;
+        std::shared_ptr<Engine::Material> mouth;
 
         static Materials Create(const LevelData::Human& human);
     };
@@ -84,6 +87,9 @@ public:
         Engine::Quaternion rotation{1.f, 0.f, 0.f, 0.f};
     };
     static std::array<PartPose, kBodyPartCount> Pose(const LevelData::Human& human);
+    /// The pose of `part` in the T-pose, in the body's own space (origin at the hips' centre, +Y up,
+    /// +Z the body's front, +X its right): the space the body's skin mesh is made in.
+    static PartPose RestPose(BodyPart part);
 
     /// Builds the human under `parent` (inactive until the level is activated).
     static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,

@@ -2,7 +2,9 @@
 // pictured where the bite starts, where it ends and after the level is complete.
 
 #include "app/GameScene.h"
+#include "game/BodyPart.h"
 #include "game/CommonUIManager.h"
+#include "game/HumanRecipe.h"
 #include "game/LevelComplete.h"
 #include "game/Main.h"
 #include "game/Player.h"
@@ -48,28 +50,37 @@ protected:
 
     Player* FindPlayer() { return runtime->Scene().FindObjectOfType<Player>(); }
 
-    /// The scene pixels at the centres of the visible skin parts, judged by `match`: how many of
-    /// the parts in view match, and how many are in view.
+    /// The scene pixels at the middles of the visible bare parts (forearms, hands, shins) and at the
+    /// face of the human's skin, judged by `match`: how many of the parts in view match, and how many
+    /// are in view.
     template <class Match> std::pair<int, int> SkinParts(const PixelImage& image, Match match) {
         const Engine::Camera* camera = Engine::Camera::Main(runtime->Runtime());
         int matching = 0;
         int seen = 0;
-        for (const Engine::MeshRenderer* part : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
-            const std::string& name = part->SharedMaterial()->Name();
-            if (!part->IsDrawable() || (name != "Skin" && name != "FaceSkin")) {
+        for (const Engine::MeshRenderer* body : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
+            if (!body->IsDrawable() || !body->mesh->Skin()) {
                 continue;
             }
-            const Engine::Vector3 centre =
-                Engine::Vector3(part->WorldMatrix() * Engine::Vector4(part->mesh->Bounds().center, 1.f));
-            const Engine::Vector3 p = camera->WorldToScreenPoint(
-                centre, {static_cast<float>(image.width), static_cast<float>(image.height)});
-            const int x = static_cast<int>(p.x);
-            const int y = image.height - 1 - static_cast<int>(p.y);
-            if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
-                continue;
+            for (const BodyPart part :
+                 {BodyPart::LeftLowerArm, BodyPart::LeftHand, BodyPart::RightLowerArm, BodyPart::RightHand,
+                  BodyPart::LeftShin, BodyPart::RightShin, BodyPart::Head}) {
+                const Engine::SceneObject* bone = body->bones[BodyParts::Index(part)].Get();
+                const HumanRecipe::PartShape& shape = HumanRecipe::Shape(part);
+                // The head's point is on the cheek, below the hair.
+                const Engine::Vector3 local = part == BodyPart::Head
+                                                  ? Engine::Vector3(0.05f, shape.length * 0.3f, shape.radius)
+                                                  : Engine::Vector3(0.f, shape.length * 0.5f, 0.f);
+                const Engine::Vector3 centre = bone->Transform().TransformPoint(local);
+                const Engine::Vector3 p = camera->WorldToScreenPoint(
+                    centre, {static_cast<float>(image.width), static_cast<float>(image.height)});
+                const int x = static_cast<int>(p.x);
+                const int y = image.height - 1 - static_cast<int>(p.y);
+                if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+                    continue;
+                }
+                ++seen;
+                matching += match(image.At(x, y)) ? 1 : 0;
             }
-            ++seen;
-            matching += match(image.At(x, y)) ? 1 : 0;
         }
         return {matching, seen};
     }
