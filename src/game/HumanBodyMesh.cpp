@@ -3,6 +3,7 @@
 #include "game/BodyPart.h"
 #include "game/HumanRecipe.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshSimplifier.h"
 #include "platform/render/SurfaceNets.h"
 
 #include <algorithm>
@@ -159,10 +160,31 @@ bool Related(std::size_t a, std::size_t b) {
     return a == b || parentOf(a) == b || parentOf(b) == a;
 }
 
-/// The bones and slot of one vertex: the nearest bone, and its parent or children where they are
-/// nearly as near.
+/// The slot of the surface at `p`: the nearest solid's, unless paint lies over it.
+std::uint8_t SlotAt(const Vector3& p) {
+    const Engine::DistanceField& field = HumanBodyMesh::Field();
+    float closest = std::numeric_limits<float>::max();
+    int closestTag = 0;
+    for (std::size_t i = 0; i < field.Count(); ++i) {
+        const float d = field.ShapeDistance(i, p);
+        if (d < closest) {
+            closest = d;
+            closestTag = field.Shape(i).tag;
+        }
+    }
+    auto slot = static_cast<std::uint8_t>(HumanBodyMesh::SlotOf(closestTag));
+    for (const Paint& paint : kPaint) {
+        if (Math::Magnitude((p - paint.centre) / paint.radii) < 1.f) {
+            slot = static_cast<std::uint8_t>(paint.slot);
+        }
+    }
+    return slot;
+}
+
+/// The bones of one vertex: the nearest bone, and its parent or children where they are nearly as
+/// near.
 void Bind(const Engine::DistanceField& field, const Vector3& p, std::array<std::uint8_t, 4>& bones,
-          Engine::Vector4& weights, std::uint8_t& slot) {
+          Engine::Vector4& weights) {
     std::array<float, kBodyPartCount> nearest;
     nearest.fill(std::numeric_limits<float>::max());
     float closest = std::numeric_limits<float>::max();
@@ -196,12 +218,6 @@ void Bind(const Engine::DistanceField& field, const Vector3& p, std::array<std::
         bones[k] = static_cast<std::uint8_t>(pulls[k].first > 0.f ? pulls[k].second : main);
         weights[static_cast<int>(k)] = pulls[k].first / sum;
     }
-    slot = static_cast<std::uint8_t>(HumanBodyMesh::SlotOf(closestTag));
-    for (const Paint& paint : kPaint) {
-        if (Math::Magnitude((p - paint.centre) / paint.radii) < 1.f) {
-            slot = static_cast<std::uint8_t>(paint.slot);
-        }
-    }
 }
 
 Engine::Matrix4 InverseBind(BodyPart part) {
@@ -224,19 +240,35 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
     grid.cell = settings.cell;
     Engine::SurfaceNetsResult surface = Engine::SurfaceNets::Polygonise(field, grid);
 
+    // Slots first: the simplifier keeps the borders between colours where they are.
+    std::vector<std::uint8_t> slots(surface.positions.size());
+    for (std::size_t v = 0; v < slots.size(); ++v) {
+        slots[v] = SlotAt(surface.positions[v]);
+    }
+    const Engine::SimplifiedMesh simple = Engine::MeshSimplifier::Simplify(
+        surface.positions, surface.indices, slots, {.targetTriangles = settings.triangles});
+
     Engine::MeshSkin skin;
-    const std::size_t count = surface.positions.size();
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    const std::size_t count = simple.keptVertices.size();
+    positions.reserve(count);
+    normals.reserve(count);
     skin.bones.resize(count);
     skin.weights.resize(count);
     skin.slots.resize(count);
     for (std::size_t v = 0; v < count; ++v) {
-        Bind(field, surface.positions[v], skin.bones[v], skin.weights[v], skin.slots[v]);
+        const std::uint32_t from = simple.keptVertices[v];
+        positions.push_back(surface.positions[from]);
+        normals.push_back(surface.normals[from]);
+        Bind(field, positions.back(), skin.bones[v], skin.weights[v]);
+        skin.slots[v] = slots[from];
     }
     for (std::size_t b = 0; b < kBodyPartCount; ++b) {
         skin.inverseBind.push_back(InverseBind(static_cast<BodyPart>(b)));
     }
-    return Engine::Mesh::CreateSkinned("HumanBody", std::move(surface.positions), std::move(surface.normals),
-                                       std::move(surface.indices), std::move(skin), true, error);
+    return Engine::Mesh::CreateSkinned("HumanBody", std::move(positions), std::move(normals), simple.indices,
+                                       std::move(skin), true, error);
 }
 
 std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Shared(std::string* error) {

@@ -12,8 +12,8 @@ class Mesh;
 
 /// The human's one continuous skin: a smooth union of rounded solids laid over the ragdoll's parts in
 /// the T-pose (torso, limbs, hands with fingers, feet, head with ears, nose and eyes, a hair shell, a
-/// shirt and shorts), polygonised by surface nets and bound to the 14 part bones. Each vertex follows
-/// the part it lies nearest and, near a joint, that part's parent or child (at most four bones), and
+/// shirt and shorts), polygonised by surface nets, simplified, and bound to the 14 part bones. Each vertex
+/// follows the part it lies nearest and, near a joint, that part's parent or child (at most four bones), and
 /// its slot names which of the human's materials colours it (Slot order). The mesh lives in the
 /// body's T-pose space of HumanRecipe::RestPose; its inverse bind matrices are the parts' rest poses.
 class HumanBodyMesh {
@@ -25,7 +25,10 @@ public:
     /// Settings of a build; the default is what the game draws.
     struct Settings {
         /// The grid's cell in metres: fingers and ears need about 8 mm.
-        float cell = 0.008f;
+        float cell = 0.01f;
+        /// The triangles kept after simplification (flat stretches lose most; fingers and the face
+        /// keep theirs): a phone draws the human twice a frame, with its shadow.
+        std::size_t triangles = 12000;
     };
 
     /// The mesh, made on first use and shared for the process (every level's human has the same

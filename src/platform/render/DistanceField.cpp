@@ -21,14 +21,14 @@ float CapsuleDistance(const DistanceShape& s, const Vector3& p) {
     const float lengthSquared = Math::Dot(axis, axis);
     const float t =
         lengthSquared > 0.f ? std::clamp(Math::Dot(p - s.from, axis) / lengthSquared, 0.f, 1.f) : 0.f;
-    return Math::Magnitude(p - (s.from + axis * t)) - s.radius;
+    return glm::length(p - (s.from + axis * t)) - s.radius;
 }
 
 float RoundedBoxDistance(const DistanceShape& s, const Vector3& p) {
     const Vector3 local = glm::conjugate(s.rotation) * (p - s.centre);
     const Vector3 inner = glm::max(s.halfSize - Vector3(s.radius), Vector3(0.f));
     const Vector3 q = glm::abs(local) - inner;
-    const float outside = Math::Magnitude(glm::max(q, Vector3(0.f)));
+    const float outside = glm::length(glm::max(q, Vector3(0.f)));
     const float inside = std::min(std::max({q.x, q.y, q.z}), 0.f);
     return outside + inside - s.radius;
 }
@@ -38,7 +38,7 @@ float EllipsoidDistance(const DistanceShape& s, const Vector3& p) {
     // than the distance moved, and it is exact for a sphere.
     const Vector3 local = glm::conjugate(s.rotation) * (p - s.centre);
     const float smallest = std::min({s.halfSize.x, s.halfSize.y, s.halfSize.z});
-    return (Math::Magnitude(local / s.halfSize) - 1.f) * smallest;
+    return (glm::length(local / s.halfSize) - 1.f) * smallest;
 }
 
 } // namespace
@@ -91,14 +91,16 @@ float DistanceField::Distance(const Vector3& p, const std::vector<int>& subset) 
 int DistanceField::Nearby(const Vector3& centre, float reach, std::vector<int>& subset) const {
     subset.clear();
     float nearest = std::numeric_limits<float>::max();
+    distances.resize(shapes.size());
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        nearest = std::min(nearest, ShapeDistance(i, centre));
+        distances[i] = ShapeDistance(i, centre);
+        nearest = std::min(nearest, distances[i]);
     }
     // Within reach every shape's distance moves by at most `reach`; a shape that stays a blend's reach
     // above the nearest one everywhere leaves the smooth minimum as it is.
     const float limit = nearest + 2.f * reach + maxBlend;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        if (ShapeDistance(i, centre) <= limit) {
+        if (distances[i] <= limit) {
             subset.push_back(static_cast<int>(i));
         }
     }

@@ -38,6 +38,7 @@ struct Grid {
 
 struct BlockRange {
     int i0, j0, k0, i1, j1, k1; // points, inclusive
+    std::vector<int> shapes;    // the shapes that reach the block
 };
 
 /// Evaluates the blocks near the surface; returns them (blocks wholly inside are filled, wholly outside
@@ -48,15 +49,17 @@ std::vector<BlockRange> EvaluateBlocks(const DistanceField& field, Grid& grid, s
     for (int k0 = 0; k0 < grid.nz - 1; k0 += kBlock) {
         for (int j0 = 0; j0 < grid.ny - 1; j0 += kBlock) {
             for (int i0 = 0; i0 < grid.nx - 1; i0 += kBlock) {
-                const BlockRange block{i0,
-                                       j0,
-                                       k0,
-                                       std::min(i0 + kBlock, grid.nx - 1),
-                                       std::min(j0 + kBlock, grid.ny - 1),
-                                       std::min(k0 + kBlock, grid.nz - 1)};
+                BlockRange block{i0,
+                                 j0,
+                                 k0,
+                                 std::min(i0 + kBlock, grid.nx - 1),
+                                 std::min(j0 + kBlock, grid.ny - 1),
+                                 std::min(k0 + kBlock, grid.nz - 1),
+                                 {}};
                 const Vector3 lo = grid.Position(block.i0, block.j0, block.k0);
                 const Vector3 hi = grid.Position(block.i1, block.j1, block.k1);
-                const float reach = Math::Magnitude(hi - lo) * 0.5f;
+                // A cell more than the block itself, for the gradient's steps around its vertices.
+                const float reach = Math::Magnitude(hi - lo) * 0.5f + grid.cell;
                 const int sign = field.Nearby((lo + hi) * 0.5f, reach, subset);
                 if (sign > 0) {
                     continue;
@@ -75,7 +78,8 @@ std::vector<BlockRange> EvaluateBlocks(const DistanceField& field, Grid& grid, s
                     }
                 }
                 if (sign == 0) {
-                    active.push_back(block);
+                    block.shapes = subset;
+                    active.push_back(std::move(block));
                 }
             }
         }
@@ -83,8 +87,7 @@ std::vector<BlockRange> EvaluateBlocks(const DistanceField& field, Grid& grid, s
     return active;
 }
 
-Vector3 Gradient(const DistanceField& field, const Vector3& p, float step, std::vector<int>& subset) {
-    field.Nearby(p, step * 2.f, subset);
+Vector3 Gradient(const DistanceField& field, const Vector3& p, float step, const std::vector<int>& subset) {
     const auto at = [&](const Vector3& q) { return field.Distance(q, subset); };
     return {at(p + Vector3(step, 0.f, 0.f)) - at(p - Vector3(step, 0.f, 0.f)),
             at(p + Vector3(0.f, step, 0.f)) - at(p - Vector3(0.f, step, 0.f)),
@@ -98,7 +101,6 @@ void PlaceVertices(const DistanceField& field, Grid& grid, const std::vector<Blo
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
     static constexpr std::array<std::array<int, 2>, 12> kEdges{
         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
-    std::vector<int> subset;
     for (const BlockRange& block : blocks) {
         for (int k = block.k0; k < block.k1; ++k) {
             for (int j = block.j0; j < block.j1; ++j) {
@@ -135,7 +137,8 @@ void PlaceVertices(const DistanceField& field, Grid& grid, const std::vector<Blo
                         grid.Position(i, j, k) + sum / static_cast<float>(crossings) * grid.cell;
                     grid.cellVertex[grid.Cell(i, j, k)] = static_cast<std::int32_t>(out.positions.size());
                     out.positions.push_back(p);
-                    out.normals.push_back(Math::Normalize(Gradient(field, p, grid.cell * 0.5f, subset)));
+                    out.normals.push_back(
+                        Math::Normalize(Gradient(field, p, grid.cell * 0.5f, block.shapes)));
                 }
             }
         }
