@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <queue>
 
 namespace Engine {
@@ -72,6 +74,14 @@ public:
             }
         }
         liveFaces = faces.size();
+        border.assign(p.size(), false);
+        for (const auto& face : faces) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (groups[face[k]] != groups[face[(k + 1) % 3]]) {
+                    border[face[k]] = border[face[(k + 1) % 3]] = true;
+                }
+            }
+        }
         // Each edge of a closed mesh runs a < b in one of its two triangles.
         for (const auto& face : faces) {
             for (int k = 0; k < 3; ++k) {
@@ -98,15 +108,22 @@ public:
     }
 
 private:
+    /// Whether `from` may move onto `to`: within one group, and a vertex on a border between groups
+    /// only along that border, so the border stays where it was.
+    bool Allowed(std::uint32_t from, std::uint32_t to) const {
+        return groups[from] == groups[to] && (!border[from] || border[to]);
+    }
+
     void Push(std::uint32_t a, std::uint32_t b) {
-        if (groups[a] != groups[b]) {
-            return;
-        }
-        // The cheaper way round; should it be refused, the edge waits until its ends change.
+        // The cheaper way round that is allowed; should it be refused, the edge waits until its ends
+        // change.
         Quadric sum = quadrics[a];
         sum.Add(quadrics[b]);
-        const double toB = sum.Error(p[b]);
-        const double toA = sum.Error(p[a]);
+        const double toB = Allowed(a, b) ? sum.Error(p[b]) : std::numeric_limits<double>::infinity();
+        const double toA = Allowed(b, a) ? sum.Error(p[a]) : std::numeric_limits<double>::infinity();
+        if (std::isinf(toA) && std::isinf(toB)) {
+            return;
+        }
         if (toB <= toA) {
             queue.push({toB, a, b, versions[a], versions[b]});
         } else {
@@ -212,6 +229,7 @@ private:
     MeshSimplifierSettings settings;
     std::vector<std::array<std::uint32_t, 3>> faces;
     std::vector<bool> alive;
+    std::vector<bool> border;
     std::size_t liveFaces = 0;
     std::vector<std::vector<std::uint32_t>> vertexFaces;
     std::vector<Quadric> quadrics;

@@ -25,8 +25,9 @@ struct SimplifiedMesh {
 /// Reduces a closed triangle mesh by collapsing edges, cheapest first by the quadric error of the
 /// planes around them (Garland and Heckbert), each edge onto one of its own ends, so every vertex left
 /// keeps its attributes (normal, bones, slot) as they were. A collapse that would change the surface's
-/// topology (the ends share more than the two neighbours of their edge), fold a triangle, or join two
-/// vertices of different `groups` (colour borders, which stay crisp) is skipped. A closed mesh stays
+/// topology (the ends share more than the two neighbours of their edge), fold a triangle, join two
+/// vertices of different `groups`, or move a vertex off a border between groups is skipped, so colour
+/// borders stay where they were. A closed mesh stays
 /// closed.
 class MeshSimplifier {
 public:
