@@ -9,7 +9,12 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <cmath>
 #include <thread>
 
@@ -18,6 +23,29 @@ namespace Engine {
 namespace {
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// The highest number of the numbered pictures (mosquito-0001.png, …) already in `folder`, so that a
+/// new run adds to them instead of writing over the first ones; 0 for none or an unreadable folder.
+int HighestPictureNumber(const std::string& folder) {
+    int highest = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = "mosquito-";
+        constexpr std::string_view suffix = ".png";
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+            continue;
+        }
+        const std::string_view digits =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        int number = 0;
+        const auto [last, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (failed == std::errc{} && last == digits.data() + digits.size()) {
+            highest = std::max(highest, number);
+        }
+    }
+    return highest;
 }
 } // namespace
 
@@ -134,6 +162,9 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
         ++frames;
 
         if (screenshotKey) {
+            if (numberedShots == 0) {
+                numberedShots = HighestPictureNumber(settings.screenshotFolder);
+            }
             const std::string path =
                 fmt::format("{}/mosquito-{:04}.png", settings.screenshotFolder, ++numberedShots);
             auto written = Screenshot(path);
