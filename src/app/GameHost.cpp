@@ -35,6 +35,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace App {
@@ -270,13 +272,36 @@ int RunGame(const Options& options) {
         }
         return true;
     };
+    // A run without a player that a script steers has nobody left to play once the script has ended:
+    // one that counts passes ends, saying so, when a level has then gone unfinished for as long as the
+    // autopilot would be given.
+    const bool scriptOnly = inputScript && !autopilot && (options.headless || options.offscreen);
+    std::optional<std::pair<double, int>> scriptEnded; // game time and passes when the script ran out
+    const auto scriptRanOut = [&] {
+        if (!scriptOnly || !options.levels || !inputScript->Finished()) {
+            return false;
+        }
+        const double now = runtime.Time().TimeSinceStart();
+        if (!scriptEnded || scriptEnded->second != main.PassesFinished()) {
+            scriptEnded = std::make_pair(now, main.PassesFinished());
+            return false;
+        }
+        if (now - scriptEnded->first < options.levelTimeLimit) {
+            return false;
+        }
+        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+                    "after %d of %lld level passes\n",
+                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::fflush(stdout);
+        return true;
+    };
     const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
