@@ -104,9 +104,35 @@ extern "C" void OnInterrupt(int) {
     interrupted.store(true);
 }
 
+/// Routes those signals to `interrupted` for its lifetime, and ignores SIGPIPE: a closed stdout
+/// makes a write fail with EPIPE instead of killing the process with the stores unflushed.
+class InterruptHandlers {
+public:
+    InterruptHandlers() {
+        interrupted.store(false);
+        for (const int signal : kSignals) {
+            std::signal(signal, OnInterrupt);
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~InterruptHandlers() {
+        for (const int signal : kSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
 } // namespace
 
 int RunGame(const Options& options) {
+    // Installed before any store opens: a polite kill at any moment of the start-up ends the run
+    // after its first frame with the stores closed, instead of killing it with them open.
+    const InterruptHandlers interruptHandlers;
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -205,13 +231,6 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     bool failed = false;
-    interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGHUP, OnInterrupt);
-    // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
-    // unflushed.
-    std::signal(SIGPIPE, SIG_IGN);
     // The no-connection window holds the game until the network is back, which nobody can bring about
     // in a run without a player (headless or offscreen): a run that counts level passes ends there,
     // saying so, instead of waiting for ever.
@@ -243,9 +262,6 @@ int RunGame(const Options& options) {
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
