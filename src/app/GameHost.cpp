@@ -119,9 +119,35 @@ extern "C" void OnInterrupt(int) {
     interrupted.store(true);
 }
 
+/// Routes those signals to `interrupted` for its lifetime, and ignores SIGPIPE: a closed stdout
+/// makes a write fail with EPIPE instead of killing the process with the stores unflushed.
+class InterruptHandlers {
+public:
+    InterruptHandlers() {
+        interrupted.store(false);
+        for (const int signal : kSignals) {
+            std::signal(signal, OnInterrupt);
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~InterruptHandlers() {
+        for (const int signal : kSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
 } // namespace
 
 int RunGame(const Options& options) {
+    // Installed before any store opens: a polite kill at any moment of the start-up ends the run
+    // after its first frame with the stores closed, instead of killing it with them open.
+    const InterruptHandlers interruptHandlers;
     // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
     // lets it play there too).
     const bool windowed = !options.headless || !options.screenshotPath.empty();
@@ -245,13 +271,6 @@ int RunGame(const Options& options) {
         run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
     }
     bool failed = false;
-    interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGHUP, OnInterrupt);
-    // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
-    // unflushed.
-    std::signal(SIGPIPE, SIG_IGN);
     // The no-connection window holds the game until the network is back, which nobody can bring about
     // in a run without a player (headless or offscreen): a run that counts level passes ends there,
     // saying so, instead of waiting for ever.
@@ -306,9 +325,6 @@ int RunGame(const Options& options) {
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
