@@ -267,6 +267,19 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
     for (std::size_t b = 0; b < kBodyPartCount; ++b) {
         skin.inverseBind.push_back(InverseBind(static_cast<BodyPart>(b)));
     }
+    // The limbs' and the neck's bones reach for the one part joined at their end.
+    skin.reachChild.assign(kBodyPartCount, -1);
+    skin.reachLength.assign(kBodyPartCount, 0.f);
+    for (std::size_t b = 0; b < kBodyPartCount; ++b) {
+        const auto part = static_cast<BodyPart>(b);
+        const std::optional<BodyPart> parent = BodyParts::Parent(part);
+        if (!parent || *parent == BodyPart::Hips || *parent == BodyPart::Chest) {
+            continue; // the hips and the chest carry several parts
+        }
+        const std::size_t p = BodyParts::Index(*parent);
+        skin.reachChild[p] = static_cast<int>(b);
+        skin.reachLength[p] = HumanRecipe::Shape(*parent).length;
+    }
     return Engine::Mesh::CreateSkinned("HumanBody", std::move(positions), std::move(normals), simple.indices,
                                        std::move(skin), true, error);
 }

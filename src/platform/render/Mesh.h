@@ -27,6 +27,12 @@ struct MeshSkin {
     std::vector<std::uint8_t> slots;
     std::vector<Matrix4> inverseBind;
     std::vector<MeshBounds> boneBounds;
+    /// Optional, per bone: the one bone joined at its end (−1 for none) and its length along its own
+    /// +Y to that joint. Where the child's joint has been pulled away from the end (a joint giving way
+    /// under a hard pull), the bone is drawn turned and stretched to reach it, so the skin between
+    /// them stays a limb rather than a thin sheet.
+    std::vector<int> reachChild;
+    std::vector<float> reachLength;
 };
 
 /// The built-in shapes, in the unit sizes game engines usually give them: a sphere of diameter 1; a

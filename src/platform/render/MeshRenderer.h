@@ -49,6 +49,10 @@ public:
     /// mesh the union of each bone's vertex box through that bone's skinning matrix in `palette`.
     MeshBounds WorldBounds(const std::vector<Matrix4>& palette) const;
 
+    /// `bone` (a world matrix whose +Y runs along the bone) turned about its origin and stretched along
+    /// its axis so that the point `length` along it lands on `target`.
+    static Matrix4 Reach(const Matrix4& bone, const Vector3& target, float length);
+
     /// Adds a renderer of a primitive mesh with one material to `object`.
     static MeshRenderer& AddPrimitive(Engine::SceneObject& object, PrimitiveType type,
                                       std::shared_ptr<Material> material);

@@ -152,6 +152,34 @@ TEST_F(SkinPalette, VerticesFollowTheirBonesAndTheJointBlendsBoth) {
     EXPECT_LT(box.Max().y, 1.f + 1e-4f + 0.5f) << "the box follows the bend instead of the rest pose";
 }
 
+TEST(SkinPaletteReach, ABonePulledApartFromItsChildIsDrawnStretchedToMeetIt) {
+    Testing::TestRuntime runtime;
+    Bar bar;
+    bar.skin.reachChild = {1, -1};
+    bar.skin.reachLength = {1.f, 0.f};
+    const auto mesh = bar.Make();
+    ASSERT_TRUE(mesh);
+    auto& lower = runtime.Create("Lower");
+    auto& upper = runtime.Create("Upper");
+    auto& renderer = runtime.Create("Body").AddComponent<Engine::MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.SetSharedMaterial(Engine::Material::Create("Skin"));
+    renderer.bones = {&lower, &upper};
+    std::vector<Matrix4> palette;
+
+    // Joined as made: nothing changes.
+    upper.Transform().SetPosition({0.f, 1.f, 0.f});
+    ASSERT_TRUE(renderer.SkinPalette(palette));
+    ExpectNear(Skinned(*mesh, palette, 1), {0.f, 0.5f, 0.f}, "joined");
+    // The upper bone dragged 1 to the side and 1 up from the lower bone's end: the lower half turns
+    // towards it and stretches, so its middle lies half way to the upper joint.
+    upper.Transform().SetPosition({1.f, 2.f, 0.f});
+    ASSERT_TRUE(renderer.SkinPalette(palette));
+    ExpectNear(Skinned(*mesh, palette, 1), {0.5f, 1.f, 0.f}, "stretched middle");
+    ExpectNear(Skinned(*mesh, palette, 2), {1.f, 2.f, 0.f}, "the joint meets the upper bone");
+    ExpectNear(Skinned(*mesh, palette, 4), {1.f, 3.f, 0.f}, "the upper bone as the physics put it");
+}
+
 TEST_F(SkinPalette, AMissingBoneStopsTheDrawInsteadOfBendingTowardsTheOrigin) {
     EXPECT_TRUE(renderer->IsDrawable());
     Engine::Destroy(*upper);
