@@ -7,6 +7,7 @@
 #include "app/WindowRun.h"
 #include "files/SaveDataPathUtil.h"
 #include "game/Autopilot.h"
+#include "game/HumanBodyMesh.h"
 #include "game/Level.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
@@ -36,8 +37,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 namespace App {
 namespace {
@@ -194,6 +195,10 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    if (!options.headless) {
+        // The human's skin is made while the window opens and its shaders build, not after.
+        HumanBodyMesh::Prepare();
+    }
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
@@ -268,7 +273,9 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     if (inputScript && !window.host) {
-        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) {
+            inputScript->FeedInput(r, frame);
+        };
     }
     bool failed = false;
     // The no-connection window holds the game until the network is back, which nobody can bring about
@@ -308,9 +315,10 @@ int RunGame(const Options& options) {
         if (now - scriptEnded->first < options.levelTimeLimit) {
             return false;
         }
-        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
-                    "after %d of %lld level passes\n",
-                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::printf(
+            "input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+            "after %d of %lld level passes\n",
+            inputScript->LastFrame(), main.PassesFinished(), *options.levels);
         std::fflush(stdout);
         return true;
     };
@@ -320,7 +328,8 @@ int RunGame(const Options& options) {
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() ||
+               scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);

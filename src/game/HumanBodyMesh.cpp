@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -284,14 +286,40 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
                                        std::move(skin), true, error);
 }
 
-std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Shared(std::string* error) {
-    static std::mutex guard;
-    static std::shared_ptr<const Engine::Mesh> mesh;
-    static std::string failure;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!mesh && failure.empty()) {
-        mesh = Build(Settings{}, &failure);
+namespace {
+
+/// The one build of the shared mesh, started by Prepare or by the first Shared.
+struct SharedBuild {
+    std::mutex guard;
+    std::shared_future<std::pair<std::shared_ptr<const Engine::Mesh>, std::string>> result;
+
+    void Start(std::launch how) {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!result.valid()) {
+            result = std::async(how, [] {
+                         std::string error;
+                         auto mesh = HumanBodyMesh::Build(HumanBodyMesh::Settings{}, &error);
+                         return std::make_pair(std::move(mesh), std::move(error));
+                     }).share();
+        }
     }
+};
+
+SharedBuild& TheSharedBuild() {
+    static SharedBuild build;
+    return build;
+}
+
+} // namespace
+
+void HumanBodyMesh::Prepare() {
+    TheSharedBuild().Start(std::launch::async);
+}
+
+std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Shared(std::string* error) {
+    SharedBuild& build = TheSharedBuild();
+    build.Start(std::launch::deferred);
+    const auto& [mesh, failure] = build.result.get();
     if (!mesh && error) {
         *error = failure;
     }

@@ -34,6 +34,9 @@ public:
     /// The mesh, made on first use and shared for the process (every level's human has the same
     /// shape; levels differ in pose and colours). Null if the build failed, with `error` saying why.
     static std::shared_ptr<const Engine::Mesh> Shared(std::string* error = nullptr);
+    /// Starts making the shared mesh on a thread of its own, so that a program that will draw can
+    /// make it while other start-up work runs; Shared then waits for it. Does nothing once started.
+    static void Prepare();
 
     /// A new build of the mesh; null if it failed, with `error` saying why.
     static std::shared_ptr<const Engine::Mesh> Build(const Settings& settings, std::string* error = nullptr);

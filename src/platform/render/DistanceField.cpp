@@ -91,7 +91,7 @@ float DistanceField::Distance(const Vector3& p, const std::vector<int>& subset) 
 int DistanceField::Nearby(const Vector3& centre, float reach, std::vector<int>& subset) const {
     subset.clear();
     float nearest = std::numeric_limits<float>::max();
-    distances.resize(shapes.size());
+    std::vector<float> distances(shapes.size());
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         distances[i] = ShapeDistance(i, centre);
         nearest = std::min(nearest, distances[i]);

@@ -53,13 +53,12 @@ public:
 
     /// Which shapes can change the field anywhere within `reach` of `centre` (into `subset`, cleared
     /// first), and what the field's sign is there when it is the same throughout: +1 wholly outside,
-    /// −1 wholly inside, 0 when the surface may pass within reach. Not for use from two threads at once.
+    /// −1 wholly inside, 0 when the surface may pass within reach.
     int Nearby(const Vector3& centre, float reach, std::vector<int>& subset) const;
 
 private:
     std::vector<DistanceShape> shapes;
     float maxBlend = 0.f;
-    mutable std::vector<float> distances; // Nearby's scratch
 };
 
 } // namespace Engine

@@ -10,7 +10,7 @@ namespace Engine {
 
 namespace {
 
-constexpr int kBlock = 8; // cells along each side of a block
+constexpr int kBlock = 4; // cells along each side of a block
 
 /// The grid of field values, with a vertex slot per cell.
 struct Grid {

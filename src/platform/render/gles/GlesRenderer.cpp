@@ -427,8 +427,18 @@ void GlesRenderer::SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint
     const Item& item = *batch.skinned;
     const MeshSkin& skin = *(*item.mesh)->Skin();
     glUniform1i(skinned, 1);
-    glUniformMatrix4fv(bones, static_cast<GLsizei>(skin.inverseBind.size()), GL_FALSE,
-                       glm::value_ptr(skinPalettes[static_cast<std::size_t>(item.palette)]));
+    // Three rows of each affine matrix, as the shaders read them.
+    std::array<float, 12 * MeshSkin::kMaxBones> rows{};
+    const std::size_t count = std::min(skin.inverseBind.size(), MeshSkin::kMaxBones);
+    for (std::size_t b = 0; b < count; ++b) {
+        const Matrix4& m = skinPalettes[static_cast<std::size_t>(item.palette) + b];
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                rows[b * 12 + static_cast<std::size_t>(row * 4 + column)] = m[column][row];
+            }
+        }
+    }
+    glUniform4fv(bones, static_cast<GLsizei>(count * 3), rows.data());
     if (slotColors < 0) {
         return;
     }

@@ -20,7 +20,7 @@ struct GpuMesh {
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
-    /// Bone indices, weights and material slots of a skinned mesh; 0 for a rigid one.
+    /// Bone indices, weights and material slots of a skinned mesh (zeros for a rigid one).
     GLuint skinBuffer = 0;
     GLsizei indexCount = 0;
 };
@@ -52,8 +52,8 @@ private:
         GpuMesh gpu;
     };
     static GpuMesh Upload(const Mesh& mesh);
-    /// Adds the skin's buffer to `gpu`'s vertex array (bound).
-    static void UploadSkin(const MeshSkin& skin, GpuMesh& gpu);
+    /// Adds the skin's buffer (zeros for a rigid mesh, null `skin`) to `gpu`'s vertex array (bound).
+    static void UploadSkin(const MeshSkin* skin, std::size_t vertexCount, GpuMesh& gpu);
     static void Free(GpuMesh& gpu);
 
     std::unordered_map<const Mesh*, Entry> entries;

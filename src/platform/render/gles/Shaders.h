@@ -16,7 +16,8 @@ inline constexpr unsigned kSlot = 10;   // and the material slot
 /// unlit in their colour. Colours arrive linear (the renderer converts the materials' and the light's
 /// sRGB colours); light adds up in linear space and the result is encoded to sRGB for the 8-bit target.
 /// The same program draws skinned meshes (uSkinned): each vertex bent by up to four of uBones (linear
-/// blend) and coloured by the material of its slot, so a skinned body adds no program to build.
+/// blend; three rows of an affine matrix per bone, fewer fetches to compile and run than a mat4) and
+/// coloured by the material of its slot, so a skinned body adds no program to build.
 inline constexpr int kMaxBones = 16;
 inline constexpr int kMaxSlots = 8;
 inline constexpr const char* kMeshVertex = R"(#version 300 es
@@ -32,7 +33,7 @@ layout(location = 10) in float aSlot;
 uniform mat4 uViewProjection;
 uniform vec4 uColor;
 uniform int uSkinned;
-uniform mat4 uBones[16];
+uniform vec4 uBones[48];
 uniform vec4 uSlotColors[8];
 out vec3 vWorld;
 out vec3 vNormal;
@@ -43,10 +44,17 @@ void main() {
     vec3 normal = aNormal;
     vColor = uColor;
     if (uSkinned == 1) {
-        mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                    uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
-        position = (skin * vec4(aPosition, 1.0)).xyz;
-        normal = mat3(skin) * aNormal;
+        // Each bone is the three rows of its affine matrix; the weighted rows blend the bones.
+        ivec4 b = ivec4(aBones) * 3;
+        vec4 r0 = uBones[b.x] * aWeights.x + uBones[b.y] * aWeights.y + uBones[b.z] * aWeights.z +
+                  uBones[b.w] * aWeights.w;
+        vec4 r1 = uBones[b.x + 1] * aWeights.x + uBones[b.y + 1] * aWeights.y + uBones[b.z + 1] * aWeights.z +
+                  uBones[b.w + 1] * aWeights.w;
+        vec4 r2 = uBones[b.x + 2] * aWeights.x + uBones[b.y + 2] * aWeights.y + uBones[b.z + 2] * aWeights.z +
+                  uBones[b.w + 2] * aWeights.w;
+        vec4 p = vec4(aPosition, 1.0);
+        position = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+        normal = vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
         vColor = uSlotColors[int(aSlot + 0.5)];
     }
     vec4 world = model * vec4(position, 1.0);
@@ -150,13 +158,18 @@ layout(location = 8) in vec4 aBones;
 layout(location = 9) in vec4 aWeights;
 uniform mat4 uViewProjection;
 uniform int uSkinned;
-uniform mat4 uBones[16];
+uniform vec4 uBones[48];
 void main() {
     vec4 position = vec4(aPosition, 1.0);
     if (uSkinned == 1) {
-        mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                    uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
-        position = skin * position;
+        ivec4 b = ivec4(aBones) * 3;
+        vec4 r0 = uBones[b.x] * aWeights.x + uBones[b.y] * aWeights.y + uBones[b.z] * aWeights.z +
+                  uBones[b.w] * aWeights.w;
+        vec4 r1 = uBones[b.x + 1] * aWeights.x + uBones[b.y + 1] * aWeights.y + uBones[b.z + 1] * aWeights.z +
+                  uBones[b.w + 1] * aWeights.w;
+        vec4 r2 = uBones[b.x + 2] * aWeights.x + uBones[b.y + 2] * aWeights.y + uBones[b.z + 2] * aWeights.z +
+                  uBones[b.w + 2] * aWeights.w;
+        position = vec4(dot(r0, position), dot(r1, position), dot(r2, position), 1.0);
     }
     gl_Position = uViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * position;
 }
