@@ -37,8 +37,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
+#include <system_error>
 
 namespace App {
 namespace {
@@ -273,9 +273,7 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     if (inputScript && !window.host) {
-        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) {
-            inputScript->FeedInput(r, frame);
-        };
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
     }
     bool failed = false;
     // The no-connection window holds the game until the network is back, which nobody can bring about
@@ -315,10 +313,9 @@ int RunGame(const Options& options) {
         if (now - scriptEnded->first < options.levelTimeLimit) {
             return false;
         }
-        std::printf(
-            "input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
-            "after %d of %lld level passes\n",
-            inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+                    "after %d of %lld level passes\n",
+                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
         std::fflush(stdout);
         return true;
     };
@@ -328,8 +325,7 @@ int RunGame(const Options& options) {
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() ||
-               scriptRanOut();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
