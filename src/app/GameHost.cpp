@@ -13,6 +13,7 @@
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/fs/AssetsDirectory.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
@@ -171,6 +172,10 @@ int RunGame(const Options& options) {
     }
     if (!options.recordInputPath.empty() && !windowed) {
         std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
+    }
+    if (const auto assets = Engine::FindAssetsDirectory(); !assets) {
+        std::fprintf(stderr, "mosquito: %s\n", assets.ErrorMessage().c_str());
+        return 1;
     }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
