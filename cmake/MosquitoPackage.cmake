@@ -25,7 +25,8 @@ install(DIRECTORY ${MOSQUITO_ROOT}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(TARGETS mosquito RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 configure_package_config_file(${MOSQUITO_ROOT}/cmake/mosquitoConfig.cmake.in
-    ${CMAKE_CURRENT_BINARY_DIR}/mosquitoConfig.cmake INSTALL_DESTINATION ${mosquito_cmake_dir})
+    ${CMAKE_CURRENT_BINARY_DIR}/mosquitoConfig.cmake INSTALL_DESTINATION ${mosquito_cmake_dir}
+    PATH_VARS CMAKE_INSTALL_DATADIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/mosquitoConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mosquitoConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/mosquitoConfigVersion.cmake
