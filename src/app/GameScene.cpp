@@ -1,13 +1,12 @@
 #include "app/GameScene.h"
 
-#include "app/LevelUiComforts.h"
-
 #include "ads/AdKeysRegistration.h"
 #include "ads/AdService.h"
 #include "ads/CpiTestKit.h"
 #include "ads/NoConnectionWindow.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
+#include "app/LevelUiComforts.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
 #include "game/GameStrings.h"
@@ -348,8 +347,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    GameScene made{&main,           &hub,      &adService, &joystick,  &camera, levelDataErrors, nullptr,
-                   &swipeHint,      &pausePanel, &levelTitle};
+    GameScene made{&main,           &hub,    &adService, &joystick,   &camera,
+                   levelDataErrors, nullptr, &swipeHint, &pausePanel, &levelTitle};
     if (settings.noConnectionToleranceSeconds) {
         hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
         made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);
