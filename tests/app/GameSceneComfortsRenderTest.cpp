@@ -10,10 +10,13 @@
 #include "game/PausePanel.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/VirtualJoystick.h"
+#include "service/SystemService.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,17 @@ protected:
         runtime->StepFrames(2, 1.0 / 60.0);
     }
 
+    /// A finger's tap at the middle of a rectangle of the picture (the fixture's display is the window).
+    void Tap(const PixelRect& rect) {
+        Engine::Input& input = Engine::Input::Of(runtime->Runtime());
+        const Engine::Vector2 at{0.5f * static_cast<float>(rect.x0 + rect.x1),
+                                 static_cast<float>(kHeight) - 0.5f * static_cast<float>(rect.y0 + rect.y1)};
+        input.TouchDown(0, at);
+        runtime->Step(1.0 / 60.0);
+        input.TouchUp(0);
+        runtime->Step(1.0 / 60.0);
+    }
+
     PixelRect Where(const char* path) {
         Engine::SceneObject* object = runtime->Scene().Find(path);
         EXPECT_NE(object, nullptr) << path;
@@ -91,8 +105,7 @@ TEST_F(GameSceneComfortsRenderTest, ThePauseButtonAndThePausePanelAreDrawnOverTh
     for (const char* control : {"SoundButton", "VibrationButton"}) {
         const PixelRect where =
             Where((std::string("GameScene/LevelUI/Pause/Panel/Frame/") + control).c_str());
-        EXPECT_GT(Count(paused, where, Light), 50)
-            << control << ": its icon and word are not drawn";
+        EXPECT_GT(Count(paused, where, Light), 50) << control << ": its icon and word are not drawn";
     }
     const PixelRect title = Where("GameScene/LevelUI/Pause/Panel/Frame/Title");
     EXPECT_GT(Count(paused, title, White), 60) << "the panel's title is not written";
@@ -119,6 +132,28 @@ TEST_F(GameSceneComfortsRenderTest, ThePauseButtonAndThePausePanelAreDrawnOverTh
     runtime->StepFrames(2, 1.0 / 60.0);
     EXPECT_LT(Count(renderer->ReadWindowPixels(), frame, navy), frame.Area() / 10)
         << "the panel stays after resume";
+}
+
+TEST_F(GameSceneComfortsRenderTest, AFingerPausesWhereThePauseButtonIsDrawnAndResumesOnThePanel) {
+    Open(Engine::SystemLanguage::English);
+    PausePanel& pause = *game.pausePanel;
+    Tap(OnPicture(pause.pauseButton->SceneObject().GetComponent<Engine::Image>()->RectTransform()));
+    ASSERT_TRUE(pause.IsPaused()) << "a tap on the pause button does not pause";
+
+    // The panel takes every press: a drag in the stick's half steers nothing.
+    Engine::Input& input = Engine::Input::Of(runtime->Runtime());
+    input.TouchDown(0, {static_cast<float>(kWidth) * 0.5f, static_cast<float>(kHeight) * 0.1f});
+    runtime->Step(1.0 / 60.0);
+    input.TouchMove(0, {static_cast<float>(kWidth) * 0.9f, static_cast<float>(kHeight) * 0.1f});
+    runtime->Step(1.0 / 60.0);
+    EXPECT_EQ(game.joystick->Horizontal(), 0.f) << "the stick moves behind the pause panel";
+    input.TouchUp(0);
+    runtime->Step(1.0 / 60.0);
+
+    Tap(Where("GameScene/LevelUI/Pause/Panel/Frame/SoundButton"));
+    EXPECT_FALSE(game.systemService->SoundEnabled()) << "a tap on the sound switch does not switch it";
+    Tap(Where("GameScene/LevelUI/Pause/Panel/Frame/ResumeButton"));
+    EXPECT_FALSE(pause.IsPaused()) << "a tap on Resume does not resume";
 }
 
 struct WordsCase {
