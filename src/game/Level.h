@@ -27,8 +27,8 @@ public:
 
     /// The level's player character; a component that implements LevelPlayer.
     Engine::Ref<Engine::Component> _player;
-    /// The level's name as its data gives it, shown on the level UI; empty for a level without one.
-    std::string displayName;
+    /// The level's name as players see it ("Bedroom"), from its file; empty for a level made without one.
+    std::string levelName;
 
 private:
     bool isCompleted = false;

@@ -26,7 +26,7 @@ void LevelTitle::Update() {
         number->SetText(playing ? strings.LevelNumber(levelNumber) : std::string());
     }
     if (Engine::Text* name = nameText.Get()) {
-        name->SetText(playing && !current->displayName.empty() ? strings.LevelName(current->displayName)
+        name->SetText(playing && !current->levelName.empty() ? strings.LevelName(current->levelName)
                                                                : std::string());
     }
 }
