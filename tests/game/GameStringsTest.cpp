@@ -1,5 +1,6 @@
 #include "game/GameStrings.h"
 
+#include "game/LevelDataLoader.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
 
@@ -110,16 +111,22 @@ TEST(ShippedGameStrings, EveryLanguageFileHasEveryWordAndNamesEveryShippedLevel)
     Engine::RuntimeSettings settings;
     settings.resourceDirectory = std::string(MOSQUITO_ASSETS_DIR) + "/Resources";
     Testing::TestRuntime runtime(settings);
+    const auto levels = LevelDataLoader::LoadAll(runtime->Resources(), "Levels/levels.json");
+    ASSERT_TRUE(levels) << levels.ErrorMessage();
+    ASSERT_FALSE(levels->levels.empty());
     for (const SystemLanguage language :
          {SystemLanguage::English, SystemLanguage::Japanese, SystemLanguage::ChineseSimplified}) {
+        const std::string file = GameStrings::FileFor(language);
         const GameStrings strings = GameStrings::Load(runtime->Resources(), runtime->Log(), language);
-        EXPECT_EQ(strings.LevelNumber(12).find("{number}"), std::string::npos);
-        EXPECT_NE(strings.LevelNumber(12).find("12"), std::string::npos);
-        if (language != SystemLanguage::English) {
-            EXPECT_NE(strings.levelComplete, "LEVEL COMPLETE") << GameStrings::FileFor(language);
-            for (const char* level : {"Bed", "Sofa", "Desk", "Rug", "Lounger"}) {
-                EXPECT_NE(strings.LevelName(level), level) << GameStrings::FileFor(language) << ": " << level;
-            }
+        EXPECT_EQ(strings.LevelNumber(12).find("{number}"), std::string::npos) << file;
+        EXPECT_NE(strings.LevelNumber(12).find("12"), std::string::npos) << file;
+        if (language == SystemLanguage::English) {
+            continue;
+        }
+        EXPECT_NE(strings.levelComplete, "LEVEL COMPLETE") << file;
+        // A level added to the list needs its name in every language's file.
+        for (const LevelData& level : levels->levels) {
+            EXPECT_NE(strings.LevelName(level.name), level.name) << file << " has no name for " << level.name;
         }
     }
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error), 0);
