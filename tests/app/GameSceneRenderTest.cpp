@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,32 @@ protected:
         return {matching, seen};
     }
 
+    /// The scene pixel on the shirt's side towards the camera, at the middle of the chest; false when
+    /// it is out of view.
+    bool ShirtPixel(const PixelImage& image, PixelImage::Pixel& pixel) {
+        const Engine::Camera* camera = Engine::Camera::Main(runtime->Runtime());
+        for (const Engine::MeshRenderer* body : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
+            if (!body->IsDrawable() || !body->mesh->Skin()) {
+                continue;
+            }
+            const Engine::Transform& chest = body->bones[BodyParts::Index(BodyPart::Chest)]->Transform();
+            const HumanRecipe::PartShape& shape = HumanRecipe::Shape(BodyPart::Chest);
+            const Engine::Vector3 centre = chest.TransformPoint({0.f, shape.length * 0.5f, 0.f});
+            const Engine::Vector3 toCamera = Engine::Math::Normalize(camera->Transform().Position() - centre);
+            const Engine::Vector3 surface = centre + toCamera * (shape.boxSize.z * 0.5f);
+            const Engine::Vector3 p = camera->WorldToScreenPoint(
+                surface, {static_cast<float>(image.width), static_cast<float>(image.height)});
+            const int x = static_cast<int>(p.x);
+            const int y = image.height - 1 - static_cast<int>(p.y);
+            if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+                return false;
+            }
+            pixel = image.At(x, y);
+            return true;
+        }
+        return false;
+    }
+
     void Save(const PixelImage& image, const std::string& name) {
         const std::filesystem::path folder = std::filesystem::path(MOSQUITO_TEST_PROGRAM_DIR) / "pictures";
         std::filesystem::create_directories(folder);
@@ -102,6 +129,8 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     Save(start, "bite-start");
     const auto skinColoured = [](PixelImage::Pixel p) { return p.r > p.b + 30 && p.r > 90; };
     const auto [warm, seenAtStart] = SkinParts(start, skinColoured);
+    PixelImage::Pixel shirtAtStart{};
+    const bool shirtSeen = ShirtPixel(start, shirtAtStart);
     ASSERT_GT(seenAtStart, 0) << "no skin part in view at the bite";
     EXPECT_GT(warm * 2, seenAtStart) << warm << " of " << seenAtStart << " skin parts are skin-coloured";
 
@@ -116,6 +145,17 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     Save(end, "bite-end");
     const auto blue = [](PixelImage::Pixel p) { return p.b > p.r + 60 && p.b > p.g + 60; };
     const auto [blueParts, seenAtEnd] = SkinParts(end, blue);
+    // The bite tints the skin, never the clothes: the shirt keeps its colour.
+    PixelImage::Pixel shirtAtEnd{};
+    if (shirtSeen && ShirtPixel(end, shirtAtEnd)) {
+        const int change = std::abs(shirtAtEnd.r - shirtAtStart.r) + std::abs(shirtAtEnd.g - shirtAtStart.g) +
+                           std::abs(shirtAtEnd.b - shirtAtStart.b);
+        EXPECT_LT(change, 60) << "the shirt went from " << int(shirtAtStart.r) << "," << int(shirtAtStart.g)
+                              << "," << int(shirtAtStart.b) << " to " << int(shirtAtEnd.r) << ","
+                              << int(shirtAtEnd.g) << "," << int(shirtAtEnd.b);
+    } else {
+        ADD_FAILURE() << "the shirt is out of view at the bite";
+    }
     ASSERT_GT(seenAtEnd, 0);
     EXPECT_GT(blueParts * 2, seenAtEnd) << blueParts << " of " << seenAtEnd << " skin parts are blue";
 }
