@@ -113,8 +113,7 @@ Quaternion RestFrame(BodyPart part) {
 }
 
 // The body's skin: one mesh over all parts, bent by them, coloured per slot by the human's materials.
-void AddBody(Engine::SceneObject& root, const HumanRecipe::Built& built,
-             const HumanRecipe::Materials& materials) {
+void AddBody(Engine::SceneObject& root, HumanRecipe::Built& built, const HumanRecipe::Materials& materials) {
     // A back end that draws nothing (headless runs) never needs the mesh, which costs time to make.
     if (const auto* renderer = root.Runtime().GetSystem<Engine::Renderer>();
         renderer && !renderer->DrawsMeshes()) {
@@ -134,6 +133,7 @@ void AddBody(Engine::SceneObject& root, const HumanRecipe::Built& built,
     for (const Engine::Ref<Engine::SceneObject>& part : built.parts) {
         renderer.bones.push_back(part);
     }
+    built.skin = &renderer;
 }
 
 // The solid collider and the clinging trigger around it, on the part's own object.

@@ -10,6 +10,7 @@
 
 namespace Engine {
 class Material;
+class MeshRenderer;
 class Rigidbody;
 class SceneObject;
 } // namespace Engine
@@ -63,6 +64,8 @@ public:
         Engine::Ref<Engine::SceneObject> root;
         std::array<Engine::Ref<Engine::SceneObject>, kBodyPartCount> parts;
         std::array<Engine::Ref<Engine::Rigidbody>, kBodyPartCount> bodies;
+        /// The skin's renderer; empty where no skin is drawn.
+        Engine::Ref<Engine::MeshRenderer> skin;
     };
 
     /// How much larger than the solid collider the clinging trigger is, in metres. Less than the

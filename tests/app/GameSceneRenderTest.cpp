@@ -160,6 +160,82 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     EXPECT_GT(blueParts * 2, seenAtEnd) << blueParts << " of " << seenAtEnd << " skin parts are blue";
 }
 
+TEST_F(GameSceneRenderTest, TheBitesTintSpreadsFromTheBittenPlace) {
+    Player* player = nullptr;
+    ASSERT_TRUE(StepUntil([&] {
+        player = FindPlayer();
+        return player && player->isBiting;
+    })) << "the autopilot never bit";
+    const auto skin = player->enemyMaterials.front();
+    // Early in the bite, while the tint has spread half a metre or so.
+    ASSERT_TRUE(StepUntil([&] { return skin->Color().r < 0.8f; }, 1200));
+    runtime->Step(1.0 / 60.0);
+    const PixelImage image = renderer->ReadScenePixels();
+    Save(image, "bite-spreading");
+    // The same frame with the skin untinted: where the tint has arrived, the two differ.
+    const Engine::Color tint = skin->Color();
+    for (const auto& material : player->enemyMaterials) {
+        material->SetColor(Engine::Color::White());
+    }
+    renderer->Render();
+    const PixelImage untinted = renderer->ReadScenePixels();
+    for (const auto& material : player->enemyMaterials) {
+        material->SetColor(tint);
+    }
+    const Engine::Camera* camera = Engine::Camera::Main(runtime->Runtime());
+    const Engine::MeshRenderer* body = nullptr;
+    for (const Engine::MeshRenderer* r : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
+        body = r->mesh && r->mesh->Skin() ? r : body;
+    }
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->tintOrigin) << "the skin's tint has no origin";
+    const Engine::Vector3 origin = body->tintOrigin->Transform().Position();
+    // Every skin part in view, with its distance from the bite and how far the tint has changed it.
+    int near = 0, far = 0;
+    int nearChange = 0, farChange = 0;
+    // Points on the bare parts: the middles of the forearms, hands and shins, and the face's nose,
+    // cheeks and chin.
+    std::vector<Engine::Vector3> points;
+    for (const BodyPart part : {BodyPart::LeftLowerArm, BodyPart::RightLowerArm, BodyPart::LeftHand,
+                                BodyPart::RightHand, BodyPart::LeftShin, BodyPart::RightShin}) {
+        points.push_back(body->bones[BodyParts::Index(part)]->Transform().TransformPoint(
+            {0.f, HumanRecipe::Shape(part).length * 0.5f, 0.f}));
+    }
+    const Engine::Transform& head = body->bones[BodyParts::Index(BodyPart::Head)]->Transform();
+    for (const Engine::Vector3& local :
+         {Engine::Vector3(0.f, 0.12f, 0.13f), Engine::Vector3(0.06f, 0.09f, 0.09f),
+          Engine::Vector3(-0.06f, 0.09f, 0.09f), Engine::Vector3(0.f, 0.04f, 0.1f)}) {
+        points.push_back(head.TransformPoint(local));
+    }
+    for (const Engine::Vector3& point : points) {
+        const Engine::Vector3 p = camera->WorldToScreenPoint(
+            point, {static_cast<float>(image.width), static_cast<float>(image.height)});
+        const int x = static_cast<int>(p.x);
+        const int y = image.height - 1 - static_cast<int>(p.y);
+        if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+            continue;
+        }
+        const auto a = image.At(x, y);
+        const auto b = untinted.At(x, y);
+        if (b.r < b.b + 30) {
+            continue; // something else covers the skin there
+        }
+        const int change = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        const float distance = Engine::Math::Magnitude(point - origin);
+        if (distance < 0.2f) {
+            ++near;
+            nearChange = std::max(nearChange, change);
+        } else if (distance > 0.5f) {
+            ++far;
+            farChange = std::max(farChange, change);
+        }
+    }
+    ASSERT_GT(near, 0) << "no skin near the bite in view";
+    ASSERT_GT(far, 0) << "no skin far from the bite in view";
+    EXPECT_GT(nearChange, 40) << "the tint has not reached the skin beside the bite";
+    EXPECT_LT(farChange, 10) << "the tint shows on skin far from the bite already";
+}
+
 TEST_F(GameSceneRenderTest, TheBannerShowsAfterTheLevelIsComplete) {
     // The banner's green ribbon across the middle of the upper half.
     const auto ribbonPixels = [&] {

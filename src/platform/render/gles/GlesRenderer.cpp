@@ -129,7 +129,8 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
            p.Uniform("uShadowDistance"), p.Uniform("uShadowMatrix"),
            p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap"),
            p.Uniform("uSkinned"),        p.Uniform("uBones"),
-           p.Uniform("uSlotColors")};
+           p.Uniform("uSlotColors"),     p.Uniform("uSlotBaseColors"),
+           p.Uniform("uTintOrigin"),     p.Uniform("uTintReach")};
     depthUniforms = {depthProgram.Uniform("uViewProjection"), depthProgram.Uniform("uSkinned"),
                      depthProgram.Uniform("uBones")};
     glGenBuffers(1, &instanceBuffer);
@@ -457,6 +458,24 @@ void GlesRenderer::SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint
         colors[slot * 4 + 3] = tint.a * base.a;
     }
     glUniform4fv(slotColors, Shaders::kMaxSlots, colors.data());
+    // The skin slots' own colours, and how far their tint has spread from its origin.
+    std::array<float, 8> bases{};
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const Material* material =
+            slot < materials.size() && materials[slot] ? materials[slot].get() : item.material;
+        const Color& base = material->BaseColor();
+        const Vector3 c = Linear(base);
+        bases[slot * 4] = c.x;
+        bases[slot * 4 + 1] = c.y;
+        bases[slot * 4 + 2] = c.z;
+        bases[slot * 4 + 3] = base.a;
+    }
+    glUniform4fv(lit.slotBaseColors, 2, bases.data());
+    const SceneObject* origin = item.skinned->tintOrigin.Get();
+    const float depth = std::clamp(1.f - item.material->Color().r, 0.f, 1.f);
+    const Vector3 at = origin ? origin->Transform().Position() : Vector3(0.f);
+    glUniform3f(lit.tintOrigin, at.x, at.y, at.z);
+    glUniform1f(lit.tintReach, origin ? depth * item.skinned->tintReach : -1.f);
 }
 
 int GlesRenderer::DrawShadows() {

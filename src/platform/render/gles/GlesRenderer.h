@@ -150,7 +150,7 @@ private:
     struct LitUniforms {
         GLint viewProjection, color, emission, lit, lightDirection, lightColor, ambient, shadowStrength,
             cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance, shadowMatrix, shadowTexel,
-            shadowMap, skinned, bones, slotColors;
+            shadowMap, skinned, bones, slotColors, slotBaseColors, tintOrigin, tintReach;
     };
     struct DepthUniforms {
         GLint viewProjection, skinned, bones;

@@ -35,6 +35,9 @@ uniform vec4 uColor;
 uniform int uSkinned;
 uniform vec4 uBones[48];
 uniform vec4 uSlotColors[8];
+uniform vec4 uSlotBaseColors[2];
+uniform vec3 uTintOrigin;
+uniform float uTintReach;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -55,7 +58,13 @@ void main() {
         vec4 p = vec4(aPosition, 1.0);
         position = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
         normal = vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
-        vColor = uSlotColors[int(aSlot + 0.5)];
+        int slot = int(aSlot + 0.5);
+        vColor = uSlotColors[slot];
+        // The skin's tint spreads from its origin: beyond its reach the skin keeps its own colour.
+        if (slot < 2 && uTintReach >= 0.0) {
+            float spread = 1.0 - smoothstep(uTintReach - 0.15, uTintReach, distance(position, uTintOrigin));
+            vColor = mix(uSlotBaseColors[slot], vColor, spread);
+        }
     }
     vec4 world = model * vec4(position, 1.0);
     mat3 m = mat3(model);
