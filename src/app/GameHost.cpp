@@ -184,12 +184,16 @@ int RunGame(const Options& options) {
         }
         const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
         const double now = runtime.Time().TimeSinceStart();
-        errno = 0;
-        const int written =
-            std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
-                        main.LevelIndex(), said.c_str(), now - passStart, hub.GetSaveData().totalPlayTime,
-                        hub.LastInterstitialShown() ? "shown" : "not shown",
+        // The level as a player counts it (a failed third level is level 3, not the two completed
+        // before it) and by its name, since the list repeats.
+        const std::string line =
+            fmt::format("level {} ({}): {} in {:.2f} s, total play {:.1f} s, interstitial {}, review {}",
+                        main.PassLevelNumber(), level.SceneObject().Name(), said, now - passStart,
+                        hub.GetSaveData().totalPlayTime, hub.LastInterstitialShown() ? "shown" : "not shown",
                         hub.GetSaveData().reviewRequested ? "asked" : "not asked");
+        runtime.Log().Info("Pass: " + line);
+        errno = 0;
+        const int written = std::printf("%s\n", line.c_str());
         if ((written < 0 || std::fflush(stdout) != 0) && outputError == 0) {
             // Nobody reads the progress any more (a closed pipe, a full disk): the run ends as on
             // SIGTERM, after this frame, with the stores flushed.

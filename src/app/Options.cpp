@@ -34,11 +34,12 @@ std::optional<double> ParseDouble(const std::string& text) {
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    if (!arguments.empty() &&
-        (arguments[0] == "save" || arguments[0] == "events" || arguments[0] == "report")) {
+    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events" ||
+                               arguments[0] == "report" || arguments[0] == "check-levels")) {
         options.command = arguments[0] == "save"     ? Options::Command::Save
                           : arguments[0] == "events" ? Options::Command::Events
-                                                     : Options::Command::Report;
+                          : arguments[0] == "report" ? Options::Command::Report
+                                                     : Options::Command::CheckLevels;
         options.commandArguments.assign(arguments.begin() + 1, arguments.end());
         return options;
     }
@@ -252,6 +253,7 @@ std::string UsageText() {
            "       mosquito save [--data-dir DIR]\n"
            "       mosquito events [--data-dir DIR] [--last N] [--json] [--user-properties | --attribution]\n"
            "       mosquito report [--data-dir DIR] [--out FILE]\n"
+           "       mosquito check-levels [DIR]\n"
            "\n"
            "  --headless          run without a window, as fast as the machine allows\n"
            "  --offscreen         play in an offscreen window of the phone's size on the real clock\n"

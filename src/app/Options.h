@@ -11,7 +11,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help, Save, Events, Report };
+    enum class Command { Play, Help, Save, Events, Report, CheckLevels };
     Command command = Command::Play;
     bool headless = false;
     /// Play in SDL's offscreen window at the phone's size with the real frame time: what this machine's
