@@ -161,6 +161,8 @@ int RunGame(const Options& options) {
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
         sceneSettings.tapCursor = options.tapCursor;
         sceneSettings.useStandInLevels = options.standInLevels;
+        sceneSettings.levelsDirectory = options.levelsDirectory;
+        sceneSettings.onlyLevel = options.levelName;
         // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
         // lets it play there too).
         sceneSettings.autopilot = options.autopilot.value_or(!window.host || options.headless);

@@ -6,6 +6,8 @@
 #include "ads/NoConnectionWindow.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
+#include "app/LevelFileReloader.h"
+#include "app/LevelFolder.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
 #include "game/Instruction.h"
@@ -164,12 +166,22 @@ Engine::Image& AddSpriteImage(Engine::SceneObject& parent, std::string name, Eng
     return image;
 }
 
-// The levels of the level files, in the list's order. A refused file is a level-data error: it is
-// logged with its file and field and left out, so that the good levels still play.
+// True when `level` is the one a player asked for by `name`: its name, or its file's name with or
+// without ".json".
+bool IsNamed(const LevelData& level, const std::string& name) {
+    const std::size_t slash = level.file.rfind('/');
+    const std::string file = slash == std::string::npos ? level.file : level.file.substr(slash + 1);
+    return level.name == name || file == name || file == name + ".json";
+}
+
+// The levels of the level files, in the list's order (only the one asked for, when one is). A refused
+// file is a level-data error: it is logged with its file and field and left out, so that the good
+// levels still play. `files` receives each template's file.
 std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const GameSceneSettings& settings,
-                                               Engine::VirtualJoystick& joystick, int& errors) {
+                                               const LevelRecipeSettings& recipe, LevelFolder& folder,
+                                               std::vector<std::string>& files, int& errors) {
     std::vector<Engine::ObjectTemplate> levels;
-    auto loaded = LevelDataLoader::LoadAll(runtime.Resources(), settings.levelListFile);
+    auto loaded = folder.LoadAll();
     if (!loaded) {
         ++errors;
         runtime.Log().Error("Level data error: " + loaded.ErrorMessage());
@@ -179,14 +191,35 @@ std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const G
         ++errors;
         runtime.Log().Error("Level data error, level left out: " + error);
     }
+    std::string names;
     for (LevelData& data : loaded->levels) {
-        LevelRecipeSettings recipe;
-        recipe.joystick = &joystick;
-        recipe.autopilot = settings.autopilot;
-        recipe.levelTimeLimit = settings.levelTimeLimit;
-        levels.push_back(LevelRecipe::Make(std::move(data), std::move(recipe)));
+        if (!settings.onlyLevel.empty() && !IsNamed(data, settings.onlyLevel)) {
+            names += (names.empty() ? "" : ", ") + data.name;
+            continue;
+        }
+        files.push_back(data.file);
+        levels.push_back(LevelRecipe::Make(std::move(data), recipe));
+    }
+    if (!settings.onlyLevel.empty() && levels.empty()) {
+        throw std::runtime_error("no level named '" + settings.onlyLevel +
+                                 "' among the levels that loaded (" + names + ")");
     }
     return levels;
+}
+
+// The line of the level UI where F5's reload says what it did, near the top; hidden until then.
+Engine::Text& AddReloadMessage(Engine::SceneObject& levelUi) {
+    Engine::SceneObject& object = levelUi.CreateChild("LevelReloadMessage");
+    auto& rect = object.AddComponent<Engine::RectTransform>();
+    rect.SetAnchorMin({0.04f, 0.78f});
+    rect.SetAnchorMax({0.96f, 0.9f});
+    rect.SetSizeDelta({0.f, 0.f});
+    auto& text = object.AddComponent<Engine::Text>();
+    text.SetFontSize(34);
+    text.SetAlignment(Engine::TextAnchor::UpperLeft);
+    text.SetRaycastTarget(false);
+    object.SetActive(false);
+    return text;
 }
 
 } // namespace
@@ -321,12 +354,26 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     main.systemService = &hub;
     main.cpiTestKit = kit;
     int levelDataErrors = 0;
+    LevelFileReloader* levelReloader = nullptr;
     if (settings.useStandInLevels) {
         for (int i = 0; i < settings.standInLevels; ++i) {
             main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
         }
     } else {
-        main.levelList = RealLevels(runtime, settings, joystick, levelDataErrors);
+        auto folder = settings.levelsDirectory.empty()
+                          ? std::make_unique<LevelFolder>(runtime.Resources(), settings.levelListFile)
+                          : std::make_unique<LevelFolder>(settings.levelsDirectory, runtime.Log());
+        LevelRecipeSettings recipe;
+        recipe.joystick = &joystick;
+        recipe.autopilot = settings.autopilot;
+        recipe.levelTimeLimit = settings.levelTimeLimit;
+        auto& reloader = root.CreateChild("LevelFileReloader").AddComponent<LevelFileReloader>();
+        main.levelList = RealLevels(runtime, settings, recipe, *folder, reloader.files, levelDataErrors);
+        reloader.main = &main;
+        reloader.recipe = std::move(recipe);
+        reloader.message = &AddReloadMessage(levelUi);
+        reloader.folder = std::move(folder);
+        levelReloader = &reloader;
     }
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
@@ -338,7 +385,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    GameScene made{&main, &hub, &adService, &joystick, &camera, levelDataErrors, nullptr, &swipeHint};
+    GameScene made{&main,           &hub,    &adService, &joystick,    &camera,
+                   levelDataErrors, nullptr, &swipeHint, levelReloader};
     if (settings.noConnectionToleranceSeconds) {
         hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
         made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);

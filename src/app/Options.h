@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OptionTable.h"
 #include "platform/core/Result.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help, Save, Events, Report, CheckLevels };
+    enum class Command { Play, Help, Version, Save, Events, Report, CheckLevels };
     Command command = Command::Play;
     bool headless = false;
     /// Play in SDL's offscreen window at the phone's size with the real frame time: what this machine's
@@ -31,6 +32,11 @@ struct Options {
     double levelSeconds = 10.0;
     /// Play stand-in timer levels instead of the real ones (long simulations of the service layer).
     bool standInLevels = false;
+    /// The folder of the level files (its levels.json and the files it lists); empty: the shipped
+    /// levels of the resource folder.
+    std::string levelsDirectory;
+    /// Play only the level of this name (or file name) on every pass; empty: every level in order.
+    std::string levelName;
     /// Whether the autopilot steers the mosquito; none: on in a headless run, off in a window.
     std::optional<bool> autopilot;
     /// Game seconds the autopilot is given per level before the level fails.
@@ -62,10 +68,12 @@ struct Options {
     long long screenshotFrame = 1;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
+    /// Options given that have no effect in the mode given, one sentence each, for stderr.
+    std::vector<std::string> warnings;
 };
 
-/// Parses the arguments after the program name. Unknown options, missing values and bad values are
-/// refused with a message that names them.
+/// Parses the arguments after the program name (`--name value` or `--name=value`). Unknown options,
+/// missing values and bad values are refused with a message that names them.
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 
 /// The usage text printed by --help.
@@ -78,6 +86,15 @@ std::string DefaultDataDirectory();
 /// The data folder of a command: `given` (--data-dir) when not empty, else the default; an Error that
 /// says how to give one when there is no default.
 Engine::Result<std::string> DataDirectoryFor(const std::string& given);
+
+/// The `--data-dir DIR` option that every command takes, kept in `folder`.
+OptionRow DataDirectoryOption(std::string& folder);
+
+/// The data folder an inspection command (save, events, report) reads: as DataDirectoryFor, and an
+/// Error as well when that folder does not exist, since nothing was ever stored there. Every command
+/// exits with kNoDataFolderStatus on such an Error.
+Engine::Result<std::string> InspectedDataDirectory(const std::string& given);
+inline constexpr int kNoDataFolderStatus = 1;
 
 /// The folder of the shipped assets (assets/ of the source tree this program was built from).
 std::string AssetsDirectory();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,49 @@ TEST_F(LevelFolderCopy, EveryProblemOfABrokenCopyIsOneLine) {
     const GameRun run = Game({"check-levels", folder.String()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.lines, expected);
+}
+
+// The designer's working copy plays instead of the shipped levels, and a bad entry of its list costs
+// only that entry.
+TEST_F(LevelFolderCopy, LevelsDirPlaysTheLevelsOfAnotherFolder) {
+    Replace("01-bed.json", "\"name\": \"Bed\"", "\"name\": \"Working Bed\"");
+    Write("levels.json", R"({"levels": ["../..", "missing.json", "01-bed.json", "02-sofa.json"]})");
+    Testing::TempDirectory data;
+    const GameRun run = Game({"--headless", "--levels-dir", folder.String(), "--level-time-limit", "0.5",
+                              "--levels", "1", "--data-dir", data.String()});
+    EXPECT_EQ(run.status, 0);
+    const auto lines = Starting(run.lines, "level ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("level 1 (Working Bed): not finished in 0.5 s", 0), 0u) << lines[0];
+    const std::string log = ReadText(data.Path() / "mosquito.log");
+    EXPECT_NE(log.find("Level data error, level left out: " + Shown("levels.json") +
+                       ": levels[0]: '../..' is not a file name in the levels folder"),
+              std::string::npos);
+    EXPECT_NE(log.find("Level data error, level left out: " + Shown("missing.json") + ": no such file"),
+              std::string::npos);
+}
+
+// --level plays one level on every pass; completing it still counts as progress.
+TEST(LevelTools, LevelPlaysOnlyTheNamedLevelAndProgressCounts) {
+    Testing::TempDirectory data;
+    const GameRun run =
+        Game({"--headless", "--level", "02-sofa", "--levels", "2", "--data-dir", data.String()});
+    EXPECT_EQ(run.status, 0);
+    const auto lines = Starting(run.lines, "level ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("level 1 (Sofa): completed in ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("level 2 (Sofa): completed in ", 0), 0u) << lines[1];
+    const GameRun saved = Game({"save", "--data-dir", data.String()});
+    EXPECT_NE(std::find(saved.lines.begin(), saved.lines.end(), "levelIndex: 2"), saved.lines.end());
+
+    const GameRun byName = Game({"--headless", "--level", "Desk", "--level-time-limit", "0.5", "--levels",
+                                 "1", "--data-dir", data.String()});
+    ASSERT_EQ(Starting(byName.lines, "level ").size(), 1u);
+    EXPECT_EQ(Starting(byName.lines, "level ")[0].rfind("level 3 (Desk): not finished", 0), 0u);
+
+    const GameRun unknown =
+        Game({"--headless", "--level", "Attic", "--levels", "1", "--data-dir", data.String()});
+    EXPECT_EQ(unknown.status, 1);
 }
 
 TEST_F(LevelFolderCopy, AFolderWithoutAListOrOfNothingIsAProblem) {
