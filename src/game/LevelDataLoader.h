@@ -40,7 +40,9 @@ class Resources;
 /// finite; sizes, radii, speeds and fields of view positive.
 ///
 /// A bad file is refused with one message naming the file and the field:
-/// "Levels/03-sofa.json: biteSpot.part: no body part named 'lefthand'".
+/// "Levels/03-sofa.json: biteSpot.part: no body part named 'lefthand'". Load also applies the level
+/// rules of LevelDataCheck (the punch ends at the bite spot, cameras and mosquito inside the room,
+/// the spot on skin) and refuses a level that breaks one with the first such problem.
 class LevelDataLoader {
 public:
     static constexpr std::string_view kFolder = "Levels/";
@@ -52,7 +54,10 @@ public:
     /// "Levels/01-bed.json").
     static Engine::Result<std::vector<std::string>> ParseList(std::string_view file, std::string_view text);
 
-    /// Reads a level file from the resource folder ("Levels/01-bed.json"); a missing file is an error.
+    /// Reads and parses a level file from the resource folder ("Levels/01-bed.json"), format only; a
+    /// missing file is an error.
+    static Engine::Result<LevelData> Read(Engine::Resources& resources, std::string_view file);
+    /// Read, then the level rules of LevelDataCheck: what the game plays.
     static Engine::Result<LevelData> Load(Engine::Resources& resources, std::string_view file);
     static Engine::Result<std::vector<std::string>> LoadList(Engine::Resources& resources,
                                                              std::string_view file = kListFile);
