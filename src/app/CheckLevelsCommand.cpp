@@ -1,6 +1,7 @@
 #include "app/CheckLevelsCommand.h"
 
 #include "app/Options.h"
+#include "game/LevelDataCheck.h"
 #include "game/LevelDataLoader.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
@@ -94,8 +95,15 @@ LevelFolderCheck CheckLevelFolder(const std::string& directory) {
             continue; // listed twice: one check, one message
         }
         ++check.levelFiles;
-        if (auto level = LevelDataLoader::Load(resources, file); !level) {
+        // The format first (the first bad field stops the read), then every broken level rule, where
+        // the game's loading stops at the first.
+        auto level = LevelDataLoader::Read(resources, file);
+        if (!level) {
             check.problems.push_back(prefix + level.ErrorMessage());
+            continue;
+        }
+        for (const LevelProblem& problem : LevelDataCheck::CheckLevel(*level)) {
+            check.problems.push_back(prefix + problem.Message());
         }
     }
     return check;

@@ -1,5 +1,6 @@
 #include "game/LevelDataLoader.h"
 
+#include "game/LevelDataCheck.h"
 #include "platform/core/Resources.h"
 
 #include <fmt/format.h>
@@ -541,13 +542,25 @@ LevelDataLoader::ParseList(std::string_view file, std::string_view text, std::ve
     }
 }
 
-Engine::Result<LevelData> LevelDataLoader::Load(Engine::Resources& resources, std::string_view file) {
+Engine::Result<LevelData> LevelDataLoader::Read(Engine::Resources& resources, std::string_view file) {
     std::string error;
     const std::string text = ReadText(resources, file, error);
     if (!error.empty()) {
         return Engine::Error{error};
     }
     return Parse(file, text);
+}
+
+Engine::Result<LevelData> LevelDataLoader::Load(Engine::Resources& resources, std::string_view file) {
+    auto level = Read(resources, file);
+    if (!level) {
+        return level;
+    }
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevel(*level);
+    if (!problems.empty()) {
+        return Engine::Error{problems.front().Message()};
+    }
+    return level;
 }
 
 Engine::Result<std::vector<std::string>> LevelDataLoader::LoadList(Engine::Resources& resources,

@@ -41,7 +41,9 @@ class Resources;
 /// finite; sizes, radii, speeds and fields of view positive.
 ///
 /// A bad file is refused with one message naming the file and the field:
-/// "Levels/03-sofa.json: biteSpot.part: no body part named 'lefthand'".
+/// "Levels/03-sofa.json: biteSpot.part: no body part named 'lefthand'". Load also applies the level
+/// rules of LevelDataCheck (the punch ends at the bite spot, cameras and mosquito inside the room,
+/// the spot on skin) and refuses a level that breaks one with the first such problem.
 class LevelDataLoader {
 public:
     static constexpr std::string_view kFolder = "Levels/";
@@ -62,8 +64,11 @@ public:
     static Engine::Result<std::vector<std::string>> ParseList(std::string_view file, std::string_view text,
                                                               std::vector<std::string>* errors = nullptr);
 
-    /// Reads a level file from the resource folder ("Levels/01-bed.json") as it is on disk now (the
-    /// text is not cached, so a changed file is read again); a missing file is an error.
+    /// Reads and parses a level file from the resource folder ("Levels/01-bed.json") as it is on disk
+    /// now (the text is not cached, so a changed file is read again), format only; a missing file is
+    /// an error.
+    static Engine::Result<LevelData> Read(Engine::Resources& resources, std::string_view file);
+    /// Read, then the level rules of LevelDataCheck: what the game plays.
     static Engine::Result<LevelData> Load(Engine::Resources& resources, std::string_view file);
     static Engine::Result<std::vector<std::string>> LoadList(Engine::Resources& resources,
                                                              std::string_view file = kListFile,

@@ -163,6 +163,8 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Puncher& puncher = AddPuncher(root, *human.parts[hand], *human.bodies[hand], data.puncher);
     puncher.finishedCamera = &finished.SceneObject();
     puncher.level = &level;
+    puncher.pathEnd = &spot.SceneObject();
+    puncher.ragdoll = human.root;
 
     spot.flyingCamera = &flying;
     spot.biteCamera = &bite;

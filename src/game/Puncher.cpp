@@ -1,5 +1,6 @@
 #include "game/Puncher.h"
 
+#include "game/HumanRecipe.h"
 #include "game/Level.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -19,6 +20,9 @@ void Puncher::Punch(Engine::SceneObject*) {
     if (finishedCamera) {
         finishedCamera->SetActive(true);
     }
+    if (ragdoll) {
+        HumanRecipe::ReleaseRagdoll(*ragdoll, puncherRb.Get());
+    }
     if (puncherRb) {
         std::vector<Engine::Vector3> waypoints;
         waypoints.reserve(doPathTargets.size());
@@ -28,6 +32,14 @@ void Puncher::Punch(Engine::SceneObject*) {
             } else {
                 log.Error(fmt::format("Puncher '{}': doPathTargets[{}] is not set; the path skips it",
                                       SceneObject().Name(), i));
+            }
+        }
+        if (pathEnd) {
+            const Engine::Vector3 end = pathEnd->Transform().Position();
+            if (waypoints.empty()) {
+                waypoints.push_back(end);
+            } else {
+                waypoints.back() = end;
             }
         }
         Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds, Engine::PathType::CatmullRom,

@@ -12,13 +12,20 @@ class SceneObject;
 
 class Level;
 
-/// The enemy's punching hand: Punch swings it along its waypoints, switches the finishing camera on
-/// and completes the level at once (the level does not wait for the hand to arrive).
+/// The enemy's punching hand: Punch lets the held human go as a ragdoll, swings the hand along its
+/// waypoints to the bite spot, switches the finishing camera on and completes the level at once (the
+/// level does not wait for the hand to arrive).
 class Puncher : public Engine::Behaviour {
 public:
     Engine::Ref<Engine::Rigidbody> puncherRb;
     /// The waypoints of the punch, in order; their world positions are read when the punch starts.
     std::vector<Engine::Ref<Engine::SceneObject>> doPathTargets;
+    /// Where the punch lands (the bite spot). When set, the path ends where it stands at the punch:
+    /// the last waypoint is moved onto it, so the hand reaches the mosquito even if the body moved.
+    Engine::Ref<Engine::SceneObject> pathEnd;
+    /// The human this hand belongs to; when set, the punch releases it as a ragdoll with the hand
+    /// still held on its path (HumanRecipe::ReleaseRagdoll).
+    Engine::Ref<Engine::SceneObject> ragdoll;
     /// Activated when the punch starts.
     Engine::Ref<Engine::SceneObject> finishedCamera;
     Engine::Ref<Level> level;

@@ -272,11 +272,15 @@ TEST(LevelDataLoader, LoadAllLeavesOutTheBadFilesAndSaysWhy) {
     bad["biteSpot"]["part"] = "lefthand";
     write("levels.json",
           R"({"levels": ["01-good.json", "../..", "02-bad.json", "03-missing.json", "04-good.json"]})");
-    write("04-good.json", MinimalLevel().dump());
-    write("01-good.json", MinimalLevel().dump());
+    Engine::Log log;
+    // A good level keeps the level rules too: the shipped first level.
+    Engine::Resources shipped(MOSQUITO_ASSETS_DIR "/Resources", log);
+    const auto good = shipped.LoadText("Levels/01-bed.json");
+    ASSERT_NE(good, nullptr);
+    write("01-good.json", std::string(good->Text()));
+    write("04-good.json", std::string(good->Text()));
     write("02-bad.json", bad.dump());
 
-    Engine::Log log;
     Engine::Resources resources(folder.String(), log);
     auto loaded = LevelDataLoader::LoadAll(resources);
     ASSERT_TRUE(loaded.Ok()) << loaded.ErrorMessage();
