@@ -4,6 +4,10 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
+#include <vector>
+
+class ManualComponent;
+
 /// The root component of every level template: three end flags, each set once and never cleared
 /// (an instance serves one pass of the level loop), and the routine that waits for any of them.
 class Level : public Engine::Behaviour {
@@ -26,7 +30,21 @@ public:
     /// The level's player character; a component that implements LevelPlayer.
     Engine::Ref<Engine::Component> _player;
 
+    /// The level is the owner that drives the ManualComponents of its instance (those in its hierarchy
+    /// when it starts, inactive ones included): Initialize, ManualAwake and ManualStart once at its
+    /// Start, then ManualUpdate, ManualFixedUpdate and ManualLateUpdate with its own callbacks for
+    /// those enabled and active, and ManualOnApplicationQuit at quit.
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void OnApplicationQuit() override;
+
 private:
+    /// Calls `step` on every driven component still there that is enabled and active.
+    void Drive(void (ManualComponent::*step)());
+
+    std::vector<Engine::Ref<ManualComponent>> manualComponents;
     bool isCompleted = false;
     bool isFailed = false;
     bool isReset = false;
