@@ -10,6 +10,7 @@
 #include "app/LevelFolder.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
+#include "game/DebugKit.h"
 #include "game/Instruction.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
@@ -242,6 +243,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     Engine::Scene& scene = runtime.Scene();
     Engine::SceneObject& root = scene.CreateObject("GameScene");
     root.SetActive(false);
+    // The scene carries debugging aids: the hidden debug menu, the level buttons, F5's level reload.
+    root.AddComponent<DebugKit>();
 
     // The CPI kit from its template: it brings the analytics queue and the attribution wrapper.
     const Engine::ObjectTemplate* kitTemplate =

@@ -345,8 +345,19 @@ void ReadCameras(const Json& value, const std::string& path, LevelData& level) {
     }
 }
 
+LevelData::Prop::Marker Marker(const Json& value, const std::string& path) {
+    const std::string name = Text(value, path);
+    if (name == "goal") {
+        return LevelData::Prop::Marker::Goal;
+    }
+    if (name == "deathTrigger") {
+        return LevelData::Prop::Marker::DeathTrigger;
+    }
+    Fail(path, "unknown marker '" + name + "' (goal, deathTrigger)");
+}
+
 LevelData::Prop ReadProp(const Json& value, const std::string& path) {
-    Object(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid"});
+    Object(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid", "marker"});
     LevelData::Prop prop;
     prop.name = Text(Required(value, path, "name"), Child(path, "name"));
     if (prop.name.empty()) {
@@ -358,6 +369,7 @@ LevelData::Prop ReadProp(const Json& value, const std::string& path) {
     Take(value, path, "rotation", prop.rotation, Vector);
     Take(value, path, "color", prop.color, Colour);
     Take(value, path, "solid", prop.solid, Boolean);
+    Take(value, path, "marker", prop.marker, Marker);
     return prop;
 }
 

@@ -33,7 +33,8 @@ class Resources;
 ///                 fieldOfView, priority} (looks at the bite spot); finished {position, optional
 ///                 lookAt (a part name), fieldOfView, priority}
 ///   surroundings  [{name, shape (box, sphere, capsule, cylinder, plane), position, size, optional
-///                 rotation, color, solid}, ...]
+///                 rotation, color, solid, marker ("goal" or "deathTrigger": the prop carries a Goal
+///                 or DeathTrigger marker)}, ...]
 ///   light         optional rotation, color, intensity, ambient
 ///
 /// Body parts: hips, chest, neck, head, left/right UpperArm, LowerArm, Hand, Thigh, Shin (for

@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Levels/03-sofa.json: human.joints.neck.HP: expected a whole number, found 10.5"},
         BadCase{"field of view", "/cameras/bite/fieldOfView", 180,
                 "Levels/03-sofa.json: cameras.bite.fieldOfView: must be between 0 and 180 (exclusive)"},
-        BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"}),
+        BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"},
+        BadCase{"unknown marker", "/surroundings/0/marker", "exit",
+                "Levels/03-sofa.json: surroundings[0].marker: unknown marker 'exit' (goal, deathTrigger)"}),
     [](const testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
         for (char& c : name) {
