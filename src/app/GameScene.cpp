@@ -208,19 +208,30 @@ std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const G
     return levels;
 }
 
-// The line of the level UI where F5's reload says what it did, near the top; hidden until then.
-Engine::Text& AddReloadMessage(Engine::SceneObject& levelUi) {
-    Engine::SceneObject& object = levelUi.CreateChild("LevelReloadMessage");
-    auto& rect = object.AddComponent<Engine::RectTransform>();
-    rect.SetAnchorMin({0.04f, 0.78f});
-    rect.SetAnchorMax({0.96f, 0.9f});
-    rect.SetSizeDelta({0.f, 0.f});
-    auto& text = object.AddComponent<Engine::Text>();
-    text.SetFontSize(34);
+// The panel near the top of the level UI where F5's reload says what it did: the text on a dark
+// backing, so that it reads over any room; hidden until then.
+void AddReloadMessage(Engine::SceneObject& levelUi, LevelFileReloader& reloader) {
+    Engine::SceneObject& panel = levelUi.CreateChild("LevelReloadMessage");
+    auto& area = panel.AddComponent<Engine::RectTransform>();
+    // Below the retry button at the top right.
+    area.SetAnchorMin({0.03f, 0.71f});
+    area.SetAnchorMax({0.97f, 0.86f});
+    area.SetSizeDelta({0.f, 0.f});
+    auto& backing = panel.AddComponent<Engine::Image>();
+    backing.SetColor({0.f, 0.f, 0.f, 0.65f});
+    backing.SetRaycastTarget(false);
+    Engine::SceneObject& line = panel.CreateChild("Text");
+    auto& rect = line.AddComponent<Engine::RectTransform>();
+    rect.SetAnchorMin({0.f, 0.f});
+    rect.SetAnchorMax({1.f, 1.f});
+    rect.SetSizeDelta({-40.f, -30.f});
+    auto& text = line.AddComponent<Engine::Text>();
+    text.SetFontSize(36);
     text.SetAlignment(Engine::TextAnchor::UpperLeft);
     text.SetRaycastTarget(false);
-    object.SetActive(false);
-    return text;
+    panel.SetActive(false);
+    reloader.message = &text;
+    reloader.panel = &backing;
 }
 
 } // namespace
@@ -374,7 +385,7 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
         main.levelList = RealLevels(runtime, settings, recipe, *folder, reloader.files, levelDataErrors);
         reloader.main = &main;
         reloader.recipe = std::move(recipe);
-        reloader.message = &AddReloadMessage(levelUi);
+        AddReloadMessage(levelUi, reloader);
         reloader.folder = std::move(folder);
         levelReloader = &reloader;
     }

@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace App {
@@ -12,9 +13,9 @@ void LevelFileReloader::Update() {
     if (Engine::Input::Of(Runtime()).GetKeyDown(kKeyF5)) {
         ReloadCurrentLevel();
     }
-    if (message && message->SceneObject().ActiveSelf() &&
-        Runtime().Time().RealtimeSinceStartup() >= messageUntil) {
-        message->SceneObject().SetActive(false);
+    if (Engine::SceneObject* panel = Panel();
+        panel && panel->ActiveSelf() && Runtime().Time().RealtimeSinceStartup() >= messageUntil) {
+        panel->SetActive(false);
     }
 }
 
@@ -50,7 +51,15 @@ void LevelFileReloader::Show(std::string text, Engine::Color color) {
     message->SetText(std::move(text));
     message->SetColor(color);
     message->SceneObject().SetActive(true);
+    Panel()->SetActive(true);
     messageUntil = Runtime().Time().RealtimeSinceStartup() + kMessageSeconds;
+}
+
+Engine::SceneObject* LevelFileReloader::Panel() const {
+    if (!message) {
+        return nullptr;
+    }
+    return panel ? &panel->SceneObject() : &message->SceneObject();
 }
 
 } // namespace App

@@ -13,8 +13,10 @@
 
 class Main;
 namespace Engine {
+class Image;
+class SceneObject;
 class Text;
-}
+} // namespace Engine
 
 namespace App {
 
@@ -34,8 +36,10 @@ public:
     std::vector<std::string> files;
     /// What every level built from a reloaded file is given (the joystick, the autopilot).
     LevelRecipeSettings recipe;
-    /// The line of the level UI that shows the outcome of a reload; hidden in between.
+    /// The text of the level UI that shows the outcome of a reload, on `panel` (its backing), which is
+    /// shown with it and hidden in between.
     Engine::Ref<Engine::Text> message;
+    Engine::Ref<Engine::Image> panel;
     std::unique_ptr<LevelFolder> folder;
 
     void Update() override;
@@ -46,6 +50,8 @@ public:
 
 private:
     void Show(std::string text, Engine::Color color);
+    /// What is shown and hidden: the panel, or the message itself without one.
+    Engine::SceneObject* Panel() const;
 
     /// The templates a reload replaced: an instance of one may still be on screen until the restart
     /// destroys it, and it shares the template's materials.

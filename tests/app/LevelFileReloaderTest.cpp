@@ -8,8 +8,10 @@
 #include "game/Main.h"
 #include "platform/core/SceneObject.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
+#include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 constexpr const char* kAssets = MOSQUITO_ASSETS_DIR;
+
+// The window host writes SDL's key codes into the input; the reload listens for SDL's F5.
+static_assert(App::LevelFileReloader::kKeyF5 == SDLK_F5);
 
 class LevelFileReloaderTest : public testing::Test {
 protected:
@@ -58,6 +63,7 @@ protected:
     }
 
     const Engine::Text& Message() const { return *game.levelReloader->message; }
+    bool Shown() const { return game.levelReloader->panel->SceneObject().ActiveInHierarchy(); }
 
     Testing::TempDirectory folder;
     std::unique_ptr<Testing::TestRuntime> runtime;
@@ -79,12 +85,12 @@ TEST_F(LevelFileReloaderTest, F5RestartsTheLevelFromItsChangedFile) {
     EXPECT_EQ(after->SceneObject().Name(), "Bed, moved");
     EXPECT_EQ(game.main->LevelIndex(), 0) << "a restart is no progress";
     EXPECT_EQ(runtime->CountLines(Engine::LogType::Log, "01-bed.json read again; the level restarts"), 1);
-    EXPECT_TRUE(Message().SceneObject().ActiveSelf());
+    EXPECT_TRUE(Shown());
     EXPECT_EQ(Message().GetText(), "Reloaded " + folder.String() + "/01-bed.json");
 
     // The message goes after a while; the next pass of the entry plays the reloaded file too.
     runtime->StepSeconds(App::LevelFileReloader::kMessageSeconds + 0.5);
-    EXPECT_FALSE(Message().SceneObject().ActiveSelf());
+    EXPECT_FALSE(Shown());
     game.main->LevelReset();
     runtime->StepFrames(3);
     EXPECT_EQ(game.main->CurrentLevel()->SceneObject().Name(), "Bed, moved");
@@ -110,7 +116,7 @@ TEST_F(LevelFileReloaderTest, AFileThatFailsTheCheckKeepsTheOldLevelAndSaysWhy) 
         ASSERT_TRUE(before) << "the old level plays on";
         EXPECT_EQ(game.main->CurrentLevel(), before.Get());
         EXPECT_FALSE(before->IsReset());
-        EXPECT_TRUE(Message().SceneObject().ActiveSelf());
+        EXPECT_TRUE(Shown());
         EXPECT_NE(Message().GetText().find(folder.String() + c.expected), std::string::npos)
             << Message().GetText();
         EXPECT_EQ(runtime->CountLines(Engine::LogType::Error, folder.String() + c.expected), 1);
