@@ -579,7 +579,7 @@ TEST_F(SettingsStoreTest, MissingFoldersAreCreated) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
+TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndItsSavesFail) {
     // A regular file where the folder should be: no file can be made under it, even as root.
     WriteFile(folder / "blocker", "x");
     path = (folder / "blocker" / "settings.db").string();
@@ -592,7 +592,10 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
     store.SetString("record", "{}");
     EXPECT_EQ(store.GetInt("levelIndex"), 5);
     EXPECT_EQ(store.GetString("record"), "{}");
-    EXPECT_TRUE(store.Save());
+    // Nothing reaches a file, and a save says so: the host must not report the run as saved.
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.LastSaveFailed());
+    EXPECT_TRUE(store.Unreadable().empty());
     EXPECT_EQ(ReadFile(folder / "blocker"), "x");
 }
 
