@@ -526,6 +526,85 @@ TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideReportedAndReplacedByAWorkin
     }
 }
 
+/// A store whose damage the pages' own checks do not show, made from a healthy one with
+/// levelIndex 7.
+struct HiddenDamage {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+const HiddenDamage kHiddenDamage[] = {
+    {"a second levelIndex row whose key is a blob",
+     [](const std::string& path) {
+         RunSql(path, "INSERT INTO entries(key, kind, value) VALUES(CAST('levelIndex' AS BLOB), 0, 2)");
+     }},
+    {"a row out of key order",
+     [](const std::string& path) {
+         // "zzzzzzzzzz" becomes "aaaaaaaaab" in place: it then sorts before "levelIndex" but stays after it.
+         std::string bytes = ReadFile(path);
+         const std::size_t at = bytes.find("zzzzzzzzzz");
+         ASSERT_NE(at, std::string::npos);
+         bytes.replace(at, 10, "aaaaaaaaab");
+         WriteFile(path, bytes);
+     }},
+    {"a damaged list of free pages",
+     [](const std::string& path) {
+         std::string bytes = ReadFile(path);
+         const std::uint32_t trunk = BigEndian32(bytes, 32);
+         ASSERT_GT(trunk, 0u) << "the store has no free pages";
+         const std::size_t pageSize =
+             (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+         const std::size_t leafCount = (trunk - 1) * pageSize + 4;
+         bytes.replace(leafCount, 4, "\x7f\xff\xff\xff");
+         WriteFile(path, bytes);
+     }},
+};
+
+TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
+    for (const HiddenDamage& damage : kHiddenDamage) {
+        SCOPED_TRACE(damage.name);
+        TearDown();
+        fs::create_directories(folder);
+        errors.clear();
+        {
+            SettingsStore store = OpenStore();
+            for (int i = 0; i < 40; ++i) {
+                store.SetString("filler" + std::to_string(i), std::string(2000, 'f'));
+            }
+            ASSERT_TRUE(store.Save());
+            for (int i = 0; i < 40; ++i) {
+                store.DeleteKey("filler" + std::to_string(i));
+            }
+            store.SetInt("aaaaaaaaaa", 1);
+            store.SetInt("levelIndex", 7);
+            store.SetInt("zzzzzzzzzz", 3);
+            ASSERT_TRUE(store.Save());
+        }
+        ASSERT_FALSE(fs::exists(path + "-wal")) << "the store's close copies its log into the file";
+        damage.make(path);
+        {
+            SettingsStore store = OpenStore();
+            EXPECT_TRUE(store.Persistent());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("damaged"), std::string::npos) << errors[0];
+            EXPECT_EQ(AsideFiles().size(), 1u);
+            EXPECT_EQ(store.GetInt("levelIndex"), 7) << "the progress that could be read is kept";
+            store.SetInt("levelIndex", 8);
+            EXPECT_TRUE(store.Save());
+        }
+        EXPECT_EQ(OpenStore().GetInt("levelIndex"), 8) << "what was saved is what is read back";
+        EXPECT_EQ(errors.size(), 1u) << "the fresh store opens cleanly";
+    }
+}
+
 TEST_F(SettingsStoreTest, EmptyFileIsAnEmptyStoreNotACorruptOne) {
     WriteFile(path, "");
     {
