@@ -514,7 +514,10 @@ Result<void> ReadDouble(const Node& node, const Path& path, double& out) {
         out = static_cast<double>(node.unsignedValue);
         return {};
     case Node::Kind::Fraction:
-        // The parser read it with strtod (correctly rounded) and refused numbers beyond a double.
+        // The parser read it with strtod (correctly rounded); a number beyond a double is infinite.
+        if (std::isinf(node.fraction)) {
+            return MemberError(path, fmt::format("{} is out of range for a double", node.text));
+        }
         out = node.fraction;
         return {};
     default:
