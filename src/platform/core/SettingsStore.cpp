@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/sqlite/Database.h"
 #include "platform/sqlite/MoveAside.h"
+#include "platform/sqlite/WriteAheadLog.h"
 
 #include <algorithm>
 #include <bit>
@@ -78,6 +79,8 @@ struct Connection {
 struct Contents {
     std::map<std::string, Value, std::less<>> entries;
     bool skippedRows = false;
+    /// Saves in the write-ahead log that a damaged frame before them kept from being read.
+    std::int64_t lostLogCommits = 0;
 };
 
 /// Runs a one-shot statement and hands each row to `onRow`.
@@ -304,6 +307,8 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
         fs::file_size(path + "-wal", ec) > 0 && !ec) {
         return OpenFailure{"the database file is empty but its write-ahead log is not", true};
     }
+    // Counted before SQLite reads the log: its next write reuses the frames it could not read.
+    contents.lostLogCommits = Sqlite::CountCommitsBehindDamage(path + "-wal");
     // Until the file has passed every check, closing must leave its write-ahead log in place (SQLite
     // deletes it when the last connection closes): a file that fails is kept whole, log included.
     auto opened = Sqlite::Database::Open(
@@ -573,6 +578,13 @@ struct SettingsStore::Impl {
         connection = std::move(opened);
         entries = std::move(contents.entries);
         skippedRows = contents.skippedRows;
+        if (contents.lostLogCommits > 0) {
+            log->Error("SettingsStore: the write-ahead log of " + path + " is damaged: the last " +
+                       std::to_string(contents.lostLogCommits) +
+                       (contents.lostLogCommits == 1 ? " save in it cannot be read and is"
+                                                     : " saves in it cannot be read and are") +
+                       " lost; the store goes on from the last save before the damage");
+        }
         return std::nullopt;
     }
 

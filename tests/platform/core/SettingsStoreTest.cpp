@@ -605,6 +605,59 @@ TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
     }
 }
 
+TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesItLoses) {
+    const fs::path killed = folder / "killed";
+    fs::create_directories(killed);
+    {
+        SettingsStore store = OpenStore();
+        for (int level = 1; level <= 5; ++level) {
+            store.SetInt("levelIndex", level);
+            ASSERT_TRUE(store.Save());
+        }
+        // The files as a kill now would leave them: every save in the log, none copied into the file.
+        fs::copy_file(path, killed / "settings.db");
+        fs::copy_file(path + "-wal", killed / "settings.db-wal");
+    }
+    const std::string wal = (killed / "settings.db-wal").string();
+    std::string bytes = ReadFile(wal);
+    const std::size_t pageSize = BigEndian32(bytes, 8);
+    const std::size_t frameSize = 24 + pageSize;
+    const std::size_t frames = (bytes.size() - 32) / frameSize;
+    ASSERT_GE(frames, 5u);
+    // One save is one frame here: damage the page of the third save from the end.
+    bytes[32 + (frames - 3) * frameSize + 24 + pageSize / 2] ^= 0x55;
+    WriteFile(wal, bytes);
+
+    path = (killed / "settings.db").string();
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("levelIndex"), 2) << "SQLite reads the log up to the damaged frame";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("write-ahead log"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("last 3 saves"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+}
+
+TEST_F(SettingsStoreTest, AStaleTailOfAReusedWriteAheadLogIsNoLoss) {
+    {
+        SettingsStore store = OpenStore();
+        // A large save fills the log past its limit, so it is copied into the file; the small saves
+        // after it write the log again from its start, over the first frames of the large one.
+        store.SetString("record", std::string(40000, 'r'));
+        ASSERT_TRUE(store.Save());
+        for (int level = 1; level <= 3; ++level) {
+            store.SetInt("levelIndex", level);
+            ASSERT_TRUE(store.Save());
+        }
+        fs::copy_file(path, folder / "copy.db");
+        fs::copy_file(path + "-wal", folder / "copy.db-wal");
+    }
+    ASSERT_GT(fs::file_size(folder / "copy.db-wal"), 32u + 8u * (24u + 4096u))
+        << "the old frames are still there";
+    path = (folder / "copy.db").string();
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SettingsStoreTest, EmptyFileIsAnEmptyStoreNotACorruptOne) {
     WriteFile(path, "");
     {
