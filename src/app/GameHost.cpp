@@ -194,6 +194,12 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    if (const std::string& unreadable = runtime.SettingsStore().Unreadable(); !unreadable.empty()) {
+        // Playing on would start from level 0 and, once it can save, write over the stored progress.
+        std::fprintf(stderr, "mosquito: cannot read the stored progress in %s (%s); not starting\n",
+                     runtime.SettingsStore().Path().c_str(), unreadable.c_str());
+        return 1;
+    }
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
