@@ -41,7 +41,9 @@
 #include "service/SystemService.h"
 #include "sound/SoundManager.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace App {
 namespace {
@@ -374,6 +376,11 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
             main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
         }
     } else {
+        if (std::error_code error; !settings.levelsDirectory.empty() &&
+                                   !std::filesystem::is_directory(settings.levelsDirectory, error)) {
+            throw std::runtime_error("the levels folder " + settings.levelsDirectory + " is not a folder" +
+                                     (error ? " (" + error.message() + ")" : std::string()));
+        }
         auto folder = settings.levelsDirectory.empty()
                           ? std::make_unique<LevelFolder>(runtime.Resources(), settings.levelListFile)
                           : std::make_unique<LevelFolder>(settings.levelsDirectory, runtime.Log());

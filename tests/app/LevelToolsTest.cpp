@@ -185,6 +185,9 @@ TEST(LevelTools, LevelPlaysOnlyTheNamedLevelAndProgressCounts) {
     const GameRun unknown =
         Game({"--headless", "--level", "Attic", "--levels", "1", "--data-dir", data.String()});
     EXPECT_EQ(unknown.status, 1);
+    const GameRun noFolder = Game({"--headless", "--levels-dir", data.String() + "/none", "--levels", "1",
+                                   "--data-dir", data.String()});
+    EXPECT_EQ(noFolder.status, 1);
 }
 
 TEST_F(LevelFolderCopy, AFolderWithoutAListOrOfNothingIsAProblem) {
