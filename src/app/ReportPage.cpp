@@ -241,7 +241,7 @@ void LevelsSection(std::string& out, const ReportData& data) {
         return;
     }
     Append(out, "<h2>Levels</h2>\n<table class=\"levels\" id=\"levels\">\n<tr><th>Level</th><th>Passes</th>"
-                "<th>Completed</th><th>Failed</th><th>Mean time</th><th>Best time</th></tr>\n");
+                "<th>Completed</th><th>Failed</th><th>Mean</th><th>Best</th></tr>\n");
     for (const LevelSummary& level : levels) {
         fmt::format_to(
             std::back_inserter(out),
@@ -251,7 +251,7 @@ void LevelsSection(std::string& out, const ReportData& data) {
             level.failures, Seconds(level.meanTime), Seconds(level.bestTime));
     }
     Append(out, "</table>\n<p class=\"note\">Levels by the name the log gives each pass, in the order first "
-                "played. Mean and best time are of the completed passes, in game seconds; a pass still "
+                "played. Mean and best are the game seconds of the completed passes; a pass still "
                 "open (reset, or cut short by the end of a run) counts as a pass only.</p>\n");
 }
 
@@ -400,7 +400,7 @@ constexpr std::string_view kStyle = R"(
 body { font: 14px/1.4 system-ui, sans-serif; margin: 24px auto; max-width: 1240px; color: #222; padding: 0 12px; }
 table { display: block; max-width: 100%; overflow-x: auto; } code { overflow-wrap: anywhere; }
 td.failed { color: #d62728; font-weight: 600; }
-@media (max-width: 600px) { body { margin: 12px auto; padding: 0 8px; } th, td { padding-right: 8px; } }
+
 h1 { font-size: 22px; margin-bottom: 4px; } h2 { font-size: 18px; margin-top: 28px; border-bottom: 1px solid #ddd; }
 h3 { font-size: 15px; margin: 18px 0 6px; }
 table { border-collapse: collapse; margin: 6px 0; }
@@ -411,6 +411,16 @@ tr.damaged td, tr.damaged th { color: #b00020; } .notice { background: #fff4e5; 
 .alert { background: #fdecea; border: 1px solid #e57373; padding: 10px 14px; }
 section.plot { margin: 10px 0 24px; } .chart { width: 100%; min-height: 40px; }
 #report-status { display: none; }
+td.count { white-space: nowrap; } table.levels tr:first-child th:not(:first-child) { text-align: right; }
+/* A phone's window: a summary row's note goes under its figure, the level table tightens. */
+@media (max-width: 600px) {
+  body { margin: 12px auto; padding: 0 8px; } th, td { padding-right: 8px; }
+  table.summary tr { display: grid; grid-template-columns: minmax(0, 12em) 1fr; column-gap: 8px; }
+  table.summary td.note { grid-column: 1 / -1; padding: 0 0 6px 0; }
+  table.summary th { white-space: normal; }
+  table.levels { font-size: 12px; } table.levels th, table.levels td { padding-right: 5px; }
+  table.levels th { overflow-wrap: anywhere; }
+}
 )";
 
 /// The page's own script: draws the plots from `D` and then writes what it drew into #report-status.
