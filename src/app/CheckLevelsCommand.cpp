@@ -1,5 +1,6 @@
 #include "app/CheckLevelsCommand.h"
 
+#include "app/JsonFieldLocator.h"
 #include "app/Options.h"
 #include "game/LevelDataCheck.h"
 #include "game/LevelDataLoader.h"
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 namespace App {
@@ -39,6 +42,37 @@ std::vector<std::string> JsonFiles(const fs::path& folder, std::vector<std::stri
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A problem "file: field: what" placed where the field is in the file's text:
+// "file:12:5: field: what". Messages without a field (or whose field the text does not hold) stay
+// as they are.
+std::string Placed(const std::string& message, const std::string& file, std::string_view text) {
+    const std::string head = file + ": ";
+    if (message.rfind(head, 0) != 0) {
+        return message;
+    }
+    const std::size_t fieldEnd = message.find(": ", head.size());
+    if (fieldEnd == std::string::npos) {
+        return message;
+    }
+    const std::string_view field = std::string_view(message).substr(head.size(), fieldEnd - head.size());
+    if (field.find(' ') != std::string_view::npos) {
+        return message; // a sentence, not a field
+    }
+    const auto offset = JsonFieldOffset(text, field);
+    if (!offset) {
+        return message;
+    }
+    const auto [line, column] = LevelDataLoader::LineAndColumn(text, *offset);
+    return fmt::format("{}:{}:{}: {}", file, line, column, message.substr(head.size()));
 }
 
 bool WriteStdout(const std::string& text) {
@@ -80,8 +114,9 @@ LevelFolderCheck CheckLevelFolder(const std::string& directory) {
     } else {
         check.problems.push_back(prefix + listed.ErrorMessage());
     }
+    const std::string listText = ReadFile(fs::path(directory) / kListFile);
     for (const std::string& problem : entryProblems) {
-        check.problems.push_back(prefix + problem);
+        check.problems.push_back(prefix + Placed(problem, kListFile, listText));
     }
     // Then the folder's other level files: a level being worked on is checked before it is listed.
     for (std::string& name : JsonFiles(directory, check.problems, directory)) {
@@ -98,12 +133,13 @@ LevelFolderCheck CheckLevelFolder(const std::string& directory) {
         // The format first (the first bad field stops the read), then every broken level rule, where
         // the game's loading stops at the first.
         auto level = LevelDataLoader::Read(resources, file);
+        const std::string text = ReadFile(fs::path(directory) / file);
         if (!level) {
-            check.problems.push_back(prefix + level.ErrorMessage());
+            check.problems.push_back(prefix + Placed(level.ErrorMessage(), file, text));
             continue;
         }
         for (const LevelProblem& problem : LevelDataCheck::CheckLevel(*level)) {
-            check.problems.push_back(prefix + problem.Message());
+            check.problems.push_back(prefix + Placed(problem.Message(), file, text));
         }
     }
     return check;

@@ -412,23 +412,6 @@ LevelData ReadLevel(const Json& root) {
     return level;
 }
 
-// Where byte `offset` (0-based) of `text` lies, as an editor shows it: line and column from 1, the
-// column counting characters (UTF-8 sequences), not bytes.
-std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
 // The parser's own description of a syntax error, without its exception tag and position prefix:
 // "[json.exception.parse_error.101] parse error at line 2, column 3: syntax error ..." gives
 // "syntax error ...".
@@ -448,7 +431,7 @@ Engine::Result<Json> ParseJson(std::string_view file, std::string_view text) {
     } catch (const Json::parse_error& e) {
         // `byte` counts the characters read, the bad one included; an error at the end of the text
         // points just past it.
-        const auto [line, column] = LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+        const auto [line, column] = LevelDataLoader::LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
         return Engine::Error{
             fmt::format("{}:{}:{}: not valid JSON: {}", file, line, column, SyntaxProblem(e))};
     } catch (const Json::exception&) {
@@ -509,6 +492,22 @@ std::optional<std::string> EntryProblem(const Json& entry, const std::string& fo
 }
 
 } // namespace
+
+std::pair<std::size_t, std::size_t> LevelDataLoader::LineAndColumn(std::string_view text,
+                                                                   std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
 
 Engine::Result<LevelData> LevelDataLoader::Parse(std::string_view file, std::string_view text) {
     auto json = ParseJson(file, text);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -54,6 +55,10 @@ public:
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
     static constexpr std::size_t kMaxProps = 512;
     static constexpr std::size_t kMaxPathPoints = 64;
+
+    /// Where byte `offset` (from 0) of `text` lies as an editor shows it: line and column from 1, the
+    /// column counted in characters (UTF-8 sequences). How messages place a problem in a file.
+    static std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset);
 
     /// Parses a level file's text; `file` is how messages name it. A syntax error names the line and
     /// column: "Levels/03-desk.json:12:5: not valid JSON: syntax error ...".

@@ -127,15 +127,25 @@ TEST_F(LevelFolderCopy, EveryProblemOfABrokenCopyIsOneLine) {
                              "gone.json", "04-rug.json", "05-lounger.json"]})");
     Write("draft.json", "{\"name\": \"Draft\"}");
 
+    // Where the bad shape is, found by the test's own search: its value's line and column.
+    const std::string rug = ReadText(folder.Path() / "04-rug.json");
+    const std::size_t cube = rug.find("\"cube\"");
+    ASSERT_NE(cube, std::string::npos);
+    const std::size_t lineStart = rug.rfind('\n', cube) + 1;
+    const std::string cubeAt =
+        std::to_string(std::count(rug.begin(), rug.begin() + static_cast<long>(cube), '\n') + 1) + ":" +
+        std::to_string(cube - lineStart + 1);
+
     const App::LevelFolderCheck check = App::CheckLevelFolder(folder.String());
     const std::vector<std::string> expected = {
-        Shown("levels.json") + ": levels[1]: '../..' is not a file name in the levels folder",
+        Shown("levels.json") + ":1:28: levels[1]: '../..' is not a file name in the levels folder",
         Shown("02-sofa.json") + ":3:11: not valid JSON: syntax error while parsing object separator - "
                                 "unexpected '{'; expected ':'",
         Shown("gone.json") + ": no such file in the folder",
-        Shown("04-rug.json") + ": surroundings[1].shape: unknown shape 'cube' (box, sphere, capsule, "
-                               "cylinder, plane)",
-        Shown("draft.json") + ": human: missing field",
+        Shown("04-rug.json") + ":" + cubeAt +
+            ": surroundings[1].shape: unknown shape 'cube' (box, sphere, capsule, cylinder, plane)",
+        // A missing member is placed at the object that lacks it.
+        Shown("draft.json") + ":1:1: human: missing field",
     };
     EXPECT_EQ(check.problems, expected);
 
