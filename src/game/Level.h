@@ -4,6 +4,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
+#include <string>
 #include <vector>
 
 class ManualComponent;
@@ -29,6 +30,8 @@ public:
 
     /// The level's player character; a component that implements LevelPlayer.
     Engine::Ref<Engine::Component> _player;
+    /// The level's name as players see it ("Bedroom"), from its file; empty for a level made without one.
+    std::string levelName;
 
     /// The level is the owner that drives the ManualComponents of its instance (those in its hierarchy
     /// when it starts, inactive ones included): Initialize, ManualAwake and ManualStart once at its

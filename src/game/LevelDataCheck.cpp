@@ -1,6 +1,7 @@
 #include "game/LevelDataCheck.h"
 
 #include "game/HumanRecipe.h"
+#include "game/LevelRecipe.h"
 
 #include <fmt/format.h>
 
@@ -200,7 +201,7 @@ private:
         }
     }
 
-    // The flying camera as the level opens: behind the mosquito, looking at it; some part of the
+    // The flying camera as the level opens: behind the mosquito, looking just past it; some part of the
     // human must show within its view.
     void CheckFlyingCamera() {
         const std::string field = "cameras.flying.offset";
@@ -208,7 +209,9 @@ private:
         if (!CheckInside(field, camera)) {
             return;
         }
-        const Vector3 looking = Math::Normalize(level.mosquito.position - camera);
+        const Vector3 lookAt =
+            level.mosquito.position + MosquitoHeading(level) * LevelRecipe::kFlyingCameraLookAhead;
+        const Vector3 looking = Math::Normalize(lookAt - camera);
         const float halfView = level.flyingCamera.fieldOfView * 0.5f;
         for (std::size_t i = 0; i < kBodyPartCount; ++i) {
             const Vector3 centre = PartCentre(poses[i], static_cast<BodyPart>(i));

@@ -42,8 +42,12 @@ void Puncher::Punch(Engine::SceneObject*) {
                 waypoints.back() = end;
             }
         }
-        Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds, Engine::PathType::CatmullRom,
-                               Engine::PathMode::Full3D, kPathResolution);
+        // A hand follows one path: a punch again (a bite that began again) takes over from where the
+        // hand is, instead of two paths pulling it each frame.
+        punchPath.Kill();
+        punchPath =
+            Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds,
+                                   Engine::PathType::CatmullRom, Engine::PathMode::Full3D, kPathResolution);
     } else {
         log.Error(
             fmt::format("Puncher '{}': puncherRb is not set; the hand does not move", SceneObject().Name()));

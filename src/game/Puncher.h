@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/tween/Tween.h"
 
 #include <vector>
 
@@ -20,8 +21,9 @@ public:
     Engine::Ref<Engine::Rigidbody> puncherRb;
     /// The waypoints of the punch, in order; their world positions are read when the punch starts.
     std::vector<Engine::Ref<Engine::SceneObject>> doPathTargets;
-    /// Where the punch lands (the bite spot). When set, the path ends where it stands at the punch:
-    /// the last waypoint is moved onto it, so the hand reaches the mosquito even if the body moved.
+    /// Where the punch lands: the mosquito sitting on the bite spot. When set, the path ends where it
+    /// is at the punch (the last waypoint, which the level puts on the spot, is moved onto it), so the
+    /// hand reaches the mosquito even if the body under it has moved.
     Engine::Ref<Engine::SceneObject> pathEnd;
     /// The human this hand belongs to; when set, the punch releases it as a ragdoll with the hand
     /// still held on its path (HumanRecipe::ReleaseRagdoll).
@@ -30,7 +32,10 @@ public:
     Engine::Ref<Engine::SceneObject> finishedCamera;
     Engine::Ref<Level> level;
 
-    /// Starts the punch. `target` is not used. A second punch starts a second path and completes the
-    /// level again.
+    /// Starts the punch. `target` is not used. A second punch starts a second path from where the hand
+    /// is (the first one stops there) and completes the level again.
     void Punch(Engine::SceneObject* target);
+
+private:
+    Engine::Tween punchPath;
 };

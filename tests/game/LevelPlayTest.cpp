@@ -84,7 +84,8 @@ protected:
         data = *loaded;
         joystick = &runtime.Create("Joystick").AddComponent<Engine::VirtualJoystick>();
         root = &runtime->Instantiate(LevelRecipe::Make(
-            data, {.joystick = joystick, .autopilot = true, .levelTimeLimit = static_cast<float>(kTimeLimit)}));
+            data,
+            {.joystick = joystick, .autopilot = true, .levelTimeLimit = static_cast<float>(kTimeLimit)}));
         level = root->GetComponent<Level>();
         player = root->GetComponentInChildren<Player>();
         spot = root->GetComponentInChildren<BiteSpot>();
@@ -101,7 +102,8 @@ protected:
     std::vector<Vector3> PartPositions() const {
         std::vector<Vector3> positions;
         for (std::size_t i = 0; i < kBodyPartCount; ++i) {
-            const Engine::SceneObject* part = human->Find(std::string(BodyParts::Name(static_cast<BodyPart>(i))));
+            const Engine::SceneObject* part =
+                human->Find(std::string(BodyParts::Name(static_cast<BodyPart>(i))));
             positions.push_back(part ? part->Transform().Position() : Vector3(0.f));
         }
         return positions;
@@ -144,11 +146,13 @@ TEST_P(LevelPlay, TheAutopilotBitesAndThePunchLandsOnTheMosquito) {
     while (!level->IsCompleted() && gameTime < biteStart + 10.0) {
         Step();
         if (gameTime > biteStart + 1.0 + GetParam().frameTime && !level->IsCompleted()) {
-            farthestOffSkin = std::max(farthestOffSkin, Math::Distance(player->Transform().Position(),
-                                                                       spot->bitePosition->Transform().Position()));
+            farthestOffSkin =
+                std::max(farthestOffSkin, Math::Distance(player->Transform().Position(),
+                                                         spot->bitePosition->Transform().Position()));
         }
     }
-    ASSERT_TRUE(level->IsCompleted()) << "the punch came " << gameTime - biteStart << " s after the bite began";
+    ASSERT_TRUE(level->IsCompleted())
+        << "the punch came " << gameTime - biteStart << " s after the bite began";
     EXPECT_LT(farthestOffSkin, 0.01f) << "the mosquito drifted off the skin while it sucked";
     EXPECT_LE(gameTime, kTimeLimit) << "finished after " << gameTime << " s";
     RecordProperty("gameSeconds", std::to_string(gameTime));
@@ -174,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, testing::ValuesIn(PlayCases()),
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
-                             return name + "_" + std::to_string(std::lround(1.0 / param.param.frameTime)) + "fps";
+                             return name + "_" + std::to_string(std::lround(1.0 / param.param.frameTime)) +
+                                    "fps";
                          });
 
 } // namespace
