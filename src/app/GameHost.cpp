@@ -13,9 +13,11 @@
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/fs/AssetsDirectory.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
+#include "platform/host/window/SdlLocales.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -32,12 +34,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 namespace App {
 namespace {
@@ -49,6 +52,9 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
     settings.seed = options.seed;
     settings.logFile = dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
+    settings.systemLanguage =
+        Engine::Application::DetectSystemLanguage(Engine::SdlPreferredLocales(), std::getenv("LC_ALL"),
+                                                  std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     settings.display = {options.screenWidth,
                         options.screenHeight,
                         options.dpi,
@@ -172,6 +178,10 @@ int RunGame(const Options& options) {
     if (!options.recordInputPath.empty() && !windowed) {
         std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
     }
+    if (const auto assets = Engine::FindAssetsDirectory(); !assets) {
+        std::fprintf(stderr, "mosquito: %s\n", assets.ErrorMessage().c_str());
+        return 1;
+    }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -200,6 +210,8 @@ int RunGame(const Options& options) {
                      runtime.SettingsStore().Path().c_str(), unreadable.c_str());
         return 1;
     }
+    runtime.Log().Info("System language: " +
+                       Engine::Application::LanguageName(runtime.Application().systemLanguage));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
@@ -280,7 +292,9 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     if (inputScript && !window.host) {
-        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) {
+            inputScript->FeedInput(r, frame);
+        };
     }
     bool failed = false;
     // The no-connection window holds the game until the network is back, which nobody can bring about
@@ -320,9 +334,10 @@ int RunGame(const Options& options) {
         if (now - scriptEnded->first < options.levelTimeLimit) {
             return false;
         }
-        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
-                    "after %d of %lld level passes\n",
-                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::printf(
+            "input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+            "after %d of %lld level passes\n",
+            inputScript->LastFrame(), main.PassesFinished(), *options.levels);
         std::fflush(stdout);
         return true;
     };
@@ -332,7 +347,8 @@ int RunGame(const Options& options) {
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() ||
+               scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);

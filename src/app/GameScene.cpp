@@ -8,15 +8,19 @@
 #include "ads/TestKitTemplates.h"
 #include "app/LevelFileReloader.h"
 #include "app/LevelFolder.h"
+#include "app/LevelUiComforts.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
 #include "game/DebugKit.h"
+#include "game/GameStrings.h"
 #include "game/Instruction.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
 #include "game/LevelDataLoader.h"
 #include "game/LevelRecipe.h"
+#include "game/LevelTitle.h"
 #include "game/Main.h"
+#include "game/PausePanel.h"
 #include "game/StandInLevelTimer.h"
 #include "game/SwipeHintDriver.h"
 #include "input/MultiPointerInputModule.h"
@@ -343,6 +347,9 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
                                   {820.f, 410.f});
     banner.back->SetRaycastTarget(false);
     banner.main->SetRaycastTarget(false);
+    const GameStrings strings =
+        GameStrings::Load(resources, runtime.Log(), runtime.Application().systemLanguage);
+    AddBannerLabel(banner, strings);
     commonUi.levelComplete = &banner;
     Engine::Button& retry = AddButton(levelUi, "RetryButton");
     auto& retryImage = *retry.SceneObject().GetComponent<Engine::Image>();
@@ -399,6 +406,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
     SwipeHintDriver& swipeHint = AddSwipeHint(levelUi, resources, main, joystick);
+    LevelTitle& levelTitle = AddLevelTitle(levelUi, main, strings);
+    PausePanel& pausePanel = AddPausePanel(levelUi, resources, hub, strings);
 
     // The hand cursor over everything, for recordings of play.
     if (settings.tapCursor) {
@@ -406,8 +415,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    GameScene made{&main,           &hub,    &adService, &joystick,    &camera,
-                   levelDataErrors, nullptr, &swipeHint, levelReloader};
+    GameScene made{&main,   &hub,       &adService,  &joystick,   &camera,      levelDataErrors,
+                   nullptr, &swipeHint, &pausePanel, &levelTitle, levelReloader};
     if (settings.noConnectionToleranceSeconds) {
         hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
         made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);
