@@ -5,7 +5,7 @@
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/LocalAttributionSdk.h"
 #include "platform/sdk/LocalAttributionStore.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

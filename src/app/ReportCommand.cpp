@@ -3,7 +3,7 @@
 #include "app/Options.h"
 #include "app/ReportData.h"
 #include "app/ReportPage.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -89,7 +89,7 @@ TEST_F(InputScriptProgramTest, TheExampleScriptFinishesTheFirstLevelThroughTheOf
                              Quoted((kExamples / "first-level.jsonl").string()) + Data(),
                          folder.Path());
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("level 1: completed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("level 1 (Bed): completed"), std::string::npos) << run.out;
 }
 
 TEST_F(InputScriptProgramTest, TheSameSeedAndScriptGiveTheSameRunEventForEvent) {

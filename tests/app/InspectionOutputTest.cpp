@@ -105,6 +105,42 @@ TEST_F(InspectionOutputTest, InspectingANormalFolderChangesNothing) {
     }
 }
 
+TEST_F(InspectionOutputTest, AKilledGamesFolderWithItsWriteAheadLogsIsReadAndLeftByteForByte) {
+    // Killed in mid-play, the stores keep their write-ahead logs and their -shm index files.
+    ChildProcess game(kGame, {"--data-dir", data.String(), "--headless", "--stand-in-levels",
+                              "--level-seconds", "0.05", "--levels", "100000"});
+    ASSERT_TRUE(game.Started());
+    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
+    int levels = 0;
+    for (std::string line; levels < 5 && game.ReadLine(deadline, line);) {
+        levels += line.rfind("level ", 0) == 0;
+    }
+    ASSERT_EQ(levels, 5);
+    game.Kill();
+    ASSERT_TRUE(fs::exists(data / "analytics.sqlite-wal"));
+    std::vector<std::string> inspections = kInspections;
+    inspections.push_back("report --out " + Quoted(scratch / "report.html"));
+    for (const bool withIndexFiles : {true, false}) {
+        SCOPED_TRACE(withIndexFiles ? "with the -shm files" : "without them");
+        if (!withIndexFiles) {
+            for (const char* name :
+                 {"settings.sqlite-shm", "analytics.sqlite-shm", "attribution.sqlite-shm"}) {
+                fs::remove(data / name);
+            }
+        }
+        const auto before = Snapshot(data.Path());
+        for (const std::string& inspection : inspections) {
+            SCOPED_TRACE(inspection);
+            const ShellRun run = Shell(Inspect(inspection));
+            EXPECT_EQ(run.status, 0) << ErrText();
+            EXPECT_EQ(Snapshot(data.Path()), before) << "files were changed, added or removed";
+        }
+        const ShellRun events = Shell(Inspect("events"));
+        EXPECT_GE(std::count(events.out.begin(), events.out.end(), '\n'), 5)
+            << "the events still in the write-ahead log are read: " << events.out;
+    }
+}
+
 TEST_F(InspectionOutputTest, DamagedStoresAreReportedAndLeftAsTheyAre) {
     for (const char* name : {"settings.sqlite", "analytics.sqlite", "attribution.sqlite"}) {
         std::ofstream(data / name, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
