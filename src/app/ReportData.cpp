@@ -1,5 +1,6 @@
 #include "app/ReportData.h"
 
+#include "platform/core/Log.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/LocalAttributionSdk.h"
@@ -443,7 +444,7 @@ private:
         bool runStartApplied = false;
         std::string line;
         while (std::getline(in, line)) {
-            std::string_view text(line);
+            std::string_view text = Engine::Log::WithoutTime(line); // the file's lines begin with their time
             if (!text.starts_with("[Info] ")) {
                 continue;
             }
