@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "platform/fs/AssetsDirectory.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -69,9 +71,16 @@ std::vector<OptionRow> GameOptionRows(Options& o) {
              [&o] { o.offscreen = true; }),
         Valued("--frames", "N", "stop after N frames",
                WholeNumber<long long>([&o](long long n) { o.frames = n; }, 0, {}, "a frame count")),
-        Valued("--frame-time", "S", "seconds every headless frame reports (default 0.016667)",
+        Valued("--frame-time", "S",
+               "seconds every headless frame reports (default 0.016667); with --offscreen every window "
+               "frame reports it too (repeatable runs)",
                // Below a millisecond a level would take millions of frames.
-               RealNumber([&o](double s) { o.frameTime = s; }, 0.001, 10.0, true, "a frame time in seconds")),
+               RealNumber(
+                   [&o](double s) {
+                       o.frameTime = s;
+                       o.frameTimeGiven = true;
+                   },
+                   0.001, 10.0, true, "a frame time in seconds")),
         Valued("--seed", "N", "seed of the random numbers (default 1)",
                WholeNumber<std::uint64_t>([&o](std::uint64_t n) { o.seed = n; }, 0, {},
                                           "a seed (a whole number)")),
@@ -107,6 +116,10 @@ std::vector<OptionRow> GameOptionRows(Options& o) {
         Flag("--offline", "simulate a device without network", [&o] { o.offline = true; }),
         Flag("--tap-cursor", "draw a hand cursor that shows the touches (for recordings)",
              [&o] { o.tapCursor = true; }),
+        Valued("--input", "FILE", "play an input script (JSON Lines: fingers, mouse, keys, focus per frame)",
+               Text(o.inputScriptPath, "a file name for the input script")),
+        Valued("--record-input", "FILE", "record the window's input as such a script, to play it again",
+               Text(o.recordInputPath, "a file name for the input script")),
         Flag("--debug-lines", "draw the diagnostic lines in the window (F3 toggles them)",
              [&o] { o.debugLines = true; }),
         Valued("--attribution-delay", "S", "seconds until the install attribution arrives (default 3)",
@@ -209,7 +222,8 @@ Engine::Result<std::string> InspectedDataDirectory(const std::string& given) {
 }
 
 std::string AssetsDirectory() {
-    return MOSQUITO_DEFAULT_ASSETS_DIR;
+    auto found = Engine::FindAssetsDirectory();
+    return found ? *found : std::string{};
 }
 
 } // namespace App

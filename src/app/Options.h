@@ -22,6 +22,9 @@ struct Options {
     std::optional<long long> frames;
     /// Real duration of every frame of a headless run, in seconds.
     double frameTime = 1.0 / 60.0;
+    /// --frame-time was given: an --offscreen window reports it too instead of the real clock, so that a
+    /// scripted run through the window is repeatable.
+    bool frameTimeGiven = false;
     std::uint64_t seed = 1;
     /// The persistent data folder; empty means the default (XDG data folder).
     std::string dataDirectory;
@@ -61,6 +64,10 @@ struct Options {
     /// with --headless through the offscreen window. Empty: no picture.
     std::string screenshotPath;
     long long screenshotFrame = 1;
+    /// An input script (JSON Lines) played before the frames it stamps; empty: none.
+    std::string inputScriptPath;
+    /// Record the window's input to this script file; empty: none.
+    std::string recordInputPath;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
     /// Options given that have no effect in the mode given, one sentence each, for stderr.
@@ -91,7 +98,8 @@ OptionRow DataDirectoryOption(std::string& folder);
 Engine::Result<std::string> InspectedDataDirectory(const std::string& given);
 inline constexpr int kNoDataFolderStatus = 1;
 
-/// The folder of the shipped assets (assets/ of the source tree this program was built from).
+/// The folder of the shipped assets, found at run time (Engine::FindAssetsDirectory); empty when it
+/// cannot be found.
 std::string AssetsDirectory();
 
 } // namespace App
