@@ -177,6 +177,11 @@ TEST_F(InspectionOutputTest, AReportToAFullStdoutFailsTheCommand) {
     const ShellRun run = Shell(Inspect("report --out -") + " >/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(ErrText().find("cannot write the page to stdout"), std::string::npos) << ErrText();
+    // The page goes to a file, but the line that says so cannot be written.
+    const ShellRun toFile = Shell(Inspect("report --out " + Quoted(scratch / "r.html")) + " >/dev/full");
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
+    EXPECT_TRUE(fs::exists(scratch / "r.html"));
 }
 
 TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
