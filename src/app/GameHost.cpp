@@ -17,6 +17,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
+#include "platform/host/window/SdlLocales.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -50,6 +52,9 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
     settings.seed = options.seed;
     settings.logFile = dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
+    settings.systemLanguage =
+        Engine::Application::DetectSystemLanguage(Engine::SdlPreferredLocales(), std::getenv("LC_ALL"),
+                                                  std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     settings.display = {options.screenWidth,
                         options.screenHeight,
                         options.dpi,
@@ -199,6 +204,8 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    runtime.Log().Info("System language: " +
+                       Engine::Application::LanguageName(runtime.Application().systemLanguage));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
