@@ -369,7 +369,7 @@ private:
         bool runStartApplied = false;
         std::string line;
         while (std::getline(in, line)) {
-            std::string_view text(line);
+            std::string_view text = Engine::Log::WithoutTime(line); // the file's lines begin with their time
             if (!text.starts_with("[Info] ")) {
                 continue;
             }

@@ -121,4 +121,19 @@ TEST(GameEnding, ATerminationAtTheStartEndsTheRunCleanly) {
     }
 }
 
+TEST(GameEnding, AFirstRunQuitAtOnceKeepsItsInstallEvents) {
+    for (const int frames : {1, 3, 10}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        Testing::TempDirectory data;
+        const ShellRun run = Shell(Quoted(kGame) + " --headless --stand-in-levels --frames " +
+                                   std::to_string(frames) + " --data-dir " + Quoted(data.String()));
+        ASSERT_EQ(run.status, 0) << run.out;
+        const ShellRun events = Shell(Quoted(kGame) + " events --data-dir " + Quoted(data.String()));
+        EXPECT_EQ(events.status, 0) << events.out;
+        EXPECT_NE(events.out.find("qe_first_open version="), std::string::npos) << events.out;
+        EXPECT_NE(events.out.find("qe_first_open install_time="), std::string::npos) << events.out;
+        EXPECT_NE(events.out.find("qe_session_start"), std::string::npos) << events.out;
+    }
+}
+
 } // namespace

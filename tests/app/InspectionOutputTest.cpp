@@ -213,17 +213,23 @@ TEST_F(InspectionOutputTest, AReportToAFullStdoutFailsTheCommand) {
     const ShellRun run = Shell(Inspect("report --out -") + " >/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(ErrText().find("cannot write the page to stdout"), std::string::npos) << ErrText();
+    // The page goes to a file, but the line that says so cannot be written.
+    const ShellRun toFile = Shell(Inspect("report --out " + Quoted(scratch / "r.html")) + " >/dev/full");
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
+    EXPECT_TRUE(fs::exists(scratch / "r.html"));
 }
 
 TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
     for (const std::string& inspection : kInspections) {
         SCOPED_TRACE(inspection);
-        if (Shell(Inspect(inspection)).out.empty()) {
-            continue; // a headless run sets no user properties: nothing to write
-        }
+        // A headless run sets no user properties: that inspection has nothing to write, and writing
+        // nothing cannot fail. Every other one prints.
+        const bool prints = inspection.find("--user-properties") == std::string::npos;
         const ShellRun run = Shell(Inspect(inspection) + " >/dev/full");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(ErrText().find("cannot write"), std::string::npos) << ErrText();
+        const std::string said = ErrText();
+        EXPECT_EQ(run.status, prints ? 1 : 0) << said;
+        EXPECT_EQ(said.find("cannot write") != std::string::npos, prints) << said;
     }
 }
 

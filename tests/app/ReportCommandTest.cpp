@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +447,37 @@ TEST(ReportPage, TextFromTheStoresIsEscaped) {
     EXPECT_EQ(html.find("</script><b>"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_EQ(PageData(html)["eventNames"][0], "</script><b>") << "names reach the script intact";
+}
+
+/// How often `needle` occurs in `text`, in any case.
+std::size_t CountIgnoringCase(std::string text, std::string needle) {
+    const auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    };
+    lower(text);
+    lower(needle);
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ReportPage, NoStoredTextEndsTheScriptElementThatCarriesIt) {
+    // Each of these would end a script element early, or start an escaped state in it: the parser
+    // reads an end tag in any case, and ended by a blank or a slash as well as by ">".
+    for (const std::string name : {"</script x", "</SCRIPT/", "</ScRiPt\t>", "<!--<script>", "</script>"}) {
+        SCOPED_TRACE(name);
+        App::ReportData data;
+        data.events = 1;
+        data.eventCounts = {{name, 1}};
+        data.eventsPerPass = {std::vector<std::int32_t>(1, 1)};
+        const std::string html = App::ReportPage::Render(data);
+        EXPECT_EQ(CountIgnoringCase(html, "</script"), CountIgnoringCase(html, "<script"))
+            << "only the page's own script elements open and close";
+        EXPECT_EQ(CountIgnoringCase(html, "<!--"), 0u);
+        EXPECT_EQ(PageData(html)["eventNames"][0], name) << "the name reaches the script intact";
+    }
 }
 
 // --- In a real browser --------------------------------------------------------------------------
