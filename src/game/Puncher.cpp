@@ -21,7 +21,7 @@ void Puncher::Punch(Engine::SceneObject*) {
         finishedCamera->SetActive(true);
     }
     if (ragdoll) {
-        HumanRecipe::ReleaseRagdoll(*ragdoll, puncherRb.Get());
+        HumanRecipe::ReleaseArm(*ragdoll, SceneObject());
     }
     if (puncherRb) {
         std::vector<Engine::Vector3> waypoints;
