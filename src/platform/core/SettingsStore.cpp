@@ -104,6 +104,9 @@ std::optional<OpenFailure> ForEachRow(Sqlite::Database& db, const char* sql, OnR
     }
 }
 
+/// The write-ahead log's size after it restarts, and the disk blocks reserved for it.
+constexpr std::int64_t kReservedLogBytes = 64 * 1024;
+
 /// WAL journaling with a sync at every commit: a save that returned survives a power loss.
 std::optional<OpenFailure> ConfigureJournal(Sqlite::Database& db, Log& log, const std::string& path) {
     Engine::Result<std::string> mode = db.QueryText("PRAGMA journal_mode=WAL");
@@ -115,7 +118,8 @@ std::optional<OpenFailure> ConfigureJournal(Sqlite::Database& db, Log& log, cons
         log.Warning("SettingsStore: " + path + " could not use WAL journaling (journal mode is \"" + *mode +
                     "\")");
     }
-    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA journal_size_limit=65536"}) {
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kReservedLogBytes);
+    for (const char* pragma : {"PRAGMA synchronous=FULL", limit.c_str()}) {
         if (Engine::Result<void> set = db.Execute(pragma); !set) {
             return OpenFailure{set.ErrorMessage(), false};
         }
@@ -298,6 +302,46 @@ std::map<std::string, Value, std::less<>> Salvage(const std::string& path) {
     return salvaged;
 }
 
+/// Room that saves take without asking the file system for more: the write-ahead log's blocks, and
+/// free pages inside the database file. Progress must still be saved when the rest of the disk has
+/// filled up (the log file, the analytics store); so the log file and its index (-shm) are kept
+/// when the store closes (SQLite then empties the log rather than deleting it), the log's blocks
+/// are reserved again once it is empty, and both reserves are made while the store opens.
+constexpr std::int64_t kReservedFreePages = 16;
+
+void ReserveSpace(Sqlite::Database& db, Log& log, const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    Engine::Result<std::string> free = db.QueryText("PRAGMA freelist_count");
+    Engine::Result<std::string> pageSize = db.QueryText("PRAGMA page_size");
+    Result<void> reserved =
+        free && pageSize ? Result<void>() : Error{free ? pageSize.ErrorMessage() : free.ErrorMessage()};
+    const std::int64_t missing = reserved ? kReservedFreePages - std::stoll("0" + *free) : 0;
+    if (reserved && missing > 0) {
+        // A table of that many pages, dropped in the same transaction: its pages stay in the file
+        // as free pages (the store never vacuums), for the table's growth to take.
+        const std::string fill = "BEGIN IMMEDIATE; CREATE TABLE reserve(space BLOB); INSERT INTO reserve "
+                                 "VALUES(zeroblob(" +
+                                 std::to_string(missing * std::stoll("0" + *pageSize)) +
+                                 ")); DROP TABLE reserve; COMMIT";
+        reserved = db.Execute(fill.c_str());
+        if (!reserved && db.InTransaction()) {
+            (void)db.Execute("ROLLBACK");
+        }
+        if (reserved) {
+            reserved = db.Execute("PRAGMA wal_checkpoint(PASSIVE)"); // the free pages into the file now
+        }
+    }
+    if (reserved) {
+        reserved = Sqlite::ReserveLogSpace(path + "-wal", kReservedLogBytes);
+    }
+    if (!reserved) {
+        log.Warning("SettingsStore: cannot reserve the space that saves need in " + path + " (" +
+                    reserved.ErrorMessage() + "); on a full disk a save may fail");
+    }
+}
+
 std::optional<OpenFailure> OpenConnection(const std::string& path, const SettingsStore::Options& options,
                                           Log& log, Connection& connection, Contents& contents) {
     // SQLite would delete the log of an empty database file at the first read, with whatever
@@ -348,7 +392,7 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     if (Engine::Result<void> prepared = db.PrepareAll(statements); !prepared) {
         return OpenFailure{prepared.ErrorMessage(), false};
     }
-    db.KeepLogOnClose(false);
+    ReserveSpace(db, log, path);
     // The log is copied into the database file as soon as it holds 8 pages (SQLite's default is
     // 1,000), within the save that reached them; once copied, the next save writes the log from its
     // start again, so the log keeps the size of a few saves and reuses its disk blocks, which a
@@ -703,8 +747,14 @@ struct SettingsStore::Impl {
             return {};
         }
         Result<void> saved = Save(true);
+        const bool wrote = connection && !readOnly && !path.empty();
         connection.reset();
         closed = true;
+        std::error_code ec;
+        if (wrote && fs::is_regular_file(path + "-wal", ec) && fs::file_size(path + "-wal", ec) == 0 && !ec) {
+            // The last connection emptied the log; its blocks stay reserved for the next run.
+            (void)Sqlite::ReserveLogSpace(path + "-wal", kReservedLogBytes);
+        }
         return saved;
     }
 };

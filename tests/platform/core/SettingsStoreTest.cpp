@@ -17,9 +17,11 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -327,6 +329,36 @@ TEST_F(SettingsStoreTest, WriteAheadLogStaysSmallOverManySaves) {
     EXPECT_EQ(OpenStore().GetInt("levelIndex"), 299);
 }
 
+/// The disk blocks the store's files take (what a full disk has to give them).
+std::uintmax_t AllocatedBytes(const std::string& path) {
+    std::uintmax_t total = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        if (::stat((path + suffix).c_str(), &info) == 0) {
+            total += static_cast<std::uintmax_t>(info.st_blocks) * 512u;
+        }
+    }
+    return total;
+}
+
+TEST_F(SettingsStoreTest, OnceTheStoreExistsItsSavesNeedNoNewDiskSpace) {
+    {
+        SettingsStore created = OpenStore();
+        created.SetInt("levelIndex", 0);
+        ASSERT_TRUE(created.Save());
+    }
+    SettingsStore store = OpenStore();
+    const std::uintmax_t reserved = AllocatedBytes(path);
+    for (int level = 1; level <= 200; ++level) {
+        store.SetInt("levelIndex", level);
+        // A save record that grows and shrinks again, as play time and groups are added.
+        store.SetString("record", std::string(static_cast<std::size_t>(level % 50) * 120, 'r'));
+        ASSERT_TRUE(store.Save());
+        ASSERT_LE(AllocatedBytes(path), reserved) << "save " << level << " took new disk blocks";
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
     SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 0});
     store.SetInt("old", 1);
@@ -588,7 +620,7 @@ TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
             store.SetInt("zzzzzzzzzz", 3);
             ASSERT_TRUE(store.Save());
         }
-        ASSERT_FALSE(fs::exists(path + "-wal")) << "the store's close copies its log into the file";
+        ASSERT_EQ(fs::file_size(path + "-wal"), 0u) << "the store's close copies its log into the file";
         damage.make(path);
         {
             SettingsStore store = OpenStore();
@@ -622,7 +654,12 @@ TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesI
     std::string bytes = ReadFile(wal);
     const std::size_t pageSize = BigEndian32(bytes, 8);
     const std::size_t frameSize = 24 + pageSize;
-    const std::size_t frames = (bytes.size() - 32) / frameSize;
+    // The frames of the log's current generation (its header's salts); older ones may follow.
+    std::size_t frames = 0;
+    while (32 + (frames + 1) * frameSize <= bytes.size() &&
+           bytes.compare(32 + frames * frameSize + 8, 8, bytes, 16, 8) == 0) {
+        ++frames;
+    }
     ASSERT_GE(frames, 5u);
     // One save is one frame here: damage the page of the third save from the end.
     bytes[32 + (frames - 3) * frameSize + 24 + pageSize / 2] ^= 0x55;
@@ -738,7 +775,14 @@ TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeave
         store.SetString("record", "{\"a\":1}");
         ASSERT_TRUE(store.Save());
     }
-    const std::string before = ReadFile(path);
+    const auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files[entry.path().filename().string()] = ReadFile(entry.path());
+        }
+        return files;
+    };
+    const auto before = folderBytes();
     for (int round = 0; round < 2; ++round) {
         SettingsStore store = SettingsStore::Open(path, log, {.readOnly = true});
         EXPECT_TRUE(store.ReadOnly());
@@ -748,9 +792,7 @@ TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeave
         EXPECT_FALSE(store.Save());
         EXPECT_EQ(store.GetInt("levelIndex"), 31);
     }
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_FALSE(fs::exists(path + "-wal"));
-    EXPECT_FALSE(fs::exists(path + "-shm"));
+    EXPECT_EQ(folderBytes(), before) << "files were changed, added or removed";
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
