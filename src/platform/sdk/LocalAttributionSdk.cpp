@@ -3,6 +3,7 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/sdk/DiskRoom.h"
 #include "platform/sdk/StoreTime.h"
 #include "platform/sqlite/Database.h"
 
@@ -113,8 +114,8 @@ struct LocalAttributionSdk::Impl {
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
         , writer(
-              this->settings.writer, [this] { return Open(); },
-              [this](std::vector<Call>& batch) { return Commit(batch); },
+              WithDiskFloor(this->settings.writer, this->settings.storePath, this->settings.minFreeDiskBytes),
+              [this] { return Open(); }, [this](std::vector<Call>& batch) { return Commit(batch); },
               [this](const std::string& message) { PostError("Attribution store: " + message); }) {}
 
     // --- Writer thread ---------------------------------------------------------------------------
