@@ -513,7 +513,15 @@ struct SettingsStore::Impl {
             StartWithoutWriting(*failure);
             return;
         }
-        ReplaceDamaged(*failure);
+        // A failed read can look like damage: only what a clean second read still finds damaged is
+        // replaced.
+        if (std::optional<OpenFailure> again = TryOpen(); !again) {
+            return;
+        } else if (again->unusableFile) {
+            ReplaceDamaged(*again);
+        } else {
+            StartWithoutWriting(*again);
+        }
     }
 
     /// The file cannot be opened for writing (a read-only folder, a full disk, an I/O error): the

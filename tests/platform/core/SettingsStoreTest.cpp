@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -766,6 +767,41 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndItsSavesFail) {
     EXPECT_TRUE(store.LastSaveFailed());
     EXPECT_TRUE(store.Unreadable().empty());
     EXPECT_EQ(ReadFile(folder / "blocker"), "x");
+}
+
+TEST_F(SettingsStoreTest, AStoreThatCouldNotBeMadeAtTheStartSavesOnceItCan) {
+    WriteFile(folder / "blocker", "x");
+    path = (folder / "blocker" / "settings.db").string();
+    {
+        SettingsStore store = OpenStore();
+        ASSERT_FALSE(store.Persistent());
+        store.SetInt("levelIndex", 5);
+        EXPECT_FALSE(store.Save());
+        // The disk comes back (here: the folder can be made now).
+        fs::remove(folder / "blocker");
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!store.Save() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(store.Persistent());
+        EXPECT_FALSE(store.LastSaveFailed());
+        store.SetInt("levelIndex", 6); // written by the close
+    }
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 6);
+}
+
+TEST_F(SettingsStoreTest, ClosingTriesTheOpenOnceMoreWhateverThePause) {
+    WriteFile(folder / "blocker", "x");
+    path = (folder / "blocker" / "settings.db").string();
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("levelIndex", 9);
+        EXPECT_FALSE(store.Save());
+        EXPECT_FALSE(store.Save()) << "within the pause after a failed try, no new try";
+        fs::remove(folder / "blocker");
+        EXPECT_TRUE(store.Close());
+    }
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 9);
 }
 
 TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeavesFiles) {
