@@ -348,7 +348,12 @@ int RunGame(const Options& options) {
     bool recordsLost = false;
     if (const auto* analytics = runtime.GetSystem<Sdk::LocalAnalyticsSdk>()) {
         const Sdk::BatchWriterCounts counts = analytics->Counts();
-        if (counts.dropped + counts.refused > 0) {
+        if (analytics->StoreUnusable()) {
+            std::fprintf(stderr,
+                         "mosquito: the analytics store %s could not be used: no event of this run is kept\n",
+                         analytics->StorePath().c_str());
+            recordsLost = true;
+        } else if (counts.dropped + counts.refused > 0) {
             std::fprintf(stderr,
                          "mosquito: %llu of %llu analytics records of this run were not stored in %s\n",
                          static_cast<unsigned long long>(counts.dropped + counts.refused),

@@ -165,6 +165,20 @@ TEST(GameHost, ASettingsStoreThatCannotBeReadStopsTheRunWithItsPathAndReason) {
     }
 }
 
+TEST(GameHost, AnAnalyticsStoreThatCannotBeUsedIsSaidOnStderrAndFailsTheRun) {
+    Testing::TempDirectory data;
+    std::filesystem::create_directory(std::filesystem::path(data.String()) / "analytics.sqlite");
+    App::Options options = Headless(data.String());
+    options.levels = 1;
+    testing::internal::CaptureStderr();
+    const int status = App::RunGame(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("analytics store " + data.String() + "/analytics.sqlite could not be used"),
+              std::string::npos)
+        << err;
+}
+
 TEST(GameHost, AnalyticsRecordsThatCouldNotBeStoredAreSaidOnStderrAndFailTheRun) {
     Testing::TempDirectory data;
     App::Options options = Headless(data.String());

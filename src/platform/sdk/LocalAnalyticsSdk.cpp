@@ -473,4 +473,8 @@ BatchWriterCounts LocalAnalyticsSdk::Counts() const {
     return impl->writer.GetCounts();
 }
 
+bool LocalAnalyticsSdk::StoreUnusable() const {
+    return impl->writer.OpenResult() == std::optional<bool>(false);
+}
+
 } // namespace Sdk

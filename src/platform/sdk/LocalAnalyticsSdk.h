@@ -95,6 +95,8 @@ public:
     const std::string& StorePath() const;
     /// Records handed over, committed, dropped and refused so far.
     BatchWriterCounts Counts() const;
+    /// Whether the store was tried and could not be used, so that nothing of this run is kept.
+    bool StoreUnusable() const;
 
 private:
     struct Impl;
