@@ -455,6 +455,9 @@ struct SettingsStore::Impl {
     bool retryOpen = false;
     std::chrono::milliseconds reopenBackoff{250};
     std::chrono::steady_clock::time_point nextReopen{};
+    /// After a save that waited in vain for the file's lock: the pause before the next try.
+    std::chrono::milliseconds lockedPause{0};
+    std::chrono::steady_clock::time_point nextLockedTry{};
     /// Why the store's file cannot be read at all (empty when it was read or made).
     std::string unreadable;
     SaveFailureListener onSaveFailure;
@@ -680,8 +683,10 @@ struct SettingsStore::Impl {
     }
 
     /// The whole save transaction; the first failure, after the transaction is rolled back.
-    Result<void> WriteTransaction() {
+    /// `waitedForLock` tells a failure that came from waiting for another connection's lock.
+    Result<void> WriteTransaction(bool& waitedForLock) {
         Result<void> result = connection->begin.Run();
+        waitedForLock = !result && Sqlite::IsBusy(connection->begin.LastCode());
         if (result && clearAll) {
             result = connection->removeAll.Run();
         }
@@ -690,6 +695,7 @@ struct SettingsStore::Impl {
         }
         if (result) {
             result = connection->commit.Run();
+            waitedForLock = !result && Sqlite::IsBusy(connection->commit.LastCode());
         }
         if (!result && connection->db->InTransaction()) {
             (void)connection->rollback.Run();
@@ -719,11 +725,29 @@ struct SettingsStore::Impl {
             clearAll = false;
             return {};
         }
-        if (Result<void> written = WriteTransaction(); !written) {
+        using Clock = std::chrono::steady_clock;
+        if (!closing && Clock::now() < nextLockedTry) {
+            // Each try waits up to the busy timeout on the main thread: while the file stays locked
+            // (another program, or a lock call that keeps failing), saves wait their turn instead.
+            ++failedSaves;
+            return Error{"SettingsStore: " + path +
+                         " is still locked; the changes stay pending for the next try"};
+        }
+        bool waitedForLock = false;
+        if (Result<void> written = WriteTransaction(waitedForLock); !written) {
+            std::string retry;
+            if (waitedForLock && !closing) {
+                lockedPause =
+                    std::min(std::max(lockedPause * 2, std::chrono::milliseconds(options.busyTimeoutMs)),
+                             std::chrono::milliseconds(30000));
+                nextLockedTry = Clock::now() + lockedPause;
+                retry = " (the file stayed locked for " + std::to_string(options.busyTimeoutMs) +
+                        " ms; saving is tried again in " + std::to_string(lockedPause.count()) + " ms)";
+            }
             const std::string message =
                 "SettingsStore: could not save " + std::to_string(dirty.size()) +
                 (clearAll ? " changes and a full deletion" : " changes") + " to " + path + ": " +
-                written.ErrorMessage() +
+                written.ErrorMessage() + retry +
                 (closing ? "; they are lost" : "; they stay pending for the next save");
             // A save is retried by every later save; one report per spell keeps the log (often on
             // the same full disk) from filling with the same line. The last one is always told.
@@ -737,6 +761,7 @@ struct SettingsStore::Impl {
             }
             return Error{message};
         }
+        lockedPause = std::chrono::milliseconds(0);
         if (failedSaves > 0) {
             log->Info("SettingsStore: saving to " + path + " works again after " +
                       std::to_string(failedSaves) + (failedSaves == 1 ? " failed save" : " failed saves"));

@@ -388,6 +388,37 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
     EXPECT_FALSE(reopened.HasKey("old"));
 }
 
+TEST_F(SettingsStoreTest, AFileThatStaysLockedMakesSavesPauseInsteadOfWaitingEachTime) {
+    SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 1000});
+    store.SetInt("levelIndex", 1);
+    ASSERT_TRUE(store.Save());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("levelIndex", 2);
+    const Engine::Result<void> waited = store.Save();
+    ASSERT_FALSE(waited);
+    EXPECT_NE(waited.ErrorMessage().find("tried again in 1000 ms"), std::string::npos)
+        << waited.ErrorMessage();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("stayed locked"), std::string::npos) << errors[0];
+
+    // Within the pause the next save does not wait for the lock again.
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const Engine::Result<void> paused = store.Save();
+    EXPECT_FALSE(paused);
+    EXPECT_NE(paused.ErrorMessage().find("still locked"), std::string::npos) << paused.ErrorMessage();
+    EXPECT_TRUE(store.HasPendingChanges());
+
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!store.Save() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(store.HasPendingChanges());
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 2);
+}
+
 TEST_F(SettingsStoreTest, FailingSavesAreReportedOnceUntilSavingWorksAgain) {
     std::vector<std::string> heard;
     std::vector<std::string> infos;
