@@ -178,22 +178,6 @@ std::optional<OpenFailure> CheckIntegrity(Sqlite::Database& db) {
     return std::nullopt;
 }
 
-const char* TypeName(Sqlite::ColumnType type) {
-    switch (type) {
-    case Sqlite::ColumnType::Integer:
-        return "integer";
-    case Sqlite::ColumnType::Float:
-        return "real";
-    case Sqlite::ColumnType::Text:
-        return "text";
-    case Sqlite::ColumnType::Blob:
-        return "blob";
-    case Sqlite::ColumnType::Null:
-        break;
-    }
-    return "null";
-}
-
 /// Reads the value of a row (kind in column `first`, value in `first + 1`) into `out`; false when the
 /// kind and the stored type do not fit together. (An out-parameter rather than an optional variant:
 /// g++ 12 with the sanitizers mistakes the moved optional's string for an uninitialised one.)
@@ -258,8 +242,8 @@ std::optional<OpenFailure> Load(Sqlite::Database& db, Contents& contents, Log& l
                 // Left in the file untouched; a later write of the key replaces it.
                 contents.skippedRows = true;
                 log.Warning("SettingsStore: skipped the unreadable entry \"" + key + "\" in " + path +
-                            " (kind " + std::to_string(row.Int64(2)) + " with a " + TypeName(row.Type(3)) +
-                            " value)");
+                            " (kind " + std::to_string(row.Int64(2)) + " with a " +
+                            Sqlite::TypeName(row.Type(3)) + " value)");
             }
             return std::nullopt;
         });
