@@ -44,6 +44,20 @@ StoreState Damaged(const std::string& file, std::string message) {
     return StoreState{file, StoreState::Kind::Damaged, std::move(message)};
 }
 
+/// The level's name out of the game's line "Main: level 3 (Desk) begins", or none for any other line.
+std::optional<std::string> LevelBegun(std::string_view text) {
+    constexpr std::string_view kStart = "Main: level ";
+    constexpr std::string_view kEnd = ") begins";
+    if (!text.starts_with(kStart) || !text.ends_with(kEnd)) {
+        return std::nullopt;
+    }
+    const std::size_t open = text.find(" (", kStart.size());
+    if (open == std::string_view::npos || open + 2 > text.size() - kEnd.size()) {
+        return std::nullopt;
+    }
+    return std::string(text.substr(open + 2, text.size() - kEnd.size() - open - 2));
+}
+
 const Sdk::AnalyticsParameter* Find(const Sdk::StoredEvent& event, std::string_view name) {
     for (const Sdk::AnalyticsParameter& parameter : event.parameters) {
         if (parameter.name == name) {
@@ -350,6 +364,7 @@ private:
         std::size_t run = 0;
         std::int64_t base = 0;
         std::int64_t endsInRun = 0;
+        std::int64_t startsInRun = 0;
         std::int64_t passesSeen = 0;
         bool runStartApplied = false;
         std::string line;
@@ -363,7 +378,14 @@ private:
                 ++run;
                 base = run <= sessionFirstPass.size() ? sessionFirstPass[run - 1] : passesSeen;
                 endsInRun = 0;
+                startsInRun = 0;
                 runStartApplied = false;
+            } else if (const auto level = LevelBegun(text)) {
+                // The n-th level of a run is the pass of the session's n-th level start.
+                const auto pass = static_cast<std::size_t>(base + startsInRun++);
+                if (pass < data.passes.size()) {
+                    data.passes[pass].level = *level;
+                }
             } else if (text.starts_with("LevelEnd: t=") || text.starts_with("LevelFail: t=")) {
                 ++endsInRun;
                 ++passesSeen;

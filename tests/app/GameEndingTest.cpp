@@ -81,7 +81,7 @@ TEST(GameEnding, AKillDuringTheBannerKeepsTheCompletedLevel) {
     for (std::string line; !ended && game.ReadLine(deadline, line);) {
         said += line + '\n';
         ended = line.find("LevelEnd: t=") != std::string::npos;
-        ASSERT_EQ(line.find("level 1: completed"), std::string::npos) << "the banner is over: " << said;
+        ASSERT_EQ(line.find("level 1 (StandInLevel1): completed"), std::string::npos) << "the banner is over: " << said;
     }
     ASSERT_TRUE(ended) << said;
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well inside the banner
