@@ -123,6 +123,43 @@ TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) 
     EXPECT_EQ(writer->GetCounts().committed, 20u);
 }
 
+TEST(BatchWriter, WithoutRoomOnTheDiskNewRecordsAreDroppedCountedAndReportedOncePerSpell) {
+    Sink sink;
+    std::atomic<bool> room = true;
+    auto writer = MakeWriter(
+        sink, {.interval = std::chrono::milliseconds(1), .hasRoom = [&room] { return room.load(); }});
+    const auto pushRange = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(writer->Push(int{i}));
+        }
+    };
+    pushRange(0, 10);
+    ASSERT_TRUE(writer->Flush());
+    room = false;
+    pushRange(10, 20);
+    EXPECT_FALSE(writer->Flush()) << "a flush that loses records says so";
+    pushRange(20, 30);
+    EXPECT_FALSE(writer->Flush());
+    room = true;
+    pushRange(30, 40);
+    ASSERT_TRUE(writer->Flush());
+    writer->Stop();
+
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i < 10 || i >= 30) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(sink.committed, expected);
+    const Sdk::BatchWriterCounts counts = writer->GetCounts();
+    EXPECT_EQ(counts.dropped, 20u);
+    EXPECT_EQ(counts.committed, 20u);
+    ASSERT_EQ(sink.reports.size(), 2u) << "one report when the room runs out, one when it is back";
+    EXPECT_NE(sink.reports[0].find("nearly full"), std::string::npos) << sink.reports[0];
+    EXPECT_NE(sink.reports[1].find("room on the disk again"), std::string::npos) << sink.reports[1];
+}
+
 TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {
     Sink sink;
     auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1)});
