@@ -112,6 +112,37 @@ Quaternion RestFrame(BodyPart part) {
     return Math::kIdentity;
 }
 
+enum class Covering { Trousers, Shirt, FaceSkin, Skin };
+
+Covering CoveringOf(BodyPart part) {
+    switch (part) {
+    case BodyPart::Hips:
+    case BodyPart::LeftThigh:
+    case BodyPart::RightThigh:
+        return Covering::Trousers;
+    case BodyPart::Chest:
+    case BodyPart::LeftUpperArm:
+    case BodyPart::RightUpperArm:
+        return Covering::Shirt;
+    case BodyPart::Neck:
+    case BodyPart::Head:
+        return Covering::FaceSkin;
+    default:
+        return Covering::Skin;
+    }
+}
+
+// The hair: a sphere on the head's crown, slightly to the back (in the head's own frame).
+struct HairShape {
+    Vector3 centre;
+    float radius;
+};
+
+HairShape Hair(const HumanRecipe::PartShape& head) {
+    const float r = head.radius;
+    return {{0.f, head.length - r + 0.02f, -0.015f}, r * 1.05f};
+}
+
 // The body's skin: one mesh over all parts, bent by them, coloured per slot by the human's materials.
 void AddBody(Engine::SceneObject& root, HumanRecipe::Built& built, const HumanRecipe::Materials& materials) {
     // A back end that draws nothing (headless runs) never needs the mesh, which costs time to make.
@@ -201,6 +232,22 @@ const HumanRecipe::PartShape& HumanRecipe::Shape(BodyPart part) {
     return kShapes[BodyParts::Index(part)];
 }
 
+bool HumanRecipe::IsBareSkin(BodyPart part) {
+    const Covering covering = CoveringOf(part);
+    return covering == Covering::Skin || covering == Covering::FaceSkin;
+}
+
+bool HumanRecipe::IsOnSkin(BodyPart part, float along, float around) {
+    if (!IsBareSkin(part)) {
+        return false;
+    }
+    if (part != BodyPart::Head) {
+        return true;
+    }
+    const HairShape hair = Hair(Shape(part));
+    return Math::Distance(SurfacePoint(part, along, around).position, hair.centre) > hair.radius;
+}
+
 HumanRecipe::SkinPoint HumanRecipe::SurfacePoint(BodyPart part, float along, float around) {
     const PartShape& shape = Shape(part);
     const float y = Math::Clamp01(along) * shape.length;
@@ -275,6 +322,7 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
         object.Transform().SetRotation(poses[i].rotation);
 
         auto& body = object.AddComponent<Engine::Rigidbody>();
+        body.SetIsKinematic(true);
         body.SetMass(shape.mass);
         body.SetDrag(0.2f);
         body.SetAngularDrag(4.f);
@@ -292,4 +340,20 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
     }
     AddBody(root, built, materials);
     return built;
+}
+
+void HumanRecipe::ReleaseArm(Engine::SceneObject& root, const Engine::SceneObject& hand) {
+    const std::optional<BodyPart> part = BodyParts::Find(hand.Name());
+    if (!part || !BodyParts::IsHand(*part)) {
+        return;
+    }
+    const std::optional<BodyPart> lowerArm = BodyParts::Parent(*part);
+    const std::optional<BodyPart> upperArm = lowerArm ? BodyParts::Parent(*lowerArm) : std::nullopt;
+    for (const std::optional<BodyPart>& limb : {lowerArm, upperArm}) {
+        Engine::SceneObject* object = limb ? root.Find(std::string(BodyParts::Name(*limb))) : nullptr;
+        if (Engine::Rigidbody* body = object ? object->GetComponent<Engine::Rigidbody>() : nullptr) {
+            body->SetIsKinematic(false);
+            body->WakeUp();
+        }
+    }
 }

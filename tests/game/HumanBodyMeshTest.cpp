@@ -2,6 +2,8 @@
 
 #include "game/BodyPart.h"
 #include "game/HumanRecipe.h"
+#include "game/LevelDataLoader.h"
+#include "platform/core/Runtime.h"
 #include "platform/render/Mesh.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <map>
 #include <set>
 #include <utility>
+
+#include "support/TestRuntime.h"
 
 namespace {
 
@@ -189,6 +193,36 @@ TEST(HumanBodyMesh, RestPoseBonesLeaveTheMeshWhereItWasMade) {
                 EXPECT_NEAR(palette[c][r], c == r ? 1.f : 0.f, 1e-5f) << "bone " << b;
             }
         }
+    }
+}
+
+TEST(HumanBodyMesh, EveryShippedBiteSpotIsDrawnOnSkin) {
+    Engine::RuntimeSettings settings;
+    settings.resourceDirectory = MOSQUITO_ASSETS_DIR "/Resources";
+    Testing::TestRuntime runtime(settings);
+    auto files = LevelDataLoader::LoadList(runtime->Resources());
+    ASSERT_TRUE(files.Ok()) << files.ErrorMessage();
+    ASSERT_FALSE(files->empty());
+    const Engine::Mesh& mesh = Body();
+    for (const std::string& file : *files) {
+        auto level = LevelDataLoader::Load(runtime->Resources(), file);
+        ASSERT_TRUE(level) << file;
+        const LevelData::BiteSpot& spot = level->biteSpot;
+        // The spot's point on the part's collider, in the body's T-pose space where the mesh lives.
+        const HumanRecipe::PartPose rest = HumanRecipe::RestPose(spot.part);
+        const Vector3 point =
+            rest.position +
+            rest.rotation * HumanRecipe::SurfacePoint(spot.part, spot.along, spot.around).position;
+        std::size_t nearest = 0;
+        for (std::size_t v = 1; v < mesh.VertexCount(); ++v) {
+            if (Math::SqrMagnitude(mesh.Positions()[v] - point) <
+                Math::SqrMagnitude(mesh.Positions()[nearest] - point)) {
+                nearest = v;
+            }
+        }
+        const auto slot = static_cast<HumanBodyMesh::Slot>(mesh.Skin()->slots[nearest]);
+        EXPECT_TRUE(slot == HumanBodyMesh::Slot::Skin || slot == HumanBodyMesh::Slot::FaceSkin)
+            << file << ": the bite spot is drawn in slot " << static_cast<int>(slot);
     }
 }
 
