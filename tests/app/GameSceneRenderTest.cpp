@@ -51,36 +51,33 @@ protected:
 
     Player* FindPlayer() { return runtime->Scene().FindObjectOfType<Player>(); }
 
-    /// The scene pixels at the middles of the visible bare parts (forearms, hands, shins) and at the
-    /// face of the human's skin, judged by `match`: how many of the parts in view match, and how many
-    /// are in view.
+    /// The pixels of `image` that show the human's skin, judged by `match`: how many of them match,
+    /// and how many there are. Skin pixels are those that turn green when the same frame is drawn with
+    /// the skin materials green, so that whatever covers the skin (the mosquito, a line) is left out.
     template <class Match> std::pair<int, int> SkinParts(const PixelImage& image, Match match) {
-        const Engine::Camera* camera = Engine::Camera::Main(runtime->Runtime());
+        Player* player = FindPlayer();
+        if (!player) {
+            return {0, 0};
+        }
+        std::vector<Engine::Color> kept;
+        for (const auto& material : player->enemyMaterials) {
+            kept.push_back(material->Color());
+            material->SetColor({0.f, 1.f, 0.f, 1.f});
+        }
+        renderer->Render();
+        const PixelImage green = renderer->ReadScenePixels();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            player->enemyMaterials[i]->SetColor(kept[i]);
+        }
         int matching = 0;
         int seen = 0;
-        for (const Engine::MeshRenderer* body : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
-            if (!body->IsDrawable() || !body->mesh->Skin()) {
-                continue;
-            }
-            for (const BodyPart part :
-                 {BodyPart::LeftLowerArm, BodyPart::LeftHand, BodyPart::RightLowerArm, BodyPart::RightHand,
-                  BodyPart::LeftShin, BodyPart::RightShin, BodyPart::Head}) {
-                const Engine::SceneObject* bone = body->bones[BodyParts::Index(part)].Get();
-                const HumanRecipe::PartShape& shape = HumanRecipe::Shape(part);
-                // The head's point is on the cheek, below the hair.
-                const Engine::Vector3 local = part == BodyPart::Head
-                                                  ? Engine::Vector3(0.05f, shape.length * 0.3f, shape.radius)
-                                                  : Engine::Vector3(0.f, shape.length * 0.5f, 0.f);
-                const Engine::Vector3 centre = bone->Transform().TransformPoint(local);
-                const Engine::Vector3 p = camera->WorldToScreenPoint(
-                    centre, {static_cast<float>(image.width), static_cast<float>(image.height)});
-                const int x = static_cast<int>(p.x);
-                const int y = image.height - 1 - static_cast<int>(p.y);
-                if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
-                    continue;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const auto g = green.At(x, y);
+                if (g.g > g.r + 40 && g.g > g.b + 40) {
+                    ++seen;
+                    matching += match(image.At(x, y)) ? 1 : 0;
                 }
-                ++seen;
-                matching += match(image.At(x, y)) ? 1 : 0;
             }
         }
         return {matching, seen};
@@ -131,8 +128,8 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     const auto [warm, seenAtStart] = SkinParts(start, skinColoured);
     PixelImage::Pixel shirtAtStart{};
     const bool shirtSeen = ShirtPixel(start, shirtAtStart);
-    ASSERT_GT(seenAtStart, 0) << "no skin part in view at the bite";
-    EXPECT_GT(warm * 2, seenAtStart) << warm << " of " << seenAtStart << " skin parts are skin-coloured";
+    ASSERT_GT(seenAtStart, 200) << "hardly any skin in view at the bite";
+    EXPECT_GT(warm * 2, seenAtStart) << warm << " of " << seenAtStart << " skin pixels are skin-coloured";
 
     // The bite ends when the skin's tint has reached its last step (red and green gone).
     Player* player = FindPlayer();
@@ -156,8 +153,8 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     } else {
         ADD_FAILURE() << "the shirt is out of view at the bite";
     }
-    ASSERT_GT(seenAtEnd, 0);
-    EXPECT_GT(blueParts * 2, seenAtEnd) << blueParts << " of " << seenAtEnd << " skin parts are blue";
+    ASSERT_GT(seenAtEnd, 200);
+    EXPECT_GT(blueParts * 2, seenAtEnd) << blueParts << " of " << seenAtEnd << " skin pixels are blue";
 }
 
 TEST_F(GameSceneRenderTest, TheBitesTintSpreadsFromTheBittenPlace) {

@@ -27,7 +27,7 @@ public:
     /// The objects whose world matrices move a skinned mesh's bones, in the mesh's bone order.
     std::vector<Ref<Engine::SceneObject>> bones;
     /// Where the tint of a skinned mesh's first two materials (a skin's) starts: as the tint deepens
-    /// (its red falls from 1 to 0) it spreads from this object's position over those slots, reaching
+    /// (its weakest channel falls from 1 to 0) it spreads from this object's position over those slots, reaching
     /// `tintReach` metres at its deepest; until it arrives the skin keeps its base colour. None: the
     /// tint shows everywhere at once.
     Ref<Engine::SceneObject> tintOrigin;

@@ -472,7 +472,10 @@ void GlesRenderer::SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint
     }
     glUniform4fv(lit.slotBaseColors, 2, bases.data());
     const SceneObject* origin = item.skinned->tintOrigin.Get();
-    const float depth = std::clamp(1.f - item.material->Color().r, 0.f, 1.f);
+    // How far the tint has gone from white (the bite's runs through pale blues to blue; any other
+    // colour counts by its weakest channel).
+    const Color& tint = item.material->Color();
+    const float depth = std::clamp(1.f - std::min({tint.r, tint.g, tint.b}), 0.f, 1.f);
     const Vector3 at = origin ? origin->Transform().Position() : Vector3(0.f);
     glUniform3f(lit.tintOrigin, at.x, at.y, at.z);
     glUniform1f(lit.tintReach, origin ? depth * item.skinned->tintReach : -1.f);
