@@ -50,6 +50,9 @@ void SyncDynamic(PhysicsBody& r, bool moved, const Vector3& position, const Quat
 void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
     for (const auto& owned : registry.Records()) {
         PhysicsBody& r = *owned;
+        if (!r.object) {
+            continue; // a rigid body without colliders yet, waiting for its build
+        }
         const Engine::Transform& transform =
             r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
         const Vector3 position = transform.Position();
@@ -80,6 +83,9 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
 
 void WriteBack(BodyRegistry& registry) {
     for (PhysicsBody* r : registry.RigidOrder()) {
+        if (!r->Body()) {
+            continue;
+        }
         const btRigidBody& body = *r->Body();
         Engine::Transform& transform = r->rigidbody->Transform();
         if (r->rigidbody->IsKinematic()) {

@@ -57,6 +57,9 @@ struct PhysicsBody {
     std::unique_ptr<btMotionState> motionState;            // kinematic bodies
     std::unique_ptr<btCollisionObject> object;
     std::size_t slot = 0; // index in the world's list
+    // Rigid: the Bullet body waits to be (re)built from the component's settings and colliders; the
+    // build runs once, before the next step or query, however many changes came in between.
+    bool needsBuild = false;
     // Collision layers: the bits of its colliders' layers, and the layers those meet (set as it
     // enters the broad phase; the world's pair filter reads them).
     std::uint32_t layers = 1u;
