@@ -14,6 +14,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/window/InputScript.h"
+#include "platform/host/window/InputScriptPlayer.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -33,6 +35,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace App {
@@ -97,6 +101,17 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     }
 }
 
+/// Whether anything steers the mosquito in a run that nobody plays (headless, or SDL's offscreen window):
+/// the autopilot or an input script. Empty when something does; otherwise what to tell the user.
+std::string NothingSteers(const Options& options, bool autopilot) {
+    const bool player = !options.headless && !options.offscreen;
+    if (player || autopilot || !options.inputScriptPath.empty() || options.standInLevels) {
+        return {};
+    }
+    return "nothing steers this run: the autopilot is off and no input script is given, so the mosquito "
+           "stays where it starts (add --autopilot or --input FILE)";
+}
+
 // Ctrl+C, a polite kill or a closed terminal ends the run after the current frame, so that the stores
 // are flushed.
 std::atomic<bool> interrupted{false};
@@ -104,9 +119,59 @@ extern "C" void OnInterrupt(int) {
     interrupted.store(true);
 }
 
+/// Routes those signals to `interrupted` for its lifetime, and ignores SIGPIPE: a closed stdout
+/// makes a write fail with EPIPE instead of killing the process with the stores unflushed.
+class InterruptHandlers {
+public:
+    InterruptHandlers() {
+        interrupted.store(false);
+        for (const int signal : kSignals) {
+            std::signal(signal, OnInterrupt);
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~InterruptHandlers() {
+        for (const int signal : kSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
 } // namespace
 
 int RunGame(const Options& options) {
+    // Installed before any store opens: a polite kill at any moment of the start-up ends the run
+    // after its first frame with the stores closed, instead of killing it with them open.
+    const InterruptHandlers interruptHandlers;
+    // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
+    // lets it play there too).
+    const bool windowed = !options.headless || !options.screenshotPath.empty();
+    const bool autopilot = options.autopilot.value_or(!windowed || options.headless);
+    if (const std::string nobody = NothingSteers(options, autopilot); !nobody.empty()) {
+        std::fprintf(stderr, "mosquito: %s\n", nobody.c_str());
+        if (options.levels) {
+            // Counting level passes that cannot come would run for ever.
+            std::fprintf(stderr, "mosquito: --levels needs something that plays the levels\n");
+            return 2;
+        }
+    }
+    std::shared_ptr<Engine::InputScriptPlayer> inputScript;
+    if (!options.inputScriptPath.empty()) {
+        auto script = Engine::ReadInputScript(options.inputScriptPath);
+        if (!script) {
+            std::fprintf(stderr, "mosquito: %s\n", script.ErrorMessage().c_str());
+            return 2; // a broken script runs nothing of itself
+        }
+        inputScript = std::make_shared<Engine::InputScriptPlayer>(std::move(script.Value()));
+    }
+    if (!options.recordInputPath.empty() && !windowed) {
+        std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
+    }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -130,7 +195,7 @@ int RunGame(const Options& options) {
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
-    const GameWindow window = OpenGameWindow(runtime, options);
+    const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
         return 1;
     }
@@ -161,9 +226,7 @@ int RunGame(const Options& options) {
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
         sceneSettings.tapCursor = options.tapCursor;
         sceneSettings.useStandInLevels = options.standInLevels;
-        // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
-        // lets it play there too).
-        sceneSettings.autopilot = options.autopilot.value_or(!window.host || options.headless);
+        sceneSettings.autopilot = autopilot;
         sceneSettings.levelTimeLimit = static_cast<float>(options.levelTimeLimit);
         scene = BuildGameScene(runtime, sceneSettings);
     } catch (const std::exception& e) {
@@ -204,14 +267,10 @@ int RunGame(const Options& options) {
     Engine::HeadlessRunSettings run;
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
+    if (inputScript && !window.host) {
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
+    }
     bool failed = false;
-    interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGHUP, OnInterrupt);
-    // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
-    // unflushed.
-    std::signal(SIGPIPE, SIG_IGN);
     // The no-connection window holds the game until the network is back, which nobody can bring about
     // in a run without a player (headless or offscreen): a run that counts level passes ends there,
     // saying so, instead of waiting for ever.
@@ -232,20 +291,40 @@ int RunGame(const Options& options) {
         }
         return true;
     };
+    // A run without a player that a script steers has nobody left to play once the script has ended:
+    // one that counts passes ends, saying so, when a level has then gone unfinished for as long as the
+    // autopilot would be given.
+    const bool scriptOnly = inputScript && !autopilot && (options.headless || options.offscreen);
+    std::optional<std::pair<double, int>> scriptEnded; // game time and passes when the script ran out
+    const auto scriptRanOut = [&] {
+        if (!scriptOnly || !options.levels || !inputScript->Finished()) {
+            return false;
+        }
+        const double now = runtime.Time().TimeSinceStart();
+        if (!scriptEnded || scriptEnded->second != main.PassesFinished()) {
+            scriptEnded = std::make_pair(now, main.PassesFinished());
+            return false;
+        }
+        if (now - scriptEnded->first < options.levelTimeLimit) {
+            return false;
+        }
+        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+                    "after %d of %lld level passes\n",
+                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::fflush(stdout);
+        return true;
+    };
     const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());
