@@ -55,13 +55,18 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         }
         const Engine::Transform& transform =
             r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
-        const Vector3 position = transform.Position();
-        const Quaternion rotation = transform.Rotation();
-        const bool moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
-        if (moved) {
+        // Only a changed chain of local poses can have moved the object.
+        bool moved = false;
+        if (r.pose.Check(transform)) {
+            const Vector3 position = r.pose.Position(transform);
+            const Quaternion rotation = r.pose.Rotation(transform);
+            moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
             r.syncedPosition = position;
             r.syncedRotation = rotation;
+            r.pose.Commit(transform);
         }
+        const Vector3& position = r.syncedPosition;
+        const Quaternion& rotation = r.syncedRotation;
         switch (r.kind) {
         case BodyKind::Rigid:
             if (r.rigidbody->IsKinematic()) {
@@ -73,7 +78,9 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         case BodyKind::Static:
         case BodyKind::Trigger:
             if (moved) {
-                r.object->setWorldTransform(MakeTransform(r.collider->WorldCenter(), rotation));
+                // The collider's WorldCenter, from the kept parent matrices.
+                const Vector3 center = r.pose.TransformPoint(transform, r.collider->Center());
+                r.object->setWorldTransform(MakeTransform(center, rotation));
                 world.updateSingleAabb(r.object.get());
             }
             break;
@@ -86,28 +93,29 @@ void WriteBack(BodyRegistry& registry) {
         if (!r->Body()) {
             continue;
         }
-        const btRigidBody& body = *r->Body();
         Engine::Transform& transform = r->rigidbody->Transform();
+        const btRigidBody& body = *r->Body();
         if (r->rigidbody->IsKinematic()) {
             if (!r->hasTargetPosition && !r->hasTargetRotation) {
                 continue;
             }
+            r->pose.Check(transform); // a parent body may have been written just before
             const btTransform& pose = static_cast<KinematicMotionState&>(*r->motionState).pose;
-            transform.SetPosition(FromBullet(pose.getOrigin()));
-            transform.SetRotation(FromBullet(pose.getRotation()));
+            r->pose.SetWorldPose(transform, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
         } else {
             if (!body.isActive() && !r->activeBeforeStep) {
                 continue; // asleep before and after: it did not move
             }
+            r->pose.Check(transform); // a parent body may have been written just before
             const btTransform& pose = body.getWorldTransform();
-            transform.SetPosition(FromBullet(pose.getOrigin()));
-            transform.SetRotation(FromBullet(pose.getRotation()));
+            r->pose.SetWorldPose(transform, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
         }
         r->hasTargetPosition = false;
         r->hasTargetRotation = false;
         // What the Transform reads back (rounded through its parents) is what counts as unchanged.
-        r->syncedPosition = transform.Position();
-        r->syncedRotation = transform.Rotation();
+        r->syncedPosition = r->pose.Position(transform);
+        r->syncedRotation = r->pose.Rotation(transform);
+        r->pose.Commit(transform);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLinks.h"
+#include "platform/physics/PoseCache.h"
 #include "platform/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -65,6 +66,8 @@ struct PhysicsBody {
     std::uint32_t layers = 1u;
     std::uint32_t meets = ~0u;
 
+    // The Transform's local poses up to the root as physics last saw or wrote them.
+    PoseCache pose;
     // The Transform's world pose as physics last saw or wrote it; a difference means game code moved it.
     Vector3 syncedPosition{0.f, 0.f, 0.f};
     Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
