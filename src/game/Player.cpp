@@ -195,13 +195,27 @@ void Player::OnTriggerEnter(Engine::Collider& other) {
 }
 
 void Player::OnTriggerExit(Engine::Collider& other) {
+    std::erase_if(enteredParts, [&](const EnteredPart& entry) {
+        return !entry.collider || entry.collider.Get() == &other;
+    });
     if (other.GetComponent<EnemyPart>()) {
         isEntryEnemy = false;
     }
 }
 
+EnemyPart* Player::PartOf(Engine::Collider& other) {
+    for (const EnteredPart& entry : enteredParts) {
+        if (entry.collider.Get() == &other) {
+            return entry.part.Get();
+        }
+    }
+    EnemyPart* part = other.GetComponent<EnemyPart>();
+    enteredParts.push_back({Engine::Ref<Engine::Collider>(&other), Engine::Ref<EnemyPart>(part)});
+    return part;
+}
+
 void Player::OnTriggerStay(Engine::Collider& other) {
-    const EnemyPart* part = other.GetComponent<EnemyPart>();
+    const EnemyPart* part = PartOf(other);
     if (!part || !part->Enabled()) {
         return;
     }

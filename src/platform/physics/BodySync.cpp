@@ -45,6 +45,14 @@ void SyncDynamic(PhysicsBody& r, bool moved, const Vector3& position, const Quat
     r.activeBeforeStep = body.isActive();
 }
 
+void SyncRigid(PhysicsBody& r, bool moved) {
+    if (r.rigidbody->IsKinematic()) {
+        SyncKinematic(r, moved, r.syncedPosition, r.syncedRotation);
+    } else {
+        SyncDynamic(r, moved, r.syncedPosition, r.syncedRotation);
+    }
+}
+
 } // namespace
 
 void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
@@ -56,35 +64,28 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         const Engine::Transform& transform =
             r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
         // Only a changed chain of local poses can have moved the object.
-        bool moved = false;
-        if (r.pose.Check(transform)) {
+        if (!r.pose.Check(transform)) {
+            if (r.kind == BodyKind::Rigid) {
+                SyncRigid(r, false);
+            }
+            continue;
+        }
+        if (r.kind == BodyKind::Rigid) {
             const Vector3 position = r.pose.Position(transform);
             const Quaternion rotation = r.pose.Rotation(transform);
-            moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
+            const bool moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
             r.syncedPosition = position;
             r.syncedRotation = rotation;
             r.pose.Commit(transform);
+            SyncRigid(r, moved);
+            continue;
         }
-        const Vector3& position = r.syncedPosition;
-        const Quaternion& rotation = r.syncedRotation;
-        switch (r.kind) {
-        case BodyKind::Rigid:
-            if (r.rigidbody->IsKinematic()) {
-                SyncKinematic(r, moved, position, rotation);
-            } else {
-                SyncDynamic(r, moved, position, rotation);
-            }
-            break;
-        case BodyKind::Static:
-        case BodyKind::Trigger:
-            if (moved) {
-                // The collider's WorldCenter, from the kept parent matrices.
-                const Vector3 center = r.pose.TransformPoint(transform, r.collider->Center());
-                r.object->setWorldTransform(MakeTransform(center, rotation));
-                world.updateSingleAabb(r.object.get());
-            }
-            break;
-        }
+        // Scenery and triggers follow their objects; placing one where it already is changes nothing.
+        const Quaternion rotation = r.pose.Rotation(transform);
+        const Vector3 center = r.pose.TransformPoint(transform, r.collider->Center()); // its WorldCenter
+        r.pose.Commit(transform);
+        r.object->setWorldTransform(MakeTransform(center, rotation));
+        world.updateSingleAabb(r.object.get());
     }
 }
 

@@ -68,7 +68,8 @@ struct PhysicsBody {
 
     // The Transform's local poses up to the root as physics last saw or wrote them.
     PoseCache pose;
-    // The Transform's world pose as physics last saw or wrote it; a difference means game code moved it.
+    // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
+    // moved it (a teleport).
     Vector3 syncedPosition{0.f, 0.f, 0.f};
     Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
     // Kinematic targets from MovePosition/MoveRotation, used by the next step.
