@@ -236,7 +236,8 @@ void Player::Bite(Engine::SceneObject& bitePosition) {
     }
     Engine::Runtime& runtime = Runtime();
     const Engine::Transform& pose = bitePosition.Transform();
-    Engine::Sequence approach = Engine::Tweening::CreateSequence(runtime);
+    // The bite's tweens belong to the mosquito: a level that ends during the bite takes them along.
+    Engine::Sequence approach = Engine::Tweening::CreateSequence(runtime).SetOwner(SceneObject());
     approach.Append(Engine::Tweening::Move(Transform(), pose.Position(), kApproachSeconds));
     approach.Join(Engine::Tweening::Rotate(Transform(), pose.Rotation(), kApproachSeconds));
     approach.OnComplete(
@@ -278,7 +279,8 @@ void Player::StartSucking(Engine::SceneObject& bitePosition) {
 
     Engine::Runtime& runtime = Runtime();
     const Engine::Color tint{skinBlueFactor, skinBlueFactor, 1.f, 1.f};
-    Engine::Sequence sucking = Engine::Tweening::CreateSequence(runtime);
+    // It tints the shared skin materials, which outlive the level: it ends with the mosquito.
+    Engine::Sequence sucking = Engine::Tweening::CreateSequence(runtime).SetOwner(SceneObject());
     sucking.Append(
         Engine::Tweening::Scale(hipRig->Transform(), hipSizeScale * Engine::Math::kOne, kSuckingLoopSeconds)
             .SetEase(biteEase));

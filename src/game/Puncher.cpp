@@ -31,7 +31,8 @@ void Puncher::Punch(Engine::SceneObject*) {
             }
         }
         Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds, Engine::PathType::CatmullRom,
-                               Engine::PathMode::Full3D, kPathResolution);
+                               Engine::PathMode::Full3D, kPathResolution)
+            .SetOwner(SceneObject());
     } else {
         log.Error(
             fmt::format("Puncher '{}': puncherRb is not set; the hand does not move", SceneObject().Name()));

@@ -61,6 +61,7 @@ struct TweenRecord {
     bool completed = false; // reached its end (then killed)
     bool nested = false;    // placed in a sequence, which drives it
     bool guarded = false;   // has a scene target whose loss ends the tween
+    bool owned = false;     // belongs to a scene object whose destruction ends the tween
 
     std::function<void()> onComplete;
     std::function<void()> onUpdate;
@@ -68,6 +69,7 @@ struct TweenRecord {
 
     // Targets. `guard` is the scene object or component whose destruction ends the tween.
     Ref<Object> guard;
+    Ref<Engine::SceneObject> owner;
     Ref<Engine::SceneObject> object;
     std::shared_ptr<Material> material;
     std::function<void(float)> floatSetter;

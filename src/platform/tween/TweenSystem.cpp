@@ -222,7 +222,18 @@ bool TweenSystem::Alive(const TweenRecord& record, std::uint32_t generation) con
 }
 
 bool TweenSystem::Orphaned(const TweenRecord& record) {
-    return record.guarded && !record.guard.Get();
+    if (record.guarded && !record.guard.Get()) {
+        return true;
+    }
+    if (!record.owned) {
+        return false;
+    }
+    for (const Engine::SceneObject* node = record.owner.Get(); node; node = node->Parent()) {
+        if (node->IsDestroying()) {
+            return true;
+        }
+    }
+    return !record.owner.Get();
 }
 
 void TweenSystem::Fire(TweenRecord& record, std::function<void()> TweenRecord::*callback) {
@@ -656,10 +667,12 @@ void TweenSystem::Release(TweenRecord& r) {
     r.completed = false;
     r.nested = false;
     r.guarded = false;
+    r.owned = false;
     r.onComplete = nullptr;
     r.onUpdate = nullptr;
     r.onStepComplete = nullptr;
     r.guard.Reset();
+    r.owner.Reset();
     r.object.Reset();
     r.material.reset();
     r.floatSetter = nullptr;
