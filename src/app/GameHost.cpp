@@ -13,9 +13,11 @@
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/fs/AssetsDirectory.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
+#include "platform/host/window/SdlLocales.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -32,6 +34,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -49,6 +52,9 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
     settings.seed = options.seed;
     settings.logFile = dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
+    settings.systemLanguage =
+        Engine::Application::DetectSystemLanguage(Engine::SdlPreferredLocales(), std::getenv("LC_ALL"),
+                                                  std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     settings.display = {options.screenWidth,
                         options.screenHeight,
                         options.dpi,
@@ -172,6 +178,10 @@ int RunGame(const Options& options) {
     if (!options.recordInputPath.empty() && !windowed) {
         std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
     }
+    if (const auto assets = Engine::FindAssetsDirectory(); !assets) {
+        std::fprintf(stderr, "mosquito: %s\n", assets.ErrorMessage().c_str());
+        return 1;
+    }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -194,6 +204,8 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    runtime.Log().Info("System language: " +
+                       Engine::Application::LanguageName(runtime.Application().systemLanguage));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "platform/fs/AssetsDirectory.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -220,7 +222,8 @@ Engine::Result<std::string> InspectedDataDirectory(const std::string& given) {
 }
 
 std::string AssetsDirectory() {
-    return MOSQUITO_DEFAULT_ASSETS_DIR;
+    auto found = Engine::FindAssetsDirectory();
+    return found ? *found : std::string{};
 }
 
 } // namespace App

@@ -98,7 +98,8 @@ OptionRow DataDirectoryOption(std::string& folder);
 Engine::Result<std::string> InspectedDataDirectory(const std::string& given);
 inline constexpr int kNoDataFolderStatus = 1;
 
-/// The folder of the shipped assets (assets/ of the source tree this program was built from).
+/// The folder of the shipped assets, found at run time (Engine::FindAssetsDirectory); empty when it
+/// cannot be found.
 std::string AssetsDirectory();
 
 } // namespace App
