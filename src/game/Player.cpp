@@ -3,6 +3,7 @@
 #include "game/ActiveChildren.h"
 #include "game/BiteSpot.h"
 #include "game/EnemyPart.h"
+#include "game/MaterialColorTween.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
@@ -284,10 +285,8 @@ void Player::StartSucking(Engine::SceneObject& bitePosition) {
     sucking.Append(
         Engine::Tweening::Scale(hipRig->Transform(), hipSizeScale * Engine::Math::kOne, kSuckingLoopSeconds)
             .SetEase(biteEase));
-    sucking.Join(
-        Engine::Tweening::Color(runtime, enemyMaterials[0], tint, kSuckingLoopSeconds).SetEase(biteEase));
-    sucking.Join(
-        Engine::Tweening::Color(runtime, enemyMaterials[1], tint, kSuckingLoopSeconds).SetEase(biteEase));
+    sucking.Join(MaterialColorTween(runtime, enemyMaterials[0], tint, kSuckingLoopSeconds).SetEase(biteEase));
+    sucking.Join(MaterialColorTween(runtime, enemyMaterials[1], tint, kSuckingLoopSeconds).SetEase(biteEase));
     sucking.AppendInterval(biteDelay);
     sucking.SetLoops(kSuckingLoops, Engine::LoopType::Incremental);
     sucking.OnComplete([self = Engine::Ref<Player>(this)] {

@@ -85,8 +85,8 @@ TEST_F(SequenceTestCase, FiveIncrementalLoopsLandOnEachStepAndEndAtSixSeconds) {
     std::vector<float> hipAtLoopEnd;
     Sequence sequence = Tweening::CreateSequence(Runtime());
     sequence.Append(Tweening::Scale(hip.Transform(), Engine::Math::kOne * 1.2f, 1.f).SetEase(Ease::Linear))
-        .Join(Tweening::Color(Runtime(), skinA, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
-        .Join(Tweening::Color(Runtime(), skinB, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
+        .Join(TweenTest::MaterialColor(Runtime(), skinA, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
+        .Join(TweenTest::MaterialColor(Runtime(), skinB, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
         .AppendInterval(0.2f)
         .SetLoops(5, LoopType::Incremental)
         .OnStepComplete([&] { hipAtLoopEnd.push_back(hip.Transform().LocalScale().x); })
