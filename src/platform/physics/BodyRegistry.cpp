@@ -260,6 +260,9 @@ PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
     created->slot = records.size();
     PhysicsBody& r = *created;
     records.push_back(std::move(created));
+    if (kind == BodyKind::Trigger) {
+        triggers.push_back(&r);
+    }
     return r;
 }
 
@@ -269,6 +272,9 @@ void BodyRegistry::DeleteRecord(PhysicsBody& r) {
     if (r.kind == BodyKind::Rigid) {
         std::erase(rigidOrder, &r);
         std::erase(pendingBuilds, &r);
+    }
+    if (r.kind == BodyKind::Trigger) {
+        std::erase(triggers, &r);
     }
     if (slot + 1 != records.size()) {
         records[slot] = std::move(records.back());

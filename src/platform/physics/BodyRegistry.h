@@ -60,6 +60,8 @@ public:
     bool LayersMeet(std::size_t a, std::size_t b) const;
 
     const std::vector<std::unique_ptr<PhysicsBody>>& Records() const { return records; }
+    /// The trigger records, in the order they were made.
+    const std::vector<PhysicsBody*>& Triggers() const { return triggers; }
     /// The rigid records, parents before children.
     const std::vector<PhysicsBody*>& RigidOrder();
     std::size_t BodyCount() const { return bodyCount; }
@@ -92,6 +94,7 @@ private:
     std::array<std::uint32_t, 32> layerMeets{}; // row a: the layers that layer a meets
     std::vector<std::unique_ptr<PhysicsBody>> records;
     std::vector<PhysicsBody*> rigidOrder; // rigid records, parents before children
+    std::vector<PhysicsBody*> triggers;
     bool rigidOrderDirty = false;
     std::vector<PhysicsBody*> pendingBuilds; // in the order they were last changed
     std::size_t buildCount = 0;

@@ -64,11 +64,23 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         const Engine::Transform& transform =
             r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
         // Only a changed chain of local poses can have moved the object.
-        if (!r.pose.Check(transform)) {
+        const PoseCache::Change change = r.pose.Compare(transform);
+        // A move to a target starts from the synced pose; so does the comparison below.
+        const bool needsSynced =
+            change != PoseCache::Change::None || r.hasTargetPosition || r.hasTargetRotation;
+        if (r.kind == BodyKind::Rigid && r.syncedFromWriteBack && needsSynced) {
+            r.syncedPosition = r.pose.CommittedPosition();
+            r.syncedRotation = r.pose.CommittedRotation();
+            r.syncedFromWriteBack = false;
+        }
+        if (change == PoseCache::Change::None) {
             if (r.kind == BodyKind::Rigid) {
                 SyncRigid(r, false);
             }
             continue;
+        }
+        if (change == PoseCache::Change::Parents) {
+            r.pose.RecordParents(transform);
         }
         if (r.kind == BodyKind::Rigid) {
             const Vector3 position = r.pose.Position(transform);
@@ -85,7 +97,11 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         const Vector3 center = r.pose.TransformPoint(transform, r.collider->Center()); // its WorldCenter
         r.pose.Commit(transform);
         r.object->setWorldTransform(MakeTransform(center, rotation));
-        world.updateSingleAabb(r.object.get());
+        // Bullet refreshes the bounds of every active object (triggers are never deactivated) as
+        // its step begins; only an inactive one needs it here.
+        if (!r.object->isActive()) {
+            world.updateSingleAabb(r.object.get());
+        }
     }
 }
 
@@ -113,10 +129,10 @@ void WriteBack(BodyRegistry& registry) {
         }
         r->hasTargetPosition = false;
         r->hasTargetRotation = false;
-        // What the Transform reads back (rounded through its parents) is what counts as unchanged.
-        r->syncedPosition = r->pose.Position(transform);
-        r->syncedRotation = r->pose.Rotation(transform);
+        // What the Transform reads back (rounded through its parents) is what counts as unchanged; it is
+        // read from the kept pose only if the chain changes before the next step.
         r->pose.Commit(transform);
+        r->syncedFromWriteBack = true;
     }
 }
 

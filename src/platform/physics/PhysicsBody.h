@@ -72,6 +72,9 @@ struct PhysicsBody {
     // moved it (a teleport).
     Vector3 syncedPosition{0.f, 0.f, 0.f};
     Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
+    // Rigid: the synced pose is the one last written back, still to be read from `pose` (it is read
+    // only when the Transform's chain changes).
+    bool syncedFromWriteBack = false;
     // Kinematic targets from MovePosition/MoveRotation, used by the next step.
     bool hasTargetPosition = false;
     bool hasTargetRotation = false;

@@ -1,5 +1,6 @@
 #include "platform/physics/PoseCache.h"
 
+#include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 
 #include <limits>
@@ -7,6 +8,12 @@
 namespace Engine::Detail {
 
 namespace {
+/// Transform::Parent without the call: the walk up the chain runs for every record every step.
+const Transform* ParentOf(const Transform& transform) {
+    const SceneObject* parent = transform.SceneObject().Parent();
+    return parent ? &parent->Transform() : nullptr;
+}
+
 bool SameBits(const Vector3& a, const Vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -21,11 +28,26 @@ bool PoseCache::Link::Same(const Transform& t) const {
 }
 
 bool PoseCache::Check(const Transform& transform) {
-    if (!ParentsUnchanged(transform)) {
+    if (tooDeep || !ParentsUnchanged(transform)) {
         RecordParents(transform);
         return true;
     }
     return !chain[0].Same(transform);
+}
+
+PoseCache::Change PoseCache::Compare(const Transform& transform) const {
+    if (tooDeep || !ParentsUnchanged(transform)) {
+        return Change::Parents;
+    }
+    return chain[0].Same(transform) ? Change::None : Change::Self;
+}
+
+Vector3 PoseCache::CommittedPosition() const {
+    return hasParent ? Vector3(parentToWorld * Vector4(chain[0].localPosition, 1.f)) : chain[0].localPosition;
+}
+
+Quaternion PoseCache::CommittedRotation() const {
+    return hasParent ? parentRotation * chain[0].localRotation : chain[0].localRotation;
 }
 
 void PoseCache::Commit(const Transform& transform) {
@@ -33,25 +55,30 @@ void PoseCache::Commit(const Transform& transform) {
 }
 
 bool PoseCache::ParentsUnchanged(const Transform& transform) const {
-    if (chain.empty() || chain[0].transform != &transform) {
+    if (chainLength == 0 || chain[0].transform != &transform) {
         return false;
     }
-    const Transform* node = transform.Parent();
+    const Transform* node = ParentOf(transform);
     std::size_t i = 1;
-    for (; node && i < chain.size(); node = node->Parent(), ++i) {
+    for (; node && i < chainLength; node = ParentOf(*node), ++i) {
         if (!chain[i].Same(*node)) {
             return false;
         }
     }
-    return !node && i == chain.size();
+    return !node && i == chainLength;
 }
 
 void PoseCache::RecordParents(const Transform& transform) {
-    chain.clear();
     // The object's own entry is filled by Commit; until then it matches nothing.
-    chain.push_back({&transform, Vector3(std::numeric_limits<float>::quiet_NaN()), {}, {}});
-    for (const Transform* node = transform.Parent(); node; node = node->Parent()) {
-        chain.push_back({node, node->LocalPosition(), node->LocalRotation(), node->LocalScale()});
+    chain[0] = {&transform, Vector3(std::numeric_limits<float>::quiet_NaN()), {}, {}};
+    chainLength = 1;
+    tooDeep = false;
+    for (const Transform* node = ParentOf(transform); node; node = ParentOf(*node)) {
+        if (chainLength == kMaxChain) {
+            tooDeep = true;
+            break;
+        }
+        chain[chainLength++] = {node, node->LocalPosition(), node->LocalRotation(), node->LocalScale()};
     }
     const Transform* parent = transform.Parent();
     hasParent = parent != nullptr;

@@ -4,7 +4,8 @@
 
 #include "platform/math/Math.h"
 
-#include <vector>
+#include <array>
+#include <cstddef>
 
 namespace Engine {
 class Transform;
@@ -24,6 +25,15 @@ public:
     /// Brings the kept parent matrices up to date when a parent changed; call it before the
     /// functions below, once for each change of the chain.
     bool Check(const Transform& transform);
+    /// What changed since the last record, without bringing anything up to date.
+    enum class Change { None, Self, Parents };
+    Change Compare(const Transform& transform) const;
+    /// Records the chain of parents afresh, with their world matrices (after Compare said Parents).
+    void RecordParents(const Transform& transform);
+    /// The world pose the object had at its last Commit, as the Transform read it then. Valid until
+    /// the parents are recorded afresh.
+    Vector3 CommittedPosition() const;
+    Quaternion CommittedRotation() const;
     /// Records the object's own local pose as seen (its parents were recorded by Check).
     void Commit(const Transform& transform);
 
@@ -44,10 +54,13 @@ private:
         bool Same(const Transform& t) const;
     };
     bool ParentsUnchanged(const Transform& transform) const;
-    /// Records the chain of parents afresh, with their world matrices.
-    void RecordParents(const Transform& transform);
 
-    std::vector<Link> chain; // the object, then its parents up to the root
+    // The object, then its parents up to the root, kept in place (no allocation, one cache line or
+    // two away); a deeper chain is not kept and counts as changed at every check.
+    static constexpr std::size_t kMaxChain = 8;
+    std::array<Link, kMaxChain> chain{};
+    std::size_t chainLength = 0;
+    bool tooDeep = false;
     bool hasParent = false;
     Matrix4 parentToWorld{1.f};
     Matrix4 worldToParent{1.f};

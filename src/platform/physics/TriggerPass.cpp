@@ -51,9 +51,9 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
-    for (const auto& owned : registry.Records()) {
-        const PhysicsBody& r = *owned;
-        if (r.kind != BodyKind::Trigger || !r.shape->isConvex()) {
+    for (const PhysicsBody* trigger : registry.Triggers()) {
+        const PhysicsBody& r = *trigger;
+        if (!r.shape->isConvex()) {
             continue;
         }
         const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
