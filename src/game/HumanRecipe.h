@@ -17,7 +17,10 @@ class SceneObject;
 /// Builds the human enemy: a ragdoll of one rigid body per BodyPart (capsules and boxes), each with
 /// a solid collider, a slightly larger trigger collider for the mosquito's clinging, an EnemyPart with
 /// its axis object at the part's far end, and (all but the hips) a CharacterJoint to its parent part
-/// guarded by a RagdollJoint with the HP of the level data. The bodies rest under gravity.
+/// guarded by a RagdollJoint with the HP of the level data. The bodies are built kinematic: the human
+/// holds the level's pose exactly (nothing slumps or drifts under the mosquito, and the picture after
+/// the punch is the pose the level was made with); the punch lets the punching arm go (ReleaseArm), so
+/// that it swings after its hand.
 ///
 /// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
 /// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
@@ -74,6 +77,13 @@ public:
 
     static const PartShape& Shape(BodyPart part);
 
+    /// Whether the part is bare skin (worn in one of the two skin materials the bite tints) rather
+    /// than clothed: the neck and head, the forearms, the hands and the shins.
+    static bool IsBareSkin(BodyPart part);
+    /// Whether the point at `along`/`around` (as SurfacePoint) shows skin: on a bare part and, on the
+    /// head, outside the hair.
+    static bool IsOnSkin(BodyPart part, float along, float around);
+
     /// The point at `along` (0…1 from the joint to the end) and `around` (degrees about the part's
     /// axis, from its front towards its local +X) on the part's skin.
     static SkinPoint SurfacePoint(BodyPart part, float along, float around);
@@ -88,4 +98,9 @@ public:
     /// Builds the human under `parent` (inactive until the level is activated).
     static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,
                        const Materials& materials);
+
+    /// Lets the arm of `hand` (a hand part's object of the human under `root`) go: its upper and lower
+    /// arm become dynamic, hanging by their joints between the shoulder and the hand, which both stay
+    /// held, so that a tween moves the hand exactly and the arm follows it. Nothing for another part.
+    static void ReleaseArm(Engine::SceneObject& root, const Engine::SceneObject& hand);
 };

@@ -95,6 +95,20 @@ TEST_F(GameSceneLevels, EveryLevelCompletesWithTheAutopilotWithinAMinuteAndTheSk
     }
     EXPECT_EQ(played.size(), count) << "each level of the list once";
     EXPECT_EQ(scene.main->LevelIndex(), static_cast<int>(count));
+    // The progression shows in the time a level takes: levels 11 to 20 take half as long again as the
+    // first five, which are flown straight at a spot in view.
+    ASSERT_GE(passes.size(), 20u);
+    const auto mean = [&](std::size_t first, std::size_t last) {
+        float sum = 0.f;
+        for (std::size_t i = first; i <= last; ++i) {
+            sum += passes[i].seconds;
+        }
+        return sum / static_cast<float>(last - first + 1);
+    };
+    const float firstFive = mean(0, 4);
+    const float elevenToTwenty = mean(10, 19);
+    EXPECT_GE(elevenToTwenty, 1.5f * firstFive)
+        << "levels 1-5 take " << firstFive << " s on average, levels 11-20 " << elevenToTwenty << " s";
     // The test runtime has no SDKs (their absence is logged); the play itself logs no error.
     for (const auto& line : runtime->Lines()) {
         EXPECT_NE(line.type, Engine::LogType::Exception) << line.text;

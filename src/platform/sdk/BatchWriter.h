@@ -27,6 +27,10 @@ struct BatchWriterSettings {
     /// Records held in memory at most (waiting, or kept after a failed commit); more are refused, so
     /// a store that stops accepting writes cannot eat the memory of a long run.
     std::size_t maxPending = std::size_t{1} << 20;
+    /// Asked on the writer thread before each commit; false drops the batch instead (the newest
+    /// records, counted as dropped and reported once per spell), so that a store stops growing when
+    /// the disk runs low and leaves the room to the player's progress. Empty: always room.
+    std::function<bool()> hasRoom{};
 };
 
 /// What a writer did with the records handed to it.
@@ -177,6 +181,15 @@ private:
             flushRequested = false;
             batch.swap(pending);
             lock.unlock();
+            if (settings.hasRoom && !settings.hasRoom()) {
+                DropForRoom(batch.size(), lock);
+                batch.clear();
+                continue;
+            }
+            if (lowOnRoom) {
+                lowOnRoom = false;
+                report("there is room on the disk again; records are stored again");
+            }
             Engine::Result<void> result = commit(batch);
             lock.lock();
             lastCommit = Clock::now();
@@ -212,6 +225,19 @@ private:
         changed.notify_all();
     }
 
+    /// Counts a batch dropped for want of disk space (the lock is not held and is taken back).
+    void DropForRoom(std::size_t records, std::unique_lock<std::mutex>& lock) {
+        const bool first = !lowOnRoom;
+        lowOnRoom = true;
+        if (first) {
+            report(
+                "the disk is nearly full; new records are dropped (and counted) until there is room again");
+        }
+        lock.lock();
+        counts.dropped += records;
+        changed.notify_all();
+    }
+
     const BatchWriterSettings settings;
     const OpenFunction open;
     const CommitFunction commit;
@@ -228,7 +254,8 @@ private:
     bool stopping = false;
     bool flushRequested = false;
     bool finished = false;
-    std::thread thread; // last: started after everything above exists
+    bool lowOnRoom = false; // writer thread only
+    std::thread thread;     // last: started after everything above exists
 };
 
 } // namespace Sdk

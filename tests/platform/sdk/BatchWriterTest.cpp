@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,11 +25,17 @@ struct Sink {
     std::vector<std::string> reports;
     int failuresLeft = 0;
     bool failForever = false;
+    /// Runs on the writer thread inside a failing commit, before it returns its failure.
+    std::function<void()> whileFailing;
 
     Engine::Result<void> Commit(std::vector<int>& batch) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (failForever || failuresLeft > 0) {
             --failuresLeft;
+            if (whileFailing) {
+                lock.unlock();
+                std::exchange(whileFailing, nullptr)();
+            }
             return Engine::Error{"disk says no"};
         }
         committed.insert(committed.end(), batch.begin(), batch.end());
@@ -88,6 +96,68 @@ TEST(BatchWriter, FailedCommitsKeepTheirRecordsInFrontAndInOrderUntilTheyGoThrou
     EXPECT_EQ(counts.accepted, 100u);
     EXPECT_EQ(counts.committed, 100u);
     EXPECT_EQ(counts.dropped, 0u);
+}
+
+TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) {
+    Sink sink;
+    sink.failuresLeft = 1;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::milliseconds(1)});
+    // The newer records arrive while the failing commit runs, so they wait behind the batch when
+    // it comes back.
+    sink.whileFailing = [&] {
+        for (int i = 10; i < 20; ++i) {
+            ASSERT_TRUE(writer->Push(int{i}));
+        }
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return writer->Flush(); }));
+    writer->Stop();
+
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) {
+        expected[static_cast<std::size_t>(i)] = i;
+    }
+    EXPECT_EQ(sink.committed, expected);
+    EXPECT_EQ(writer->GetCounts().committed, 20u);
+}
+
+TEST(BatchWriter, WithoutRoomOnTheDiskNewRecordsAreDroppedCountedAndReportedOncePerSpell) {
+    Sink sink;
+    std::atomic<bool> room = true;
+    auto writer = MakeWriter(
+        sink, {.interval = std::chrono::milliseconds(1), .hasRoom = [&room] { return room.load(); }});
+    const auto pushRange = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(writer->Push(int{i}));
+        }
+    };
+    pushRange(0, 10);
+    ASSERT_TRUE(writer->Flush());
+    room = false;
+    pushRange(10, 20);
+    EXPECT_FALSE(writer->Flush()) << "a flush that loses records says so";
+    pushRange(20, 30);
+    EXPECT_FALSE(writer->Flush());
+    room = true;
+    pushRange(30, 40);
+    ASSERT_TRUE(writer->Flush());
+    writer->Stop();
+
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i < 10 || i >= 30) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(sink.committed, expected);
+    const Sdk::BatchWriterCounts counts = writer->GetCounts();
+    EXPECT_EQ(counts.dropped, 20u);
+    EXPECT_EQ(counts.committed, 20u);
+    ASSERT_EQ(sink.reports.size(), 2u) << "one report when the room runs out, one when it is back";
+    EXPECT_NE(sink.reports[0].find("nearly full"), std::string::npos) << sink.reports[0];
+    EXPECT_NE(sink.reports[1].find("room on the disk again"), std::string::npos) << sink.reports[1];
 }
 
 TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {

@@ -259,6 +259,52 @@ TEST_F(LocalAnalyticsSdkTest, ShutdownStoresEverythingAtOnceAndRefusesLaterEvent
     EXPECT_EQ(StoredEvents().size(), 1000u);
 }
 
+TEST_F(LocalAnalyticsSdkTest, FailedInsertRollsItsBatchBackAndTheRetryStoresItOnce) {
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path, .writer = {.interval = std::chrono::milliseconds(1)}});
+    sdk.LogEvent("first");
+    ASSERT_TRUE(sdk.Flush());
+    // Parameters are refused while the poison table holds a row: the event's own row goes in, its
+    // parameter fails, so the batch fails halfway through its transaction.
+    RunSql(path, "CREATE TABLE poison(x); INSERT INTO poison VALUES(1);"
+                 "CREATE TRIGGER refuse BEFORE INSERT ON event_params WHEN (SELECT count(*) FROM poison) > 0 "
+                 "BEGIN SELECT RAISE(ABORT, 'poisoned'); END;");
+    sdk.LogEvent("second", {AnalyticsParameter("seq", std::int64_t{2})});
+    EXPECT_FALSE(sdk.Flush());
+    std::vector<Sdk::StoredEvent> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u) << "half a batch must not reach the store";
+
+    // Only a rolled-back transaction lets another connection write, and the retry start afresh.
+    RunSql(path, "DELETE FROM poison");
+    ASSERT_TRUE(PumpUntil([&] { return sdk.Flush(); }));
+    sdk.Shutdown();
+    events = StoredEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].name, "second");
+    ASSERT_EQ(events[1].parameters.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(events[1].parameters[0].value), 2);
+}
+
+TEST_F(LocalAnalyticsSdkTest, BelowTheFreeSpaceFloorEventsAreDroppedCountedAndReported) {
+    // A floor above any disk's free space: the store must not grow at all.
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path,
+                           .writer = {.interval = std::chrono::milliseconds(1)},
+                           .minFreeDiskBytes = std::numeric_limits<std::uint64_t>::max()});
+    for (std::int64_t i = 0; i < 20; ++i) {
+        sdk.LogEvent("dropped", {AnalyticsParameter("seq", i)});
+    }
+    EXPECT_FALSE(sdk.Flush());
+    sdk.Shutdown();
+    dispatcher.RunPending();
+    EXPECT_TRUE(StoredEvents().empty());
+    EXPECT_EQ(sdk.Counts().dropped, 20u);
+    ASSERT_EQ(errors.size(), 2u) << "the spell once, the count at shutdown";
+    const std::string both = errors[0] + "\n" + errors[1];
+    EXPECT_NE(both.find("nearly full"), std::string::npos) << both;
+    EXPECT_NE(both.find("20 of 20"), std::string::npos) << both;
+}
+
 TEST_F(LocalAnalyticsSdkTest, EmptyEventNameIsStoredWithAWarning) {
     {
         LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});
