@@ -131,6 +131,44 @@ TEST_F(GameSceneLevels, ALevelNotFinishedInTheLimitIsFailedAndPlayedAgain) {
     EXPECT_EQ(runtime->CountLines(Engine::LogType::Warning, "not finished in 2 s"), 2);
 }
 
+// The time limit runs out during the bite: the level fails while its sucking sequence tints the shared
+// skin. The replay shows the skin as it is before any bite, and no tint from the failed pass reaches it.
+TEST_F(GameSceneLevels, ALevelFailedDuringTheBiteIsReplayedWithAnUntintedSkin) {
+    Build(kAssets, {.autopilot = true, .levelTimeLimit = 4.f});
+    bool bitten = false;
+    for (int frame = 0; frame < 60 * 20 && passes.empty(); ++frame) {
+        runtime->Step();
+        const Level* level = scene.main->CurrentLevel();
+        const auto* player = level ? dynamic_cast<const Player*>(level->_player.Get()) : nullptr;
+        bitten = bitten || (player && player->isBiting);
+    }
+    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_EQ(passes[0].outcome, "failed");
+    ASSERT_TRUE(bitten) << "the limit ran out before the bite";
+    const Level* failed = scene.main->CurrentLevel();
+
+    int framesBeforeTheBite = 0;
+    for (int frame = 0; frame < 60 * 5; ++frame) {
+        runtime->Step();
+        const Level* replay = scene.main->CurrentLevel();
+        const auto* player = replay ? dynamic_cast<const Player*>(replay->_player.Get()) : nullptr;
+        if (!player || replay == failed) {
+            continue; // still the failed level, during the interstitial attempt
+        }
+        if (player->isBiting) {
+            break;
+        }
+        ++framesBeforeTheBite;
+        for (const auto& material : player->enemyMaterials) {
+            const Engine::Color colour = material->Color();
+            ASSERT_EQ(colour, Engine::Color::White())
+                << material->Name() << " at frame " << framesBeforeTheBite << " of the replay: " << colour.r
+                << " " << colour.g << " " << colour.b;
+        }
+    }
+    EXPECT_GT(framesBeforeTheBite, 30);
+}
+
 TEST_F(GameSceneLevels, TheStandInsAreStillThereOnRequest) {
     Build(kAssets, {.levelSeconds = 1.f, .useStandInLevels = true});
     ASSERT_EQ(scene.main->levelList.size(), 3u);
