@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsLinks.h"
 #include "platform/physics/PoseCache.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerMemo.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -82,6 +83,8 @@ struct PhysicsBody {
     Quaternion targetRotation{1.f, 0.f, 0.f, 0.f};
     btVector3 velocityBeforeStep{0, 0, 0};
     bool activeBeforeStep = false;
+    // Trigger: the last pass's measurements of the shapes near it.
+    TriggerMemo triggerMemo;
 
     btRigidBody* Body() const {
         return kind == BodyKind::Rigid ? static_cast<btRigidBody*>(object.get()) : nullptr;

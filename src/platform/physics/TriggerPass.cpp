@@ -4,6 +4,8 @@
 #include "platform/physics/ContactRecorder.h"
 #include "platform/physics/ConvexDistance.h"
 
+#include <optional>
+
 namespace Engine::Detail {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 /// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
 void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
                  const btTransform& triggerPose, const btVector3& triggerMin, const btVector3& triggerMax,
-                 const PhysicsBody& other, ContactRecorder& contacts) {
+                 const PhysicsBody& other, TriggerMemo& memo, ContactRecorder& contacts) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
     auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
@@ -23,16 +25,19 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
         if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
             return;
         }
-        btVector3 childMin;
-        btVector3 childMax;
-        childShape.getAabb(childPose, childMin, childMax);
-        if (!TestAabbAgainstAabb2(triggerMin, triggerMax, childMin, childMax)) {
-            return;
-        }
-        const auto distance = ConvexDistance(triggerShape, triggerPose,
-                                             static_cast<const btConvexShape&>(childShape), childPose);
-        if (distance && *distance <= 0.f) {
-            contacts.RecordTriggerOverlap(trigger, collider, *distance);
+        const auto overlap = memo.Overlap(childShape, childPose, [&]() -> std::optional<float> {
+            btVector3 childMin;
+            btVector3 childMax;
+            childShape.getAabb(childPose, childMin, childMax);
+            if (!TestAabbAgainstAabb2(triggerMin, triggerMax, childMin, childMax)) {
+                return std::nullopt;
+            }
+            const auto distance = ConvexDistance(triggerShape, triggerPose,
+                                                 static_cast<const btConvexShape&>(childShape), childPose);
+            return distance && *distance <= 0.f ? distance : std::nullopt;
+        });
+        if (overlap) {
+            contacts.RecordTriggerOverlap(trigger, collider, *overlap);
         }
     };
     if (shape.isCompound()) {
@@ -51,8 +56,8 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
-    for (const PhysicsBody* trigger : registry.Triggers()) {
-        const PhysicsBody& r = *trigger;
+    for (PhysicsBody* trigger : registry.Triggers()) {
+        PhysicsBody& r = *trigger;
         if (!r.shape->isConvex()) {
             continue;
         }
@@ -62,6 +67,7 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
         btVector3 triggerMin;
         btVector3 triggerMax;
         shape.getAabb(ghost.getWorldTransform(), triggerMin, triggerMax);
+        r.triggerMemo.BeginPass(shape, ghost.getWorldTransform());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
             const auto* other = near ? static_cast<const PhysicsBody*>(near->getUserPointer()) : nullptr;
@@ -75,8 +81,9 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
                 continue;
             }
             TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), triggerMin, triggerMax,
-                        *other, contacts);
+                        *other, r.triggerMemo, contacts);
         }
+        r.triggerMemo.EndPass();
     }
 }
 
