@@ -4,6 +4,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,8 +24,14 @@ public:
     /// when they do not overlap): as in the last pass if nothing moved, else `measure()`.
     template <class Measure>
     std::optional<float> Overlap(const btCollisionShape& shape, const btTransform& pose, Measure measure) {
+        // A pass where nothing changed asks in the same order as the last one: try that place first.
+        const std::size_t next = current.size();
+        if (next < previous.size() && Holds(previous[next], shape, pose)) {
+            current.push_back(previous[next]);
+            return current.back().overlap;
+        }
         for (const Entry& entry : previous) {
-            if (entry.shape == &shape && SamePose(entry.pose, pose)) {
+            if (Holds(entry, shape, pose)) {
                 current.push_back(entry);
                 return entry.overlap;
             }
@@ -42,6 +49,9 @@ private:
         std::optional<float> overlap;
     };
     static bool SamePose(const btTransform& a, const btTransform& b);
+    static bool Holds(const Entry& entry, const btCollisionShape& shape, const btTransform& pose) {
+        return entry.shape == &shape && SamePose(entry.pose, pose);
+    }
 
     std::vector<Entry> previous;
     std::vector<Entry> current;

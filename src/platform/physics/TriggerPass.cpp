@@ -10,10 +10,31 @@ namespace Engine::Detail {
 
 namespace {
 
+/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
+class TriggerBounds {
+public:
+    TriggerBounds(const btConvexShape& shape, const btTransform& pose)
+        : shape(shape), pose(pose) {}
+    bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
+        if (!known) {
+            shape.getAabb(pose, min, max);
+            known = true;
+        }
+        return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+    }
+
+private:
+    const btConvexShape& shape;
+    const btTransform& pose;
+    bool known = false;
+    btVector3 min;
+    btVector3 max;
+};
+
 /// The trigger against each collider of the record `other` near it. A collider whose bounds miss the
 /// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
 void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
-                 const btTransform& triggerPose, const btVector3& triggerMin, const btVector3& triggerMax,
+                 const btTransform& triggerPose, TriggerBounds& triggerBounds,
                  const PhysicsBody& other, TriggerMemo& memo, ContactRecorder& contacts) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
@@ -29,7 +50,7 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
             btVector3 childMin;
             btVector3 childMax;
             childShape.getAabb(childPose, childMin, childMax);
-            if (!TestAabbAgainstAabb2(triggerMin, triggerMax, childMin, childMax)) {
+            if (!triggerBounds.Overlap(childMin, childMax)) {
                 return std::nullopt;
             }
             const auto distance = ConvexDistance(triggerShape, triggerPose,
@@ -64,9 +85,7 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
         const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
         const auto& shape = static_cast<const btConvexShape&>(*r.shape);
         Rigidbody* triggerBody = BodyRegistry::AttachedOf(*r.collider);
-        btVector3 triggerMin;
-        btVector3 triggerMax;
-        shape.getAabb(ghost.getWorldTransform(), triggerMin, triggerMax);
+        TriggerBounds bounds(shape, ghost.getWorldTransform());
         r.triggerMemo.BeginPass(shape, ghost.getWorldTransform());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
@@ -80,7 +99,7 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
                 other->collider->InstanceId() < r.collider->InstanceId()) {
                 continue;
             }
-            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), triggerMin, triggerMax,
+            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), bounds,
                         *other, r.triggerMemo, contacts);
         }
         r.triggerMemo.EndPass();
