@@ -6,8 +6,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Engine {

@@ -67,7 +67,7 @@ struct PhysicsBody {
     std::uint32_t layers = 1u;
     std::uint32_t meets = ~0u;
 
-    // The Transform's local poses up to the root as physics last saw or wrote them.
+    // The Transform's change counters and world pose as physics last saw or wrote them.
     PoseCache pose;
     // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
     // moved it (a teleport).

@@ -14,7 +14,8 @@ namespace {
 class TriggerBounds {
 public:
     TriggerBounds(const btConvexShape& shape, const btTransform& pose)
-        : shape(shape), pose(pose) {}
+        : shape(shape)
+        , pose(pose) {}
     bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
         if (!known) {
             shape.getAabb(pose, min, max);
@@ -34,8 +35,8 @@ private:
 /// The trigger against each collider of the record `other` near it. A collider whose bounds miss the
 /// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
 void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
-                 const btTransform& triggerPose, TriggerBounds& triggerBounds,
-                 const PhysicsBody& other, TriggerMemo& memo, ContactRecorder& contacts) {
+                 const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
+                 TriggerMemo& memo, ContactRecorder& contacts) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
     auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
@@ -99,8 +100,8 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
                 other->collider->InstanceId() < r.collider->InstanceId()) {
                 continue;
             }
-            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), bounds,
-                        *other, r.triggerMemo, contacts);
+            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), bounds, *other,
+                        r.triggerMemo, contacts);
         }
         r.triggerMemo.EndPass();
     }

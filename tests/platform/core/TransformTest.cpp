@@ -109,19 +109,37 @@ TEST(TransformChangeCounters, ACountedChangeMarksTheObjectAndEverythingBelowIt) 
         bool middleOwn, middleParents, leafParents, asideParents;
     };
     const Case cases[] = {
-        {"the root moves", [](Chain& c) { c.root.Transform().SetLocalPosition({1.f, 0.f, 0.f}); },
+        {"the root moves",
+         [](Chain& c) {
+             c.root.Transform().SetLocalPosition({1.f, 0.f, 0.f});
+         },
          false, true, true, true},
-        {"the root turns", [](Chain& c) { c.root.Transform().SetLocalEulerAngles({0.f, 30.f, 0.f}); },
+        {"the root turns",
+         [](Chain& c) {
+             c.root.Transform().SetLocalEulerAngles({0.f, 30.f, 0.f});
+         },
          false, true, true, true},
-        {"the root grows", [](Chain& c) { c.root.Transform().SetLocalScale({2.f, 2.f, 2.f}); },
+        {"the root grows",
+         [](Chain& c) {
+             c.root.Transform().SetLocalScale({2.f, 2.f, 2.f});
+         },
          false, true, true, true},
-        {"the middle moves", [](Chain& c) { c.middle.Transform().SetPosition({0.f, 3.f, 0.f}); },
+        {"the middle moves",
+         [](Chain& c) {
+             c.middle.Transform().SetPosition({0.f, 3.f, 0.f});
+         },
          true, false, true, false},
-        {"the middle moves under another parent",
-         [](Chain& c) { c.middle.SetParent(&c.aside, false); }, false, true, true, false},
-        {"the root is set to the pose it has", [](Chain& c) { c.root.Transform().SetLocalScale({1.f, 1.f, 1.f}); },
+        {"the middle moves under another parent", [](Chain& c) { c.middle.SetParent(&c.aside, false); },
+         false, true, true, false},
+        {"the root is set to the pose it has",
+         [](Chain& c) {
+             c.root.Transform().SetLocalScale({1.f, 1.f, 1.f});
+         },
          false, false, false, false},
-        {"the leaf moves", [](Chain& c) { c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f}); },
+        {"the leaf moves",
+         [](Chain& c) {
+             c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f});
+         },
          false, false, false, false},
     };
     for (const Case& test : cases) {

@@ -36,10 +36,22 @@ TEST(TriggerMemo, APairThatStartsToOverlapAfterSittingStillIsReported) {
         void (*change)(StillPair&);
     };
     const Case cases[] = {
-        {"the ball moves in", [](StillPair& p) { p.ball.Transform().SetPosition({-0.7f, 0.f, 0.f}); }},
-        {"the trigger moves onto it", [](StillPair& p) { p.zone.Transform().SetPosition({-0.1f, 0.f, 0.f}); }},
-        {"the trigger's parent moves", [](StillPair& p) { p.room.Transform().SetPosition({-0.1f, 0.f, 0.f}); }},
-        {"the trigger grows in place", [](StillPair& p) { p.box->SetSize({1.2f, 1.2f, 1.2f}); }},
+        {"the ball moves in",
+         [](StillPair& p) {
+             p.ball.Transform().SetPosition({-0.7f, 0.f, 0.f});
+         }},
+        {"the trigger moves onto it",
+         [](StillPair& p) {
+             p.zone.Transform().SetPosition({-0.1f, 0.f, 0.f});
+         }},
+        {"the trigger's parent moves",
+         [](StillPair& p) {
+             p.room.Transform().SetPosition({-0.1f, 0.f, 0.f});
+         }},
+        {"the trigger grows in place",
+         [](StillPair& p) {
+             p.box->SetSize({1.2f, 1.2f, 1.2f});
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
