@@ -129,6 +129,7 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     level.erase(it);
     parent = nullptr;
+    transform.MarkParentChanged();
     return self;
 }
 
@@ -148,6 +149,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPose) {
     std::unique_ptr<SceneObject> self = Detach();
     parent = newParent;
     (newParent ? newParent->children : runtime->Scene().roots).push_back(std::move(self));
+    transform.MarkParentChanged();
 
     if (keepWorldPose) {
         transform.SetPosition(worldPosition);

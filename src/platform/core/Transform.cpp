@@ -11,8 +11,58 @@ Transform* Transform::Parent() const {
     return parent ? &parent->Transform() : nullptr;
 }
 
+namespace {
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+/// Every transform below `object` now sits under a changed chain.
+void MarkDescendants(const SceneObject& object) {
+    for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+        SceneObject& child = object.Child(i);
+        child.Transform().MarkParentChanged();
+    }
+}
+
+} // namespace
+
+void Transform::MarkOwnChanged() {
+    ++ownChanges;
+    MarkDescendants(*owner);
+}
+
+void Transform::MarkParentChanged() {
+    ++parentChanges;
+    MarkDescendants(*owner);
+}
+
+void Transform::SetLocalPosition(const Vector3& position) {
+    const bool changed = !SameBits(position, localPosition);
+    localPosition = position; // stored even when equal: -0 and +0 compare equal but are kept as given
+    if (changed) {
+        MarkOwnChanged();
+    }
+}
+
 void Transform::SetLocalRotation(const Quaternion& rotation) {
-    localRotation = glm::normalize(rotation);
+    const Quaternion normalized = glm::normalize(rotation);
+    const bool changed = !SameBits(normalized, localRotation);
+    localRotation = normalized; // stored even when equal: -0 and +0 compare equal but are kept as given
+    if (changed) {
+        MarkOwnChanged();
+    }
+}
+
+void Transform::SetLocalScale(const Vector3& scale) {
+    const bool changed = !SameBits(scale, localScale);
+    localScale = scale; // stored even when equal: -0 and +0 compare equal but are kept as given
+    if (changed) {
+        MarkOwnChanged();
+    }
 }
 
 Vector3 Transform::Position() const {
@@ -22,7 +72,7 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(const Vector3& position) {
     const Transform* parent = Parent();
-    localPosition = parent ? parent->InverseTransformPoint(position) : position;
+    SetLocalPosition(parent ? parent->InverseTransformPoint(position) : position);
 }
 
 Quaternion Transform::Rotation() const {

@@ -2,6 +2,8 @@
 
 #include "platform/math/Math.h"
 
+#include <cstdint>
+
 namespace Engine {
 
 class SceneObject;
@@ -21,11 +23,11 @@ public:
     Transform* Parent() const;
 
     const Vector3& LocalPosition() const { return localPosition; }
-    void SetLocalPosition(const Vector3& position) { localPosition = position; }
+    void SetLocalPosition(const Vector3& position);
     const Quaternion& LocalRotation() const { return localRotation; }
     void SetLocalRotation(const Quaternion& rotation);
     const Vector3& LocalScale() const { return localScale; }
-    void SetLocalScale(const Vector3& scale) { localScale = scale; }
+    void SetLocalScale(const Vector3& scale);
     Vector3 LocalEulerAngles() const { return Math::ToEuler(localRotation); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
 
@@ -56,11 +58,23 @@ public:
     void Rotate(const Vector3& degrees) { SetLocalRotation(localRotation * Math::Euler(degrees)); }
     void LookAt(const Vector3& target, const Vector3& worldUp = Math::kUp);
 
+    /// Change counters, so that a reader holding on to a derived pose can tell in O(1) that it is
+    /// still valid. OwnChanges counts changes of this object's local pose; ParentChanges counts
+    /// changes above it (a local pose of any ancestor, or a new parent). Setting a pose to the value
+    /// it already has counts as no change.
+    std::uint64_t OwnChanges() const { return ownChanges; }
+    std::uint64_t ParentChanges() const { return parentChanges; }
+    /// Called by the scene graph when the object has moved under another parent.
+    void MarkParentChanged();
+
 private:
+    void MarkOwnChanged();
     Engine::SceneObject* owner;
     Vector3 localPosition{0.f, 0.f, 0.f};
     Quaternion localRotation{1.f, 0.f, 0.f, 0.f};
     Vector3 localScale{1.f, 1.f, 1.f};
+    std::uint64_t ownChanges = 0;
+    std::uint64_t parentChanges = 0;
 };
 
 } // namespace Engine

@@ -10,7 +10,16 @@
 
 namespace Engine::Detail {
 
+namespace {
+std::uint64_t shapesMade = 0;
+}
+
+std::uint64_t ShapesMade() {
+    return shapesMade;
+}
+
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& collider) {
+    ++shapesMade;
     switch (collider.Shape()) {
     case ColliderShape::Sphere: {
         const auto& sphere = static_cast<const SphereCollider&>(collider);
@@ -43,6 +52,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& collider) {
 }
 
 BodyShape MakeBodyShape(const Rigidbody& body, const std::vector<Collider*>& colliders) {
+    ++shapesMade;
     BodyShape made;
     const Engine::Transform& transform = body.Transform();
     const bool single = colliders.size() == 1 && &colliders[0]->SceneObject() == &body.SceneObject() &&

@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,10 @@ class Rigidbody;
 } // namespace Engine
 
 namespace Engine::Detail {
+
+/// How many shapes have been made so far, in any world: a kept pointer to a shape stands for the
+/// same shape only while this has not changed (a new shape may take a freed one's address).
+std::uint64_t ShapesMade();
 
 /// The collider's primitive at its world size (the object's scale applied).
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& collider);

@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsLinks.h"
 #include "platform/physics/PoseCache.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerMemo.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -66,7 +67,7 @@ struct PhysicsBody {
     std::uint32_t layers = 1u;
     std::uint32_t meets = ~0u;
 
-    // The Transform's local poses up to the root as physics last saw or wrote them.
+    // The Transform's change counters and world pose as physics last saw or wrote them.
     PoseCache pose;
     // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
     // moved it (a teleport).
@@ -82,6 +83,8 @@ struct PhysicsBody {
     Quaternion targetRotation{1.f, 0.f, 0.f, 0.f};
     btVector3 velocityBeforeStep{0, 0, 0};
     bool activeBeforeStep = false;
+    // Trigger: the last pass's measurements of the shapes near it.
+    TriggerMemo triggerMemo;
 
     btRigidBody* Body() const {
         return kind == BodyKind::Rigid ? static_cast<btRigidBody*>(object.get()) : nullptr;

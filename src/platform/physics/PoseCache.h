@@ -4,8 +4,7 @@
 
 #include "platform/math/Math.h"
 
-#include <array>
-#include <cstddef>
+#include <cstdint>
 
 namespace Engine {
 class Transform;
@@ -13,9 +12,9 @@ class Transform;
 
 namespace Engine::Detail {
 
-/// What a record knows of its Transform and the chain of parents above it: their local poses as last
-/// seen, and the parents' world matrices at that time. While the chain's local poses are unchanged, so
-/// is the world pose, and the sync need not compute it; while only the object's own local pose
+/// What a record knows of its Transform: the Transform's change counters as last seen, its local pose
+/// at the last commit, and the parent's world matrices at that time. While neither counter moved, the
+/// world pose is unchanged and the sync need not compute it; while only the object's own local pose
 /// changes (a body written back after each step), its world pose is computed from the kept parent
 /// matrices instead of the whole chain. Every result has the same bits as the Transform's own
 /// functions give, so a kept and a computed pose never differ.
@@ -46,21 +45,12 @@ public:
     void SetWorldPose(Transform& transform, const Vector3& position, const Quaternion& rotation) const;
 
 private:
-    struct Link {
-        const Transform* transform = nullptr;
-        Vector3 localPosition{0.f, 0.f, 0.f};
-        Quaternion localRotation{1.f, 0.f, 0.f, 0.f};
-        Vector3 localScale{1.f, 1.f, 1.f};
-        bool Same(const Transform& t) const;
-    };
-    bool ParentsUnchanged(const Transform& transform) const;
-
-    // The object, then its parents up to the root, kept in place (no allocation, one cache line or
-    // two away); a deeper chain is not kept and counts as changed at every check.
-    static constexpr std::size_t kMaxChain = 8;
-    std::array<Link, kMaxChain> chain{};
-    std::size_t chainLength = 0;
-    bool tooDeep = false;
+    const Transform* seen = nullptr;
+    std::uint64_t ownChangesSeen = 0;
+    std::uint64_t parentChangesSeen = 0;
+    bool committed = false;
+    Vector3 committedLocalPosition{0.f, 0.f, 0.f};
+    Quaternion committedLocalRotation{1.f, 0.f, 0.f, 0.f};
     bool hasParent = false;
     Matrix4 parentToWorld{1.f};
     Matrix4 worldToParent{1.f};

@@ -4,15 +4,39 @@
 #include "platform/physics/ContactRecorder.h"
 #include "platform/physics/ConvexDistance.h"
 
+#include <optional>
+
 namespace Engine::Detail {
 
 namespace {
 
+/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
+class TriggerBounds {
+public:
+    TriggerBounds(const btConvexShape& shape, const btTransform& pose)
+        : shape(shape)
+        , pose(pose) {}
+    bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
+        if (!known) {
+            shape.getAabb(pose, min, max);
+            known = true;
+        }
+        return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+    }
+
+private:
+    const btConvexShape& shape;
+    const btTransform& pose;
+    bool known = false;
+    btVector3 min;
+    btVector3 max;
+};
+
 /// The trigger against each collider of the record `other` near it. A collider whose bounds miss the
 /// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
 void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
-                 const btTransform& triggerPose, const btVector3& triggerMin, const btVector3& triggerMax,
-                 const PhysicsBody& other, ContactRecorder& contacts) {
+                 const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
+                 TriggerMemo& memo, ContactRecorder& contacts) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
     auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
@@ -23,16 +47,19 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
         if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
             return;
         }
-        btVector3 childMin;
-        btVector3 childMax;
-        childShape.getAabb(childPose, childMin, childMax);
-        if (!TestAabbAgainstAabb2(triggerMin, triggerMax, childMin, childMax)) {
-            return;
-        }
-        const auto distance = ConvexDistance(triggerShape, triggerPose,
-                                             static_cast<const btConvexShape&>(childShape), childPose);
-        if (distance && *distance <= 0.f) {
-            contacts.RecordTriggerOverlap(trigger, collider, *distance);
+        const auto overlap = memo.Overlap(childShape, childPose, [&]() -> std::optional<float> {
+            btVector3 childMin;
+            btVector3 childMax;
+            childShape.getAabb(childPose, childMin, childMax);
+            if (!triggerBounds.Overlap(childMin, childMax)) {
+                return std::nullopt;
+            }
+            const auto distance = ConvexDistance(triggerShape, triggerPose,
+                                                 static_cast<const btConvexShape&>(childShape), childPose);
+            return distance && *distance <= 0.f ? distance : std::nullopt;
+        });
+        if (overlap) {
+            contacts.RecordTriggerOverlap(trigger, collider, *overlap);
         }
     };
     if (shape.isCompound()) {
@@ -51,17 +78,16 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
-    for (const PhysicsBody* trigger : registry.Triggers()) {
-        const PhysicsBody& r = *trigger;
+    for (PhysicsBody* trigger : registry.Triggers()) {
+        PhysicsBody& r = *trigger;
         if (!r.shape->isConvex()) {
             continue;
         }
         const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
         const auto& shape = static_cast<const btConvexShape&>(*r.shape);
         Rigidbody* triggerBody = BodyRegistry::AttachedOf(*r.collider);
-        btVector3 triggerMin;
-        btVector3 triggerMax;
-        shape.getAabb(ghost.getWorldTransform(), triggerMin, triggerMax);
+        TriggerBounds bounds(shape, ghost.getWorldTransform());
+        r.triggerMemo.BeginPass(shape, ghost.getWorldTransform());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
             const auto* other = near ? static_cast<const PhysicsBody*>(near->getUserPointer()) : nullptr;
@@ -74,9 +100,10 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
                 other->collider->InstanceId() < r.collider->InstanceId()) {
                 continue;
             }
-            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), triggerMin, triggerMax,
-                        *other, contacts);
+            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), bounds, *other,
+                        r.triggerMemo, contacts);
         }
+        r.triggerMemo.EndPass();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "support/TestRuntime.h"
 
 namespace {
@@ -76,6 +78,91 @@ TEST_F(TransformTest, ParentingUnderAnInactiveObjectDeactivatesInHierarchy) {
     EXPECT_FALSE(child.ActiveInHierarchy());
     child.SetParent(nullptr);
     EXPECT_TRUE(child.ActiveInHierarchy());
+}
+
+} // namespace
+
+namespace {
+
+// A reader that kept a derived pose asks the counters whether it still holds: a change anywhere above
+// an object counts for the object and everything under it, and nothing else does.
+struct Chain {
+    Testing::TestRuntime runtime;
+    Engine::SceneObject& root = runtime.Create("root");
+    Engine::SceneObject& middle = runtime.Create("middle", &root);
+    Engine::SceneObject& leaf = runtime.Create("leaf", &middle);
+    Engine::SceneObject& aside = runtime.Create("aside", &root);
+};
+
+struct Counts {
+    std::uint64_t own;
+    std::uint64_t parents;
+};
+Counts CountsOf(const Engine::SceneObject& object) {
+    return {object.Transform().OwnChanges(), object.Transform().ParentChanges()};
+}
+
+TEST(TransformChangeCounters, ACountedChangeMarksTheObjectAndEverythingBelowIt) {
+    struct Case {
+        const char* what;
+        void (*change)(Chain&);
+        bool middleOwn, middleParents, leafParents, asideParents;
+    };
+    const Case cases[] = {
+        {"the root moves",
+         [](Chain& c) {
+             c.root.Transform().SetLocalPosition({1.f, 0.f, 0.f});
+         },
+         false, true, true, true},
+        {"the root turns",
+         [](Chain& c) {
+             c.root.Transform().SetLocalEulerAngles({0.f, 30.f, 0.f});
+         },
+         false, true, true, true},
+        {"the root grows",
+         [](Chain& c) {
+             c.root.Transform().SetLocalScale({2.f, 2.f, 2.f});
+         },
+         false, true, true, true},
+        {"the middle moves",
+         [](Chain& c) {
+             c.middle.Transform().SetPosition({0.f, 3.f, 0.f});
+         },
+         true, false, true, false},
+        {"the middle moves under another parent", [](Chain& c) { c.middle.SetParent(&c.aside, false); },
+         false, true, true, false},
+        {"the root is set to the pose it has",
+         [](Chain& c) {
+             c.root.Transform().SetLocalScale({1.f, 1.f, 1.f});
+         },
+         false, false, false, false},
+        {"the leaf moves",
+         [](Chain& c) {
+             c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f});
+         },
+         false, false, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Chain c;
+        const Counts middle = CountsOf(c.middle);
+        const Counts leaf = CountsOf(c.leaf);
+        const Counts aside = CountsOf(c.aside);
+        test.change(c);
+        EXPECT_EQ(CountsOf(c.middle).own != middle.own, test.middleOwn);
+        EXPECT_EQ(CountsOf(c.middle).parents != middle.parents, test.middleParents);
+        EXPECT_EQ(CountsOf(c.leaf).parents != leaf.parents, test.leafParents);
+        EXPECT_EQ(CountsOf(c.aside).parents != aside.parents, test.asideParents);
+    }
+}
+
+TEST(TransformChangeCounters, ALeafMovedCountsAsItsOwnChange) {
+    Chain c;
+    const Counts before = CountsOf(c.leaf);
+    c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f});
+    c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f}); // the same again: no change
+    EXPECT_EQ(CountsOf(c.leaf).own, before.own + 1);
+    EXPECT_EQ(CountsOf(c.leaf).parents, before.parents);
 }
 
 } // namespace
