@@ -256,9 +256,9 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
     const std::size_t count = simple.keptVertices.size();
     positions.reserve(count);
     normals.reserve(count);
-    skin.bones.resize(count);
-    skin.weights.resize(count);
-    skin.slots.resize(count);
+    skin.bones.assign(count, {});
+    skin.weights.assign(count, {});
+    skin.slots.assign(count, {});
     for (std::size_t v = 0; v < count; ++v) {
         const std::uint32_t from = simple.keptVertices[v];
         positions.push_back(surface.positions[from]);

@@ -103,8 +103,13 @@ TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) 
     sink.failuresLeft = 1;
     auto writer = MakeWriter(sink, {.interval = std::chrono::milliseconds(1)});
     // The newer records arrive while the failing commit runs, so they wait behind the batch when
-    // it comes back.
+    // it comes back. The commit may have taken only the first few records: the newer ones come after
+    // all ten older ones are in, as a later caller's would.
+    std::atomic<bool> olderPushed = false;
     sink.whileFailing = [&] {
+        while (!olderPushed.load()) {
+            std::this_thread::yield();
+        }
         for (int i = 10; i < 20; ++i) {
             ASSERT_TRUE(writer->Push(int{i}));
         }
@@ -112,6 +117,7 @@ TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) 
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(writer->Push(int{i}));
     }
+    olderPushed = true;
     ASSERT_TRUE(WaitFor([&] { return writer->Flush(); }));
     writer->Stop();
 
