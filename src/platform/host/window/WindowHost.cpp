@@ -3,21 +3,20 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProcessClock.h"
 #include "platform/core/Runtime.h"
+#include "platform/host/window/FramePacer.h"
 #include "platform/host/window/KeyboardJoystick.h"
 #include "platform/host/window/SdlInputBridge.h"
 
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace Engine {
 
 namespace {
 double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return FrameClockSeconds();
 }
 } // namespace
 
@@ -161,16 +160,10 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
         if (pictureDone || runtime.Application().QuitRequested() || (stop && stop())) {
             break;
         }
-        // Pace to the target frame rate when vsync does not (offscreen, or vsync refused). Fixed
-        // frame times run as fast as they can: they are for pictures and tests.
-        const int target = runtime.Application().targetFrameRate;
-        if (settings.fixedFrameTime <= 0.0 && target > 0 && !window->VsyncEnabled()) {
-            const double until = frameStart + 1.0 / target;
-            const double wait = until - Now();
-            if (wait > 0.0) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-            }
-        }
+        WaitForNextFrame({.frameStart = frameStart,
+                          .targetFrameRate = runtime.Application().targetFrameRate,
+                          .vsync = window->VsyncEnabled(),
+                          .fixedFrameTime = settings.fixedFrameTime > 0.0});
     }
     if (!settings.screenshotPath.empty() && frames < std::max(settings.screenshotFrame, 1LL) &&
         screenshotError.empty()) {
