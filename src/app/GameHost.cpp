@@ -14,6 +14,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/window/InputScript.h"
+#include "platform/host/window/InputScriptPlayer.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -97,6 +99,17 @@ void AddLocalSdks(Engine::Runtime& runtime, const Options& options, const std::s
     }
 }
 
+/// Whether anything steers the mosquito in a run that nobody plays (headless, or SDL's offscreen window):
+/// the autopilot or an input script. Empty when something does; otherwise what to tell the user.
+std::string NothingSteers(const Options& options, bool autopilot) {
+    const bool player = !options.headless && !options.offscreen;
+    if (player || autopilot || !options.inputScriptPath.empty() || options.standInLevels) {
+        return {};
+    }
+    return "nothing steers this run: the autopilot is off and no input script is given, so the mosquito "
+           "stays where it starts (add --autopilot or --input FILE)";
+}
+
 // Ctrl+C, a polite kill or a closed terminal ends the run after the current frame, so that the stores
 // are flushed.
 std::atomic<bool> interrupted{false};
@@ -107,6 +120,30 @@ extern "C" void OnInterrupt(int) {
 } // namespace
 
 int RunGame(const Options& options) {
+    // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
+    // lets it play there too).
+    const bool windowed = !options.headless || !options.screenshotPath.empty();
+    const bool autopilot = options.autopilot.value_or(!windowed || options.headless);
+    if (const std::string nobody = NothingSteers(options, autopilot); !nobody.empty()) {
+        std::fprintf(stderr, "mosquito: %s\n", nobody.c_str());
+        if (options.levels) {
+            // Counting level passes that cannot come would run for ever.
+            std::fprintf(stderr, "mosquito: --levels needs something that plays the levels\n");
+            return 2;
+        }
+    }
+    std::shared_ptr<Engine::InputScriptPlayer> inputScript;
+    if (!options.inputScriptPath.empty()) {
+        auto script = Engine::ReadInputScript(options.inputScriptPath);
+        if (!script) {
+            std::fprintf(stderr, "mosquito: %s\n", script.ErrorMessage().c_str());
+            return 2; // a broken script runs nothing of itself
+        }
+        inputScript = std::make_shared<Engine::InputScriptPlayer>(std::move(script.Value()));
+    }
+    if (!options.recordInputPath.empty() && !windowed) {
+        std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
+    }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -130,7 +167,7 @@ int RunGame(const Options& options) {
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
-    const GameWindow window = OpenGameWindow(runtime, options);
+    const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
         return 1;
     }
@@ -161,9 +198,7 @@ int RunGame(const Options& options) {
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
         sceneSettings.tapCursor = options.tapCursor;
         sceneSettings.useStandInLevels = options.standInLevels;
-        // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
-        // lets it play there too).
-        sceneSettings.autopilot = options.autopilot.value_or(!window.host || options.headless);
+        sceneSettings.autopilot = autopilot;
         sceneSettings.levelTimeLimit = static_cast<float>(options.levelTimeLimit);
         scene = BuildGameScene(runtime, sceneSettings);
     } catch (const std::exception& e) {
@@ -204,6 +239,9 @@ int RunGame(const Options& options) {
     Engine::HeadlessRunSettings run;
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
+    if (inputScript && !window.host) {
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
+    }
     bool failed = false;
     interrupted.store(false);
     std::signal(SIGINT, OnInterrupt);

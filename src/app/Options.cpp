@@ -84,6 +84,16 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
                 return bad(*text, "a frame time in seconds (0.001 to 10)");
             }
             options.frameTime = *seconds;
+            options.frameTimeGiven = true;
+        } else if (argument == "--input" || argument == "--record-input") {
+            auto text = value();
+            if (!text) {
+                return missing();
+            }
+            if (text->empty()) {
+                return bad(*text, "a file name for the input script");
+            }
+            (argument == "--input" ? options.inputScriptPath : options.recordInputPath) = *text;
         } else if (argument == "--seed") {
             auto text = value();
             if (!text) {
@@ -256,7 +266,8 @@ std::string UsageText() {
            "  --headless          run without a window, as fast as the machine allows\n"
            "  --offscreen         play in an offscreen window of the phone's size on the real clock\n"
            "  --frames N          stop after N frames\n"
-           "  --frame-time S      seconds every headless frame reports (default 0.016667)\n"
+           "  --frame-time S      seconds every headless frame reports (default 0.016667); with\n"
+           "                      --offscreen every window frame reports it too (repeatable runs)\n"
            "  --seed N            seed of the random numbers (default 1)\n"
            "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
            "  --verbose           also write the log to stderr\n"
@@ -275,6 +286,8 @@ std::string UsageText() {
            "  --country CC        country the ad network reports (default: the system locale's)\n"
            "  --offline           simulate a device without network\n"
            "  --tap-cursor        draw a hand cursor that shows the touches (for recordings)\n"
+           "  --input FILE        play an input script (JSON Lines: fingers, mouse, keys, focus per frame)\n"
+           "  --record-input FILE record the window's input as such a script, to play it again\n"
            "  --debug-lines       draw the diagnostic lines in the window (F3 toggles them)\n"
            "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
            "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"

@@ -21,6 +21,9 @@ struct Options {
     std::optional<long long> frames;
     /// Real duration of every frame of a headless run, in seconds.
     double frameTime = 1.0 / 60.0;
+    /// --frame-time was given: an --offscreen window reports it too instead of the real clock, so that a
+    /// scripted run through the window is repeatable.
+    bool frameTimeGiven = false;
     std::uint64_t seed = 1;
     /// The persistent data folder; empty means the default (XDG data folder).
     std::string dataDirectory;
@@ -60,6 +63,10 @@ struct Options {
     /// with --headless through the offscreen window. Empty: no picture.
     std::string screenshotPath;
     long long screenshotFrame = 1;
+    /// An input script (JSON Lines) played before the frames it stamps; empty: none.
+    std::string inputScriptPath;
+    /// Record the window's input to this script file; empty: none.
+    std::string recordInputPath;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
 };

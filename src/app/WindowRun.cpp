@@ -7,7 +7,8 @@
 
 namespace App {
 
-GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
+GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options,
+                          std::shared_ptr<Engine::InputScriptPlayer> inputScript) {
     GameWindow result;
     const bool picture = !options.screenshotPath.empty();
     if (options.headless && !picture) {
@@ -21,7 +22,12 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
     // The player's axis lines and other diagnostics would cover the game: only when asked for.
     settings.renderer.diagnosticLines = options.debugLines;
     settings.frames = options.frames.value_or(-1);
-    settings.fixedFrameTime = options.headless ? options.frameTime : 0.0;
+    // A headless picture, or an offscreen window given --frame-time, reports a fixed frame time: the same
+    // seed and input script then give the same run.
+    settings.fixedFrameTime =
+        options.headless || (options.offscreen && options.frameTimeGiven) ? options.frameTime : 0.0;
+    settings.inputScript = std::move(inputScript);
+    settings.recordInputPath = options.recordInputPath;
     settings.screenshotPath = options.screenshotPath;
     settings.screenshotFrame = options.screenshotFrame;
     auto opened = Engine::WindowHost::Open(runtime, settings);
@@ -38,7 +44,14 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options) {
 }
 
 bool FinishGameWindow(const GameWindow& window, const Options& options) {
-    if (!window.host || options.screenshotPath.empty()) {
+    if (!window.host) {
+        return true;
+    }
+    if (!window.host->RecordingError().empty()) {
+        std::fprintf(stderr, "mosquito: %s\n", window.host->RecordingError().c_str());
+        return false;
+    }
+    if (options.screenshotPath.empty()) {
         return true;
     }
     if (!window.host->ScreenshotError().empty()) {

@@ -23,9 +23,12 @@ struct GameWindow {
 /// times unless --headless, or, with --headless and --screenshot, SDL's offscreen window with the fixed
 /// frame time (pictures without a display). Without a display it prints one line saying so and how to
 /// run headless, and `failed` is set (exit status 1).
-GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options);
+/// A script's events enter the window's SDL queue before their frames when `inputScript` is set.
+GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options,
+                          std::shared_ptr<Engine::InputScriptPlayer> inputScript = nullptr);
 
-/// After the run: prints a failed screenshot's reason; returns false when there was one.
+/// After the run: prints a failed screenshot's or input recording's reason; returns false when there was
+/// one.
 bool FinishGameWindow(const GameWindow& window, const Options& options);
 
 } // namespace App

@@ -91,7 +91,7 @@ void Cursor::Update() {
     if (!cursor) {
         return;
     }
-    const Engine::Vector2 pointer = input.MousePosition();
+    const PointerReading pointer = ReadPointer();
 
     Engine::Transform& pose = cursor->Transform();
     pose.SetLocalEulerAngles({0.f, 0.f, settings.angle});
@@ -102,21 +102,31 @@ void Cursor::Update() {
 
     const int width = screen.Width();
     const int height = screen.Height();
-    const bool offScreen = pointer.x < 0.f || pointer.y < 0.f || pointer.x > static_cast<float>(width) ||
-                           pointer.y > static_cast<float>(height);
+    if (!_placedOutOfSight) {
+        // Before any pointer the cursor has no place to show; it waits beyond the screen's lower-left
+        // corner by more than its own size, and the first pointer it sees brings it in at once.
+        _placedOutOfSight = true;
+        const float away = -4.f * static_cast<float>(std::max(width, height));
+        pose.SetPosition({away, away, 0.f});
+    }
+    const bool offScreen = !pointer.position || pointer.position->x < 0.f || pointer.position->y < 0.f ||
+                           pointer.position->x > static_cast<float>(width) ||
+                           pointer.position->y > static_cast<float>(height);
     std::optional<Engine::Vector3> target;
     if (!offScreen) {
-        target = Engine::Vector3{pointer.x, pointer.y, 0.f};
+        target = Engine::Vector3{pointer.position->x, pointer.position->y, 0.f};
     } else if (settings.backToCenter) {
         target = Engine::Vector3{static_cast<float>(width / 2), static_cast<float>(height / 2), 0.f};
     }
     if (target) {
         const Engine::Vector3 position = pose.Position();
-        pose.SetPosition(position + (*target - position) * std::clamp(settings.smooth, 0.f, 1.f));
+        const bool outOfSight = position.x < -static_cast<float>(width) || position.y < -static_cast<float>(height);
+        const float smooth = outOfSight ? 1.f : std::clamp(settings.smooth, 0.f, 1.f);
+        pose.SetPosition(position + (*target - position) * smooth);
     }
 
-    const bool pressed = input.GetMouseButtonDown(Engine::MouseButton::Left);
-    const bool released = input.GetMouseButtonUp(Engine::MouseButton::Left);
+    const bool pressed = pointer.pressed;
+    const bool released = pointer.released;
     if (pressed && settings.tapedHand) {
         StartRoutine(ChangeCursorImage(true));
         if (settings.tapedEffect) {
@@ -132,7 +142,7 @@ void Cursor::Update() {
     case 0:
     case 1:
     case 2:
-        ApplyDisplayType(pressed, released, input.GetMouseButton(Engine::MouseButton::Left));
+        ApplyDisplayType(pressed, released, pointer.held);
         break;
     case 3:
     case 4:
@@ -149,6 +159,49 @@ void Cursor::Update() {
     if (Engine::SceneObject* center = _centerObject.Get()) {
         center->SetActive(settings.centerAdjustment);
     }
+}
+
+Cursor::PointerReading Cursor::ReadPointer() {
+    Engine::Input& input = Engine::Input::Of(Runtime());
+    const Engine::Touch* finger = nullptr;
+    for (int i = 0; i < input.TouchCount(); ++i) {
+        const Engine::Touch& touch = input.GetTouch(i);
+        if (touch.type == Engine::TouchType::Indirect) {
+            continue; // a touch pad's touch points at nothing on the screen
+        }
+        if (followedFinger && touch.fingerId == *followedFinger) {
+            finger = &touch;
+            break;
+        }
+        if (!finger) {
+            finger = &touch; // touches are listed in the order they went down
+        }
+    }
+    PointerReading reading;
+    if (finger) {
+        const bool ended = finger->phase == Engine::TouchPhase::Ended || finger->phase == Engine::TouchPhase::Canceled;
+        followedFinger = ended ? std::nullopt : std::optional<int>(finger->fingerId);
+        followingMouse = false;
+        reading.position = finger->position;
+        reading.pressed = finger->phase == Engine::TouchPhase::Began;
+        reading.released = ended;
+        reading.held = !ended;
+        return reading;
+    }
+    followedFinger.reset();
+    const Engine::MouseButton primary = Engine::MouseButton::Left;
+    reading.pressed = input.GetMouseButtonDown(primary);
+    reading.released = input.GetMouseButtonUp(primary);
+    reading.held = input.GetMouseButton(primary);
+    if (input.MousePositionKnown()) {
+        const Engine::Vector2 moved = input.MouseDelta();
+        followingMouse = followingMouse || moved.x != 0.f || moved.y != 0.f || reading.pressed ||
+                         reading.released || reading.held;
+        if (followingMouse) {
+            reading.position = input.MousePosition();
+        }
+    }
+    return reading;
 }
 
 void Cursor::ApplyDisplayType(bool pressed, bool released, bool held) {

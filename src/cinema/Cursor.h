@@ -13,9 +13,11 @@
 
 namespace Cinema {
 
-/// A hand cursor drawn over the game for recordings of play: it follows the pointer (the mouse
-/// position and primary button as the engine reports them), shows the pressed hand while the button
-/// is down and plays an expanding tap effect at each press. It builds its own screen-space canvas
+/// A hand cursor drawn over the game for recordings of play: it follows the pointer, shows the pressed
+/// hand while the pointer is down and plays an expanding tap effect at each press. The pointer is the
+/// first finger on a touch screen (the one that went down first and is still down) and otherwise the
+/// mouse with its primary button, as the engine reports them. Until a pointer has been seen the cursor
+/// waits out of sight (or at the screen's centre with backToCenter), never at the screen's origin. It builds its own screen-space canvas
 /// (drawn over everything) on its object from the "CursorSetting" settings asset; without the asset
 /// it does nothing. Owned by its object; the cursor, the centre marker and the tap effect are child
 /// objects it creates.
@@ -53,6 +55,15 @@ public:
     Engine::Image* CursorImage() const { return _cursorImage.Get(); }
 
 private:
+    /// The pointer as this frame sees it: where it is (none while no pointer has been seen or the last
+    /// one gave no place), and its press edges and hold.
+    struct PointerReading {
+        std::optional<Engine::Vector2> position;
+        bool pressed = false;
+        bool released = false;
+        bool held = false;
+    };
+    PointerReading ReadPointer();
     void ApplyDisplayType(bool pressed, bool released, bool held);
 
     Engine::Ref<Engine::SceneObject> _cursorObject;
@@ -64,6 +75,12 @@ private:
     bool _initialized = false;
     float _alpha = 0.f;
     bool _changing = false;
+    /// Where the cursor rests before any pointer: far outside the screen.
+    bool _placedOutOfSight = false;
+    /// The finger the cursor follows while it stays down.
+    std::optional<int> followedFinger;
+    /// Which pointer moved last: the cursor keeps to it while the other stays still.
+    bool followingMouse = false;
     /// The running tap effect, stopped when the next tap restarts the effect.
     Engine::RoutineHandle tapEffect;
     /// The running fades; each stops the other.

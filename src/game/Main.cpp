@@ -52,6 +52,13 @@ void Main::LevelReset() {
     }
 }
 
+void Main::FixedUpdate() {
+    // The button's signal holds for one physics step, whichever of the two components steps first.
+    if (const CommonUIManager* ui = commonUIManager.Get(); ui && ui->IsClickedRetryButton()) {
+        LevelReset();
+    }
+}
+
 Level* Main::CurrentLevel() const {
     return level.Get();
 }

@@ -49,6 +49,8 @@ public:
     const std::optional<std::string>& FatalError() const { return fatalError; }
 
     void Start() override;
+    /// A click on the level UI's retry button restarts the level being played.
+    void FixedUpdate() override;
 
 private:
     Engine::Routine coGameLoop();

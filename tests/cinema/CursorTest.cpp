@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -136,7 +137,11 @@ class CursorSmoothTest : public CursorTest, public ::testing::WithParamInterface
 
 TEST_P(CursorSmoothTest, CoversAFractionOfTheRemainingDistancePerFrame) {
     Start("\"smooth\": " + std::to_string(GetParam().smooth));
+    // The first pointer brings the cursor in at once, whatever the smoothing: it had no place before.
+    Input().SetMousePosition({20.f, 40.f});
+    Frame();
     const Engine::Vector3 start = CursorAt();
+    EXPECT_EQ(start, Engine::Vector3(20.f, 40.f, 0.f));
     const Engine::Vector3 target{100.f, 300.f, 0.f};
     Input().SetMousePosition({target.x, target.y});
     Frame();
@@ -180,6 +185,63 @@ INSTANTIATE_TEST_SUITE_P(
                       OffScreenCase{"BelowStays", false, {5.f, -1.f}, {10.f, 20.f, 0.f}},
                       OffScreenCase{"BackToCenterHalvesInIntegers", true, {-1.f, 5.f}, {540.f, 960.f, 0.f}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+struct NoPointerCase {
+    const char* name;
+    bool backToCenter;
+};
+
+class CursorBeforeAnyPointerTest : public CursorTest, public ::testing::WithParamInterface<NoPointerCase> {};
+
+// A headless picture or a window the mouse never entered has no pointer: the cursor is not drawn in
+// the screen's lower-left corner, where the unset mouse position (0, 0) would put it.
+TEST_P(CursorBeforeAnyPointerTest, TheCursorIsOutOfSightOrAtTheCentre) {
+    Start(std::string("\"backToCenter\": ") + (GetParam().backToCenter ? "true" : "false"), 1081, 1920);
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame();
+        const Engine::Vector3 at = CursorAt();
+        if (GetParam().backToCenter) {
+            EXPECT_EQ(at, Engine::Vector3(540.f, 960.f, 0.f));
+        } else {
+            const float size = std::max(Image().RectTransform().SizeDelta().x, Image().RectTransform().SizeDelta().y);
+            EXPECT_TRUE(at.x < -size || at.y < -size) << "the cursor shows at (" << at.x << ", " << at.y << ")";
+        }
+    }
+    Input().SetMousePosition({300.f, 400.f});
+    Frame();
+    EXPECT_EQ(CursorAt(), Engine::Vector3(300.f, 400.f, 0.f)) << "the first pointer brings it in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CursorBeforeAnyPointerTest,
+                         ::testing::Values(NoPointerCase{"WaitsOutOfSight", false},
+                                           NoPointerCase{"WaitsAtTheCentre", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// On a touch screen the pointer is the first finger: it moves the cursor, presses the hand and plays
+// the tap effect; a second finger does not take the cursor away from it.
+TEST_F(CursorTest, TheFirstFingerIsThePointerOnATouchScreen) {
+    Start("");
+    Input().TouchDown(0, {100.f, 200.f});
+    Frame();
+    EXPECT_EQ(CursorAt(), Engine::Vector3(100.f, 200.f, 0.f));
+    EXPECT_TRUE(Pressed()) << "the finger's press shows the pressed hand";
+    EXPECT_TRUE(Effect().ActiveSelf()) << "and plays the tap effect";
+
+    Input().TouchDown(1, {700.f, 900.f});
+    Input().TouchMove(0, {150.f, 260.f});
+    Frame();
+    EXPECT_EQ(CursorAt(), Engine::Vector3(150.f, 260.f, 0.f)) << "the second finger does not take the cursor";
+    EXPECT_TRUE(Pressed());
+
+    Input().TouchUp(0);
+    Frame();
+    EXPECT_EQ(CursorAt(), Engine::Vector3(150.f, 260.f, 0.f));
+    EXPECT_FALSE(Pressed()) << "lifting the first finger releases the hand";
+    Input().TouchUp(1);
+    Frame();
+    Frame();
+    EXPECT_FALSE(Pressed());
+}
 
 /// What the cursor image shows in each phase of a press: before it, the frame it goes down, held,
 /// the frame it comes up, after it.

@@ -40,6 +40,7 @@ void Input::TouchCancel(int fingerId) {
 
 void Input::SetMousePosition(const Vector2& position) {
     pendingMouse.position = position;
+    pendingMouse.positionKnown = true;
 }
 
 void Input::SetMouseButton(MouseButton button, bool down) {
@@ -174,6 +175,10 @@ const Touch& Input::GetTouch(int index) {
 
 Vector2 Input::MousePosition() {
     return frameMousePosition;
+}
+
+bool Input::MousePositionKnown() {
+    return mouse.positionKnown;
 }
 
 Vector2 Input::MouseDelta() {

@@ -72,6 +72,9 @@ public:
     /// The touch at `index` (0 … TouchCount() − 1); valid until the next frame's latch.
     const Touch& GetTouch(int index);
     Vector2 MousePosition();
+    /// Whether the host has written a mouse position yet: before that MousePosition's (0, 0) is no
+    /// pointer's place (a headless run, or a window the mouse never entered).
+    bool MousePositionKnown();
     /// Mouse movement since the previous frame.
     Vector2 MouseDelta();
     Vector2 MouseScrollDelta();
@@ -105,6 +108,7 @@ private:
     struct MouseState {
         Vector2 position{0.f, 0.f};
         Vector2 scroll{0.f, 0.f};
+        bool positionKnown = false;
         std::array<bool, 3> held{};
         std::array<bool, 3> pressed{};
         std::array<bool, 3> released{};

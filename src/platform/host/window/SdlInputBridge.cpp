@@ -7,8 +7,8 @@
 
 namespace Engine {
 
-Vector2 SdlInputBridge::ToScreen(float windowX, float windowY, const View& view) const {
-    const Screen& screen = runtime.Screen();
+Vector2 SdlInputBridge::ToDisplay(float windowX, float windowY, const View& view) const {
+    const DisplayMode& display = runtime.Screen().CurrentResolution();
     const float toDrawableX =
         static_cast<float>(view.drawableWidth) / static_cast<float>(std::max(view.windowWidth, 1));
     const float toDrawableY =
@@ -18,7 +18,7 @@ Vector2 SdlInputBridge::ToScreen(float windowX, float windowY, const View& view)
     const auto& rect = view.presented;
     const float sx = (x - static_cast<float>(rect.x)) / static_cast<float>(std::max(rect.width, 1));
     const float sy = (y - static_cast<float>(rect.y)) / static_cast<float>(std::max(rect.height, 1));
-    return {sx * static_cast<float>(screen.Width()), sy * static_cast<float>(screen.Height())};
+    return {sx * static_cast<float>(display.width), sy * static_cast<float>(display.height)};
 }
 
 bool SdlInputBridge::Handle(const SDL_Event& event, const View& view) {
@@ -29,7 +29,7 @@ bool SdlInputBridge::Handle(const SDL_Event& event, const View& view) {
             return true;
         }
         input.SetMousePosition(
-            ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), view));
+            ToDisplay(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), view));
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -37,7 +37,7 @@ bool SdlInputBridge::Handle(const SDL_Event& event, const View& view) {
             return true;
         }
         input.SetMousePosition(
-            ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y), view));
+            ToDisplay(static_cast<float>(event.button.x), static_cast<float>(event.button.y), view));
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (event.button.button == SDL_BUTTON_LEFT) {
             input.SetMouseButton(MouseButton::Left, down);
@@ -55,7 +55,7 @@ bool SdlInputBridge::Handle(const SDL_Event& event, const View& view) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         // Finger positions come normalised to the window.
-        const Vector2 position = ToScreen(event.tfinger.x * static_cast<float>(view.windowWidth),
+        const Vector2 position = ToDisplay(event.tfinger.x * static_cast<float>(view.windowWidth),
                                           event.tfinger.y * static_cast<float>(view.windowHeight), view);
         const int finger = static_cast<int>(event.tfinger.fingerId & 0x7fffffff);
         if (event.type == SDL_FINGERDOWN) {

@@ -10,6 +10,11 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <cmath>
 
 namespace Engine {
@@ -17,6 +22,29 @@ namespace Engine {
 namespace {
 double Now() {
     return FrameClockSeconds();
+}
+
+/// The highest number of the numbered pictures (mosquito-0001.png, …) already in `folder`, so that a
+/// new run adds to them instead of writing over the first ones; 0 for none or an unreadable folder.
+int HighestPictureNumber(const std::string& folder) {
+    int highest = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = "mosquito-";
+        constexpr std::string_view suffix = ".png";
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+            continue;
+        }
+        const std::string_view digits =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        int number = 0;
+        const auto [last, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (failed == std::errc{} && last == digits.data() + digits.size()) {
+            highest = std::max(highest, number);
+        }
+    }
+    return highest;
 }
 } // namespace
 
@@ -53,7 +81,17 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     if (!renderer) {
         return renderer.GetError();
     }
+    std::unique_ptr<InputRecorder> recorder;
+    if (!settings.recordInputPath.empty()) {
+        auto created = InputRecorder::Open(settings.recordInputPath);
+        if (!created) {
+            return created.GetError();
+        }
+        recorder = std::move(created.Value());
+    }
     std::unique_ptr<WindowHost> host(new WindowHost(runtime, settings));
+    host->recorder = std::move(recorder);
+    host->keyboard = std::make_unique<KeyboardJoystick>(runtime);
     host->window = std::move(window.Value());
     host->renderer = &runtime.AddSystem<Gles::GlesRenderer>(std::move(renderer.Value()));
     host->openedAt = opened;
@@ -80,7 +118,7 @@ void WindowHost::KeepAspect(int width, int height) {
     }
 }
 
-void WindowHost::PollEvents(bool& screenshotKey) {
+void WindowHost::PollEvents(bool& screenshotKey, long long frame) {
     SdlInputBridge bridge(runtime);
     SdlInputBridge::View view;
     window->DrawableSize(view.drawableWidth, view.drawableHeight);
@@ -106,58 +144,82 @@ void WindowHost::PollEvents(bool& screenshotKey) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             KeepAspect(event.window.data1, event.window.data2);
         }
+        if (recorder) {
+            if (auto recorded = recorder->Record(event, frame, view.windowWidth, view.windowHeight); !recorded) {
+                recordingError = recorded.ErrorMessage();
+                runtime.Log().Error("WindowHost: " + recordingError);
+            }
+        }
         bridge.Handle(event, view);
     }
 }
 
+bool WindowHost::StepFrame(const std::function<void()>& rendered) {
+    const double frameStart = Now();
+    bool screenshotKey = false;
+    if (settings.inputScript) {
+        int windowWidth = 0;
+        int windowHeight = 0;
+        window->WindowSize(windowWidth, windowHeight);
+        if (!settings.inputScript->PushWindowEvents(framesRun - scriptStartFrame, SDL_GetWindowID(window->Handle()),
+                                                    windowWidth, windowHeight)) {
+            runtime.Log().Error(std::string("WindowHost: SDL refused a scripted event: ") + SDL_GetError());
+        }
+    }
+    PollEvents(screenshotKey, framesRun);
+    keyboard->Apply(KeyboardJoystick::HeldDirection());
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    window->DrawableSize(drawableWidth, drawableHeight);
+    renderer->SetDrawableSize(drawableWidth, drawableHeight);
+
+    double dt = settings.fixedFrameTime;
+    if (dt <= 0.0) {
+        dt = framesRun == 0 ? 1.0 / 60.0 : frameStart - lastFrameStart;
+    }
+    lastFrameStart = frameStart;
+    runtime.Step(dt);
+    ++framesRun;
+
+    if (screenshotKey) {
+        if (numberedShots == 0) {
+            numberedShots = HighestPictureNumber(settings.screenshotFolder);
+        }
+        const std::string path = fmt::format("{}/mosquito-{:04}.png", settings.screenshotFolder, ++numberedShots);
+        auto written = Screenshot(path);
+        runtime.Log().Info(written ? "WindowHost: picture written to " + path : "WindowHost: " + written.ErrorMessage());
+    }
+    bool pictureDone = false;
+    if (!settings.screenshotPath.empty() && framesRun == std::max(settings.screenshotFrame, 1LL)) {
+        auto written = Screenshot(settings.screenshotPath);
+        screenshotError = written ? "" : written.ErrorMessage();
+        if (!written) {
+            runtime.Log().Error("WindowHost: " + screenshotError);
+        }
+        pictureDone = settings.quitAfterScreenshot;
+    }
+    if (rendered) {
+        rendered();
+    }
+    window->Swap();
+    if (framesRun == 1) {
+        firstFrameMilliseconds = (Now() - openedAt) * 1000.0;
+        const std::optional<double> sinceStart = MillisecondsSinceProcessStart();
+        runtime.Log().Info(
+            fmt::format("WindowHost: first frame shown {:.0f} ms after the window was asked for{}",
+                        firstFrameMilliseconds,
+                        sinceStart ? fmt::format(", {:.0f} ms after the process started", *sinceStart) : ""));
+    }
+    return !pictureDone && !runtime.Application().QuitRequested();
+}
+
 long long WindowHost::Run(const std::function<bool()>& stop) {
-    KeyboardJoystick keyboard(runtime);
     long long frames = 0;
-    double last = Now();
     while (settings.frames < 0 || frames < settings.frames) {
         const double frameStart = Now();
-        bool screenshotKey = false;
-        PollEvents(screenshotKey);
-        keyboard.Apply(KeyboardJoystick::HeldDirection());
-        int drawableWidth = 0;
-        int drawableHeight = 0;
-        window->DrawableSize(drawableWidth, drawableHeight);
-        renderer->SetDrawableSize(drawableWidth, drawableHeight);
-
-        double dt = settings.fixedFrameTime;
-        if (dt <= 0.0) {
-            dt = frames == 0 ? 1.0 / 60.0 : frameStart - last;
-        }
-        last = frameStart;
-        runtime.Step(dt);
+        const bool goOn = StepFrame();
         ++frames;
-
-        if (screenshotKey) {
-            const std::string path =
-                fmt::format("{}/mosquito-{:04}.png", settings.screenshotFolder, ++numberedShots);
-            auto written = Screenshot(path);
-            runtime.Log().Info(written ? "WindowHost: picture written to " + path
-                                       : "WindowHost: " + written.ErrorMessage());
-        }
-        bool pictureDone = false;
-        if (!settings.screenshotPath.empty() && frames == std::max(settings.screenshotFrame, 1LL)) {
-            auto written = Screenshot(settings.screenshotPath);
-            screenshotError = written ? "" : written.ErrorMessage();
-            if (!written) {
-                runtime.Log().Error("WindowHost: " + screenshotError);
-            }
-            pictureDone = settings.quitAfterScreenshot;
-        }
-        window->Swap();
-        if (frames == 1) {
-            firstFrameMilliseconds = (Now() - openedAt) * 1000.0;
-            const std::optional<double> sinceStart = MillisecondsSinceProcessStart();
-            runtime.Log().Info(fmt::format(
-                "WindowHost: first frame shown {:.0f} ms after the window was asked for{}",
-                firstFrameMilliseconds,
-                sinceStart ? fmt::format(", {:.0f} ms after the process started", *sinceStart) : ""));
-        }
-        if (pictureDone || runtime.Application().QuitRequested() || (stop && stop())) {
+        if (!goOn || (stop && stop())) {
             break;
         }
         WaitForNextFrame({.frameStart = frameStart,
@@ -165,10 +227,16 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
                           .vsync = window->VsyncEnabled(),
                           .fixedFrameTime = settings.fixedFrameTime > 0.0});
     }
-    if (!settings.screenshotPath.empty() && frames < std::max(settings.screenshotFrame, 1LL) &&
+    if (!settings.screenshotPath.empty() && framesRun < std::max(settings.screenshotFrame, 1LL) &&
         screenshotError.empty()) {
         screenshotError = fmt::format("the run ended after {} frames, before frame {} could be pictured",
-                                      frames, settings.screenshotFrame);
+                                      framesRun, settings.screenshotFrame);
+    }
+    if (recorder) {
+        if (auto closed = recorder->Close(); !closed && recordingError.empty()) {
+            recordingError = closed.ErrorMessage();
+            runtime.Log().Error("WindowHost: " + recordingError);
+        }
     }
     runtime.Quit();
     return frames;

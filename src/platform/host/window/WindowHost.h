@@ -2,6 +2,8 @@
 
 #include "platform/core/Result.h"
 #include "platform/host/window/GlWindow.h"
+#include "platform/host/window/InputRecorder.h"
+#include "platform/host/window/InputScriptPlayer.h"
 #include "platform/render/gles/GlesRenderer.h"
 
 #include <functional>
@@ -10,6 +12,7 @@
 
 namespace Engine {
 
+class KeyboardJoystick;
 class Runtime;
 
 struct WindowHostSettings {
@@ -25,12 +28,18 @@ struct WindowHostSettings {
     long long screenshotFrame = 1;
     /// End the run once the picture is written.
     bool quitAfterScreenshot = true;
-    /// F12 writes numbered pictures (mosquito-0001.png, …) into this folder.
+    /// F12 writes numbered pictures (mosquito-0001.png, …) into this folder, after the highest number
+    /// already there.
     std::string screenshotFolder = ".";
+    /// A script whose events enter SDL's queue before the frames they are stamped with; null for none.
+    std::shared_ptr<InputScriptPlayer> inputScript;
+    /// Records every input event the window receives to this script file; empty for none.
+    std::string recordInputPath;
 };
 
 /// Runs a runtime's frame loop in an SDL2 window with the GL ES 3 renderer: SDL's mouse, touch, key
 /// and focus events go to the runtime's input; arrow keys and W, A, S, D drive the on-screen joystick;
+/// a script's events enter SDL's queue before their frames, and a recording writes what arrived;
 /// Escape or closing the window ends the run cleanly (the runtime's Quit saves the data); F3 shows or
 /// hides the diagnostic lines, F12 writes a picture. Each frame
 /// reports its measured duration, and the runtime's target frame rate is honoured by sleeping when the
@@ -51,6 +60,19 @@ public:
     /// number of frames run.
     long long Run(const std::function<bool()>& stop = {});
 
+    /// Runs one frame of the loop: the script's events and SDL's queue, the runtime's step, pictures,
+    /// then `rendered` (where the frame's pixels can still be read) and the swap. Returns false when the
+    /// run should end (a quit request, or the picture it was to end with). Run calls it; a caller that
+    /// drives frames itself calls the runtime's Quit at the end.
+    bool StepFrame(const std::function<void()>& rendered = {});
+
+    /// Plays `script` from the next frame on, its frames counted from that frame (replacing the
+    /// settings' script).
+    void PlayInputScript(std::shared_ptr<InputScriptPlayer> script) {
+        settings.inputScript = std::move(script);
+        scriptStartFrame = framesRun;
+    }
+
     /// Writes the frame last rendered (before its swap) as a PNG file.
     Result<void> Screenshot(const std::string& path) const;
 
@@ -60,10 +82,12 @@ public:
     double FirstFrameMilliseconds() const { return firstFrameMilliseconds; }
     /// A failed screenshot's reason, empty when it was written (or none was asked for).
     const std::string& ScreenshotError() const { return screenshotError; }
+    /// A failed input recording's reason (after Run), empty when it was written (or none was asked for).
+    const std::string& RecordingError() const { return recordingError; }
 
 private:
     WindowHost(Runtime& runtime, const WindowHostSettings& settings);
-    void PollEvents(bool& screenshotKey);
+    void PollEvents(bool& screenshotKey, long long frame);
     void KeepAspect(int width, int height);
 
     Runtime& runtime;
@@ -73,6 +97,12 @@ private:
     double openedAt = 0.0;
     double firstFrameMilliseconds = 0.0;
     std::string screenshotError;
+    std::unique_ptr<InputRecorder> recorder;
+    std::unique_ptr<KeyboardJoystick> keyboard;
+    long long framesRun = 0;
+    long long scriptStartFrame = 0;
+    double lastFrameStart = 0.0;
+    std::string recordingError;
     int numberedShots = 0;
     int expectedWidth = 0; // a size the host set itself, so that its own resize is not corrected again
     int expectedHeight = 0;
