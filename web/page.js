@@ -77,6 +77,7 @@
 
     // IndexedDB: loaded before the game starts, written back after every change to the data folder.
     let storageWorks = true;
+    let gameEnded = false; // the game has printed its closing line
     let syncing = false;
     let syncAgain = false;
     let syncsDone = 0;
@@ -97,12 +98,14 @@
                 return;
             }
             ++syncsDone;
-            if (verbose || syncsDone === 1 || reason !== "change") {
-                console.log("storage: the data folder is saved in IndexedDB (" + reason + ", sync " + syncsDone + ")");
-            }
             if (syncAgain) {
                 syncAgain = false;
                 SyncStorage("change");
+                return;
+            }
+            if (verbose || syncsDone === 1 || reason !== "change" || gameEnded) {
+                console.log("storage: the data folder is saved in IndexedDB (" + reason + ", sync " + syncsDone +
+                            (gameEnded ? ", after the run" : "") + ")");
             }
         });
     }
@@ -215,11 +218,31 @@
             .finally(() => Module.removeRunDependency("input-script"));
     }
 
+    // The game's own output: progress lines, its closing line, the picture it was asked for.
+    function GameOutput(text) {
+        console.log(text);
+        if (/^ran \d+ frames/.test(text)) {
+            gameEnded = true;
+            if (!syncing && !changePending) {
+                SyncStorage("run ended");
+            }
+        }
+        const picture = /^picture of frame \d+ written to (.+)$/.exec(text);
+        if (picture && query.get("upload") === "1") {
+            // For tests: the served folder's upload address takes the picture (scripts/web --serve
+            // does not accept uploads; the browser test's server does).
+            const bytes = Module.FS.readFile(picture[1]);
+            fetch("upload/" + picture[1].split("/").pop(), { method: "POST", body: bytes })
+                .then(answer => console.log("page: picture uploaded (HTTP " + answer.status + ")"))
+                .catch(error => console.warn("page: the picture cannot be uploaded (" + error + ")"));
+        }
+    }
+
     let firstFrame = true;
     window.Module = {
         canvas: canvas,
         arguments: GameArguments(inputFile),
-        print: text => console.log(text),
+        print: GameOutput,
         printErr: LogLine,
         preRun: [() => {
             Module.ENV.SDL_VIDEODRIVER = "emscripten";
