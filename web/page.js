@@ -23,7 +23,7 @@
 
     // Options that take no value on the command line; the page's own options go to no one else.
     const flags = new Set(["stand-in-levels", "offline", "tap-cursor", "debug-lines", "analytics-unavailable"]);
-    const pageOnly = new Set(["input", "lang", "verbose"]);
+    const pageOnly = new Set(["input", "lang", "verbose", "upload"]);
     function GameArguments(inputFile) {
         const args = ["--data-dir", dataFolder, "--verbose"];
         for (const [name, value] of query) {

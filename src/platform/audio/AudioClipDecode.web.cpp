@@ -31,8 +31,8 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(std::string name,
     std::unique_ptr<stb_vorbis, VorbisCloser> vorbis(
         stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &failure, nullptr));
     if (!vorbis) {
-        return Error{fmt::format("the sound file \"{}\" cannot be decoded: not OGG/Vorbis (stb_vorbis error {})",
-                                 name, failure)};
+        return Error{fmt::format(
+            "the sound file \"{}\" cannot be decoded: not OGG/Vorbis (stb_vorbis error {})", name, failure)};
     }
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels < 1 || info.channels > kMaxChannels) {
@@ -54,7 +54,8 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(std::string name,
     }
     // A damaged file may deliver fewer frames than its header promised; keep what was read.
     samples.resize(static_cast<std::size_t>(read) * static_cast<std::size_t>(info.channels));
-    return FromSamples(std::move(name), info.channels, static_cast<int>(info.sample_rate), std::move(samples));
+    return FromSamples(std::move(name), info.channels, static_cast<int>(info.sample_rate),
+                       std::move(samples));
 }
 
 } // namespace Engine

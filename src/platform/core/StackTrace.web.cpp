@@ -1,7 +1,6 @@
 #include "platform/core/StackTrace.h"
 
 #include <emscripten/emscripten.h>
-
 #include <vector>
 
 // Stack traces in the browser build come from the browser's own call stack, which names the wasm
