@@ -51,13 +51,15 @@ mosquito_web_third_party(mosquito_stb)
 # Stack traces come from the browser's own call stack (see src/platform/web).
 add_library(mosquito_stacktrace INTERFACE)
 
-# SQLite's amalgamation. No threads, no memory-mapped shared memory: the stores use a rollback
-# journal or WAL with exclusive locking, which needs none.
+# SQLite's amalgamation, without threads. Connections start in exclusive locking mode, so the stores'
+# WAL journal (their format) keeps its index in the heap and never asks for shared memory, which the
+# browser's file systems do not have; the game is the only process on its data folder there.
 add_library(mosquito_sqlite3 STATIC ${MOSQUITO_THIRD_PARTY}/sqlite3/sqlite3.c)
 add_library(SQLite::SQLite3 ALIAS mosquito_sqlite3)
 target_include_directories(mosquito_sqlite3 SYSTEM PUBLIC ${MOSQUITO_THIRD_PARTY}/sqlite3)
-target_compile_definitions(mosquito_sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
-    SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_DQS=0)
+target_compile_definitions(mosquito_sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_DEFAULT_LOCKING_MODE=1
+    SQLITE_OMIT_LOAD_EXTENSION
+    SQLITE_DEFAULT_MEMSTATUS=0)
 mosquito_web_third_party(mosquito_sqlite3)
 
 # Audio: Emscripten's OpenAL (over Web Audio) and stb_vorbis for the clips.

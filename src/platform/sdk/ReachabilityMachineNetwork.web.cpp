@@ -9,7 +9,7 @@ namespace Sdk {
 namespace {
 // The body is JavaScript, which clang-format would mangle.
 // clang-format off
-EM_JS(int, BrowserOnline, (), { return (typeof navigator === "undefined" || navigator.onLine) ? 1 : 0; });
+EM_JS(int, BrowserOnline, (), { return (typeof navigator === "undefined" || navigator.onLine) ? 1 : 0; })
 // clang-format on
 } // namespace
 

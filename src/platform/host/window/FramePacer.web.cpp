@@ -16,7 +16,7 @@ EM_ASYNC_JS(void, AwaitAnimationFrame, (), {
     if (Module["onFrameGap"]) {
         Module["onFrameGap"]();
     }
-});
+})
 // clang-format on
 } // namespace
 
