@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The browser build played in headless Chromium: two level passes with the autopilot, a picture during
 play that shows the scene, a reload with the same profile that continues at the next level, and a
-scripted finger (the desktop's input script format) that steers the first level to its end.
+scripted finger (the desktop's input script format, played by the page as touch events on the canvas)
+that steers the first level to its end.
 
 Usage: browser_test.py SITE_FOLDER. Prints one line per check; exit 1 when one fails."""
 import os
@@ -188,10 +189,11 @@ def main():
         if os.environ.get("MOSQUITO_BROWSER_PICTURE") and os.path.exists(shot):
             shutil.copy(shot, os.environ["MOSQUITO_BROWSER_PICTURE"])
 
-        done, lines = play("input=input/first-level.jsonl&levels=1&level-time-limit=40",
+        # The page dispatches the script's fingers as DOM touch events on the canvas.
+        done, lines = play("touch=input/first-level.jsonl&levels=1&autopilot=0&level-time-limit=40",
                            os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
         passes = progress(lines)
-        check("a scripted finger steers the stick through level 1",
+        check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and passes[0].startswith("level 1: completed"), passes[0] if passes else "no progress line")
     finally:
         os.killpg(server.pid, 15)

@@ -23,7 +23,7 @@
 
     // Options that take no value on the command line; the page's own options go to no one else.
     const flags = new Set(["stand-in-levels", "offline", "tap-cursor", "debug-lines", "analytics-unavailable"]);
-    const pageOnly = new Set(["input", "lang", "verbose", "upload"]);
+    const pageOnly = new Set(["input", "touch", "lang", "verbose", "upload"]);
     function GameArguments(inputFile) {
         const args = ["--data-dir", dataFolder, "--verbose"];
         for (const [name, value] of query) {
@@ -75,7 +75,9 @@
         }
     }
 
-    // IndexedDB: loaded before the game starts, written back after every change to the data folder.
+    // IndexedDB: loaded before the game starts. A store's commit (an fsync) writes the folder through
+    // to IndexedDB itself before it returns; this writes back the other changes (the log) after the
+    // frame that made them, and everything when the page is hidden or left.
     let storageWorks = true;
     let gameEnded = false; // the game has printed its closing line
     let syncing = false;
@@ -238,6 +240,43 @@
         }
     }
 
+    // ?touch=URL plays an input script of the same format as DOM touch and mouse events on the
+    // canvas, as a finger would give them: through the browser, SDL's Emscripten back end and the
+    // game's input bridge. Frames count the game's frames from the first one.
+    let touchScript = [];
+    let frameNumber = 0;
+    const touchUrl = query.get("touch");
+    if (touchUrl) {
+        fetch(touchUrl)
+            .then(answer => answer.ok ? answer.text() : Promise.reject("HTTP " + answer.status))
+            .then(text => {
+                touchScript = text.split("\n").filter(line => line.trim()).map(line => JSON.parse(line));
+                console.log("page: touch script of " + touchScript.length + " events");
+            })
+            .catch(error => showNote("The touch script " + touchUrl + " cannot be loaded (" + error + ")"));
+    }
+    function PlayTouches() {
+        const box = canvas.getBoundingClientRect();
+        while (touchScript.length > 0 && touchScript[0].frame <= frameNumber) {
+            const event = touchScript.shift();
+            const x = box.left + event.x * box.width;
+            const y = box.top + event.y * box.height;
+            if (event.type === "down" || event.type === "move" || event.type === "up") {
+                const touch = new Touch({ identifier: event.id || 0, target: canvas, clientX: x, clientY: y,
+                                          pageX: x, pageY: y, screenX: x, screenY: y });
+                const type = { down: "touchstart", move: "touchmove", up: "touchend" }[event.type];
+                const touches = event.type === "up" ? [] : [touch];
+                canvas.dispatchEvent(new TouchEvent(type, { bubbles: true, cancelable: true, touches: touches,
+                                                            targetTouches: touches, changedTouches: [touch] }));
+            } else if (event.type.startsWith("mouse-")) {
+                const type = { "mouse-down": "mousedown", "mouse-move": "mousemove", "mouse-up": "mouseup" }[event.type];
+                canvas.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y,
+                                                            screenX: x, screenY: y, button: 0,
+                                                            buttons: type === "mouseup" ? 0 : 1 }));
+            }
+        }
+    }
+
     let firstFrame = true;
     window.Module = {
         canvas: canvas,
@@ -262,6 +301,8 @@
             }
         },
         onFrameGap: () => {
+            ++frameNumber;
+            PlayTouches();
             if (firstFrame) {
                 firstFrame = false;
                 loading.hidden = true;
