@@ -29,7 +29,7 @@ if(NOT TARGET mosquito_stacktrace)
         execute_process(COMMAND gcc -print-file-name=include/backtrace.h OUTPUT_VARIABLE gcc_backtrace_header
             OUTPUT_STRIP_TRAILING_WHITESPACE)
         file(COPY ${gcc_backtrace_header} DESTINATION ${CMAKE_BINARY_DIR}/gcc-backtrace)
-        target_include_directories(mosquito_stacktrace SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/gcc-backtrace)
+        target_include_directories(mosquito_stacktrace SYSTEM INTERFACE $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/gcc-backtrace>)
     endif()
 endif()
 

@@ -86,7 +86,12 @@ function(mosquito_library name)
     endif()
     add_library(${target} STATIC ${sources})
     add_library(mosquito::${name} ALIAS ${target})
-    target_include_directories(${target} PUBLIC ${MOSQUITO_ROOT}/src)
+    # Installed, the headers keep their folders under include/mosquito and the target is
+    # mosquito::<name> there too (cmake/MosquitoPackage.cmake).
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${MOSQUITO_ROOT}/src>
+        $<INSTALL_INTERFACE:include/mosquito>)
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+    set_property(GLOBAL APPEND PROPERTY MOSQUITO_PACKAGE_LIBRARIES ${target})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     mosquito_configure_target(${target})
 endfunction()

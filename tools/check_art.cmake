@@ -13,7 +13,8 @@ endif()
 set(stale)
 foreach(image Quelt/DebugFont.png CenterCircle.png Cinema/NormalHand.png Cinema/TapedHand.png Cinema/TapEffect.png
         Quelt/VibrationOn.png Quelt/VibrationOff.png Quelt/JoystickRing.png Quelt/JoystickKnob.png
-        Quelt/RetryButton.png Quelt/LevelCompleteBanner.png Quelt/LevelCompleteBurst.png Quelt/SwipeFinger.png
+        Quelt/RetryButton.png Quelt/PauseButton.png Quelt/ResumeButton.png Quelt/SoundOn.png Quelt/SoundOff.png
+        Quelt/LevelCompleteBanner.png Quelt/LevelCompleteBurst.png Quelt/SwipeFinger.png
         Quelt/PrevLevelButton.png Quelt/NextLevelButton.png Quelt/EmergencyNextButton.png Quelt/NoConnectionIcon.png)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${image} ${RESOURCES}/${image}
         RESULT_VARIABLE different)

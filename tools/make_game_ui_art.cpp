@@ -1,16 +1,17 @@
 // Draws the level UI's images from vector shapes: the joystick's ring and knob, the retry button's
-// circular arrow, the level-complete banner (a ribbon with a star badge) with the sunburst that grows
-// behind it, and the swipe hint's finger; the service canvas's buttons: the debug level buttons
-// (previous and next arrows) and the ad service's emergency skip button; and the no-connection
-// window's icon. Each shape is a signed distance
+// circular arrow, the pause button, the level-complete banner (a ribbon with a star badge, its words
+// left to the font renderer, which writes them in the player's language) with the sunburst that grows
+// behind it, and the swipe hint's finger; the pause panel's resume button and sound switch icons; the
+// service canvas's buttons: the debug level buttons (previous and next arrows) and the ad service's
+// emergency skip button; and the no-connection window's icon. Each shape is a signed distance
 // field sampled 4 × 4 times per pixel, so edges are anti-aliased; colours are written with straight alpha.
-// The banner's words are drawn from DejaVu Sans Bold through stb_truetype, white with a dark green outline.
+// The skip button's word is drawn from DejaVu Sans Bold through stb_truetype.
 // The output is the same on every run, so the committed images can be checked against a fresh drawing.
 //
 // Usage: mosquito_make_game_ui_art [resource-folder [bold-font.ttf]]
 //        (default: the source tree's assets/Resources and DejaVu Sans Bold)
-// Writes Quelt/JoystickRing.png, Quelt/JoystickKnob.png, Quelt/RetryButton.png,
-// Quelt/LevelCompleteBanner.png, Quelt/LevelCompleteBurst.png, Quelt/SwipeFinger.png,
+// Writes Quelt/JoystickRing.png, Quelt/JoystickKnob.png, Quelt/RetryButton.png, Quelt/PauseButton.png,
+// Quelt/ResumeButton.png, Quelt/SoundOn.png, Quelt/SoundOff.png, Quelt/LevelCompleteBanner.png, Quelt/LevelCompleteBurst.png, Quelt/SwipeFinger.png,
 // Quelt/PrevLevelButton.png, Quelt/NextLevelButton.png, Quelt/EmergencyNextButton.png and
 // Quelt/NoConnectionIcon.png below the folder.
 
@@ -313,8 +314,8 @@ private:
 };
 
 /// The banner: a green ribbon with folded ends, a gold star badge above its middle. The picture is
-/// 2:1; the words lie on the ribbon's band, in grid cells of `cell` picture units.
-Paint Banner(Vec p, const Words& words, float cell) {
+/// 2:1; the level UI writes the words on the ribbon's band (its middle lies at 0.64 of the height).
+Paint Banner(Vec p) {
     constexpr Paint kRibbon{0.2f, 0.72f, 0.36f, 1.f};
     constexpr Paint kRibbonDark{0.12f, 0.5f, 0.24f, 1.f};
     constexpr Paint kGold{1.f, 0.8f, 0.18f, 1.f};
@@ -336,29 +337,69 @@ Paint Banner(Vec p, const Words& words, float cell) {
     }
     const float band = RoundedBox(p, {1.f, 0.64f}, {0.78f, 0.2f}, 0.05f);
     if (band < 0.f) {
-        // The words, white over a dark outline (the coverage of the words a little way around).
-        const float gx = p.x / cell;
-        const float gy = p.y / cell;
-        const float ink = words.At(gx, gy);
-        if (ink > 0.f) {
-            return Mix(kRibbonDark, kWhite, ink);
-        }
-        constexpr float kRim = 10.f;
-        float rim = 0.f;
-        for (const Vec o : {Vec{kRim, 0.f}, Vec{-kRim, 0.f}, Vec{0.f, kRim}, Vec{0.f, -kRim},
-                            Vec{kRim * 0.7f, kRim * 0.7f}, Vec{-kRim * 0.7f, kRim * 0.7f},
-                            Vec{kRim * 0.7f, -kRim * 0.7f}, Vec{-kRim * 0.7f, -kRim * 0.7f}}) {
-            rim = std::max(rim, words.At(gx + o.x, gy + o.y));
-        }
-        if (rim > 0.f) {
-            return kRibbonDark;
-        }
         if (band > -0.025f) {
             return kRibbonDark;
         }
         return Mix(kRibbon, {0.32f, 0.82f, 0.45f, 1.f}, std::clamp((0.64f - p.y) / 0.2f, 0.f, 1.f));
     }
     return kClear;
+}
+
+/// The pause button: a round slate-blue button with two white bars.
+Paint PauseButton(Vec p) {
+    const float disc = Circle(p, {0.5f, 0.5f}, 0.47f);
+    if (disc > 0.f) {
+        return kClear;
+    }
+    const bool bar = RoundedBox(p, {0.39f, 0.5f}, {0.065f, 0.2f}, 0.03f) < 0.f ||
+                     RoundedBox(p, {0.61f, 0.5f}, {0.065f, 0.2f}, 0.03f) < 0.f;
+    if (bar) {
+        return kWhite;
+    }
+    if (disc > -0.03f) {
+        return {0.16f, 0.22f, 0.36f, 1.f};
+    }
+    return Mix({0.36f, 0.48f, 0.7f, 1.f}, {0.24f, 0.34f, 0.55f, 1.f}, std::clamp(p.y, 0.f, 1.f));
+}
+
+/// The pause panel's resume button: a green pill with a white play mark at its left; the level UI
+/// writes the word to the right of the mark. The picture is 3:1.
+Paint ResumeButton(Vec p) {
+    const float pill = RoundedBox(p, {1.5f, 0.5f}, {1.45f, 0.44f}, 0.3f);
+    if (pill > 0.f) {
+        return kClear;
+    }
+    if (InTriangle(p, {0.42f, 0.27f}, {0.42f, 0.73f}, {0.8f, 0.5f})) {
+        return kWhite;
+    }
+    if (pill > -0.035f) {
+        return {0.1f, 0.46f, 0.22f, 1.f};
+    }
+    return Mix({0.35f, 0.85f, 0.48f, 1.f}, {0.18f, 0.66f, 0.33f, 1.f}, std::clamp(p.y, 0.f, 1.f));
+}
+
+/// The sound switch's icon: a white loudspeaker, with two sound waves when on and struck through by a
+/// cross when off (white, as the vibration switch's icons).
+Paint SoundIcon(Vec p, bool on) {
+    const bool box = RoundedBox(p, {0.24f, 0.5f}, {0.08f, 0.12f}, 0.02f) < 0.f;
+    const bool cone = InTriangle(p, {0.22f, 0.5f}, {0.52f, 0.18f}, {0.52f, 0.82f}) && p.x < 0.52f;
+    if (box || cone) {
+        return kWhite;
+    }
+    if (on) {
+        const Vec d = p - Vec{0.5f, 0.5f};
+        const float r = Length(d);
+        const bool ahead = d.x > 0.f && std::abs(d.y) < d.x * 1.1f;
+        for (const float radius : {0.17f, 0.31f}) {
+            if (ahead && std::abs(r - radius) < 0.04f) {
+                return kWhite;
+            }
+        }
+        return kClear;
+    }
+    const bool cross = Capsule(p, {0.62f, 0.36f}, {0.88f, 0.64f}, 0.045f) < 0.f ||
+                       Capsule(p, {0.62f, 0.64f}, {0.88f, 0.36f}, 0.045f) < 0.f;
+    return cross ? kWhite : kClear;
 }
 
 /// The sunburst behind the banner: pale yellow rays fading outwards; the banner tints and fades it.
@@ -508,18 +549,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::path(argc == 2 ? argv[1] : MOSQUITO_RESOURCES_DIR).lexically_normal();
     const std::filesystem::path quelt = folder / "Quelt";
-    // The words on a grid four times the banner's pixels (its 4 × 4 samples), capitals 0.105 high.
     constexpr int kBannerWidth = 512;
     constexpr int kBannerHeight = 256;
+    // The skip button's word on a grid four times its pixels (its 4 × 4 samples), capitals 0.3 of its
+    // height, left of the mark.
     constexpr int kGrid = 4;
-    Words words;
-    if (!words.Build(argc == 3 ? argv[2] : kDefaultBoldFont, "LEVEL COMPLETE", kBannerWidth * kGrid,
-                     kBannerHeight * kGrid, 1.f * kBannerHeight * kGrid, 0.645f * kBannerHeight * kGrid,
-                     0.105f * kBannerHeight * kGrid)) {
-        return 1;
-    }
-    const float cell = 1.f / (kBannerHeight * kGrid);
-    // The skip button's word on the same kind of grid, capitals 0.3 of its height, left of the mark.
     constexpr int kSkipWidth = 256;
     constexpr int kSkipHeight = 128;
     Words skip;
@@ -532,8 +566,11 @@ int main(int argc, char** argv) {
     ok &= Write(quelt / "JoystickRing.png", Render(256, 256, JoystickRing));
     ok &= Write(quelt / "JoystickKnob.png", Render(128, 128, JoystickKnob));
     ok &= Write(quelt / "RetryButton.png", Render(128, 128, RetryButton));
-    ok &= Write(quelt / "LevelCompleteBanner.png",
-                Render(kBannerWidth, kBannerHeight, [&](Vec p) { return Banner(p, words, cell); }));
+    ok &= Write(quelt / "PauseButton.png", Render(128, 128, PauseButton));
+    ok &= Write(quelt / "ResumeButton.png", Render(384, 128, ResumeButton));
+    ok &= Write(quelt / "SoundOn.png", Render(96, 96, [](Vec p) { return SoundIcon(p, true); }));
+    ok &= Write(quelt / "SoundOff.png", Render(96, 96, [](Vec p) { return SoundIcon(p, false); }));
+    ok &= Write(quelt / "LevelCompleteBanner.png", Render(kBannerWidth, kBannerHeight, Banner));
     ok &= Write(quelt / "LevelCompleteBurst.png", Render(256, 256, Burst));
     ok &= Write(quelt / "SwipeFinger.png", Render(256, 256, SwipeFinger));
     ok &= Write(quelt / "PrevLevelButton.png",

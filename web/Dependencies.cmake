@@ -17,8 +17,6 @@ endforeach()
 # frame loop), so they are compiled in everywhere.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-# The assets are packed into the page's data file under /assets.
-set(MOSQUITO_RUNTIME_ASSETS_DIR /assets)
 
 # Third-party C and C++ code is compiled with its own warnings off: the gate is for our code.
 function(mosquito_web_third_party target)

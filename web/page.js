@@ -285,6 +285,7 @@
         printErr: LogLine,
         preRun: [() => {
             Module.ENV.SDL_VIDEODRIVER = "emscripten";
+            Module.ENV.MOSQUITO_ASSETS = "/assets"; // where the data file packs them
             console.log("page: mosquito " + Module.arguments.join(" "));
             ClaimStorage();
             MountStorage();

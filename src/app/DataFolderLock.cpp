@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -40,14 +41,33 @@ std::string HolderOf(int fd) {
 
 Engine::Result<DataFolderLock> DataFolderLock::Acquire(const std::string& folder) {
     const std::string path = folder + "/" + kFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // Never through a link: a planted one would have the truncation below empty its target.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EISDIR) {
         const int error = errno;
-        if (error == EROFS || error == EACCES || error == EPERM) {
-            return DataFolderLock(-1); // nothing can be saved there, so nothing can be lost
+        if (error == ELOOP) {
+            return Engine::Error{
+                fmt::format("cannot lock the data folder {}: {} is a symbolic link, which is "
+                            "not followed; remove it",
+                            folder, path)};
+        }
+        // Where the folder cannot be written nothing of the run can be saved, so nothing can be lost
+        // to another game either. A lock file that cannot be opened in a folder that can be written
+        // would let a second game in: that is refused.
+        if (error == EROFS || ((error == EACCES || error == EPERM) && ::access(folder.c_str(), W_OK) != 0)) {
+            return DataFolderLock(-1);
+        }
+        return Engine::Error{fmt::format("cannot lock the data folder {}: {}: {}; without the lock another "
+                                         "game could overwrite this one's progress",
+                                         folder, path, std::strerror(error))};
+    }
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
         }
         return Engine::Error{
-            fmt::format("cannot lock the data folder {}: {}: {}", folder, path, std::strerror(error))};
+            fmt::format("cannot lock the data folder {}: {} is not a regular file; remove it", folder, path)};
     }
     if (!TryLock(fd)) {
         const int error = errno;

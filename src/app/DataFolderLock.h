@@ -12,8 +12,10 @@ namespace App {
 /// the same process is refused too); the file holds the process id of the holder, for the message
 /// that a second game gives. Readers (mosquito save, events, report) take no claim.
 ///
-/// In a folder where the lock file cannot be made (read-only), nothing of the run can be saved, so
-/// nothing can be lost to another game either: the claim then holds nothing and says so.
+/// In a folder that cannot be written (read-only), nothing of the run can be saved, so nothing can be
+/// lost to another game either: the claim then holds nothing and says so. In a folder that can be
+/// written, a lock file that cannot be opened, a symbolic link or anything but a regular file in its
+/// place is refused: the run would go on without the claim, or write through the link.
 class DataFolderLock {
 public:
     /// Claims `folder` (which must exist). The Error names the folder and the process that holds it,

@@ -32,49 +32,41 @@ struct EventsOptions {
     std::optional<std::int64_t> last;
     bool json = false;
     bool help = false;
+    bool userProperties = false;
+    bool attribution = false;
     Shown shown = Shown::Events;
 };
+
+/// The options of the command, bound to `o`.
+std::vector<OptionRow> EventsOptionRows(EventsOptions& o) {
+    return {
+        DataDirectoryOption(o.dataDirectory),
+        Valued("--last", "N", "only the newest N lines",
+               WholeNumber<std::int64_t>([&o](std::int64_t n) { o.last = n; }, 1, {}, "a count of events")),
+        Flag("--json", "one JSON object per line", [&o] { o.json = true; }),
+        Flag("--user-properties", "the user-property changes of the analytics store instead",
+             [&o] { o.userProperties = true; }),
+        Flag("--attribution", "the calls the attribution SDK recorded instead",
+             [&o] { o.attribution = true; }),
+        Flag(
+            "--help", "this text", [&o] { o.help = true; }, "-h"),
+    };
+}
 
 /// The options, or the message that refuses them.
 std::variant<EventsOptions, std::string> ParseEventsOptions(const std::vector<std::string>& args) {
     EventsOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& argument = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--user-properties" || argument == "--attribution") {
-            const Shown wanted = argument == "--attribution" ? Shown::Attribution : Shown::UserProperties;
-            if (options.shown != Shown::Events && options.shown != wanted) {
-                return "options --user-properties and --attribution exclude each other";
-            }
-            options.shown = wanted;
-        } else if (argument == "--data-dir") {
-            if (!hasValue) {
-                return "option --data-dir needs a folder";
-            }
-            options.dataDirectory = args[++i];
-            if (options.dataDirectory.empty()) {
-                return "option --data-dir: \"\" is not a folder";
-            }
-        } else if (argument == "--last") {
-            if (!hasValue) {
-                return "option --last needs a count";
-            }
-            const std::string& text = args[++i];
-            std::int64_t count = 0;
-            const char* end = text.data() + text.size();
-            const auto [ptr, error] = std::from_chars(text.data(), end, count);
-            if (text.empty() || error != std::errc() || ptr != end || count <= 0) {
-                return "option --last: \"" + text + "\" is not a count of events (1 or more)";
-            }
-            options.last = count;
-        } else {
-            return "unknown option " + argument + " (try mosquito events --help)";
-        }
+    const Engine::Result<ParsedArguments> parsed =
+        ParseArguments(EventsOptionRows(options), args, "try mosquito events --help");
+    if (!parsed) {
+        return parsed.ErrorMessage();
     }
+    if (options.userProperties && options.attribution) {
+        return std::string("options --user-properties and --attribution exclude each other");
+    }
+    options.shown = options.attribution      ? Shown::Attribution
+                    : options.userProperties ? Shown::UserProperties
+                                             : Shown::Events;
     return options;
 }
 
@@ -259,16 +251,12 @@ int FinishOutput(int status, std::ostream& out, std::ostream& err) {
 } // namespace
 
 std::string EventsUsageText() {
+    EventsOptions unused;
     return "usage: mosquito events [options]\n"
            "\n"
            "Prints the analytics events the game stored, oldest first (the newest is last).\n"
-           "\n"
-           "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
-           "  --last N            only the newest N lines\n"
-           "  --json              one JSON object per line\n"
-           "  --user-properties   the user-property changes of the analytics store instead\n"
-           "  --attribution       the calls the attribution SDK recorded instead\n"
-           "  --help              this text\n";
+           "\n" +
+           OptionHelp(EventsOptionRows(unused));
 }
 
 int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -282,10 +270,10 @@ int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, st
         out << EventsUsageText();
         return FinishOutput(0, out, err);
     }
-    const Engine::Result<std::string> dataFolder = DataDirectoryFor(options.dataDirectory);
+    const Engine::Result<std::string> dataFolder = InspectedDataDirectory(options.dataDirectory);
     if (!dataFolder) {
         err << "mosquito events: " << dataFolder.ErrorMessage() << '\n';
-        return 1;
+        return kNoDataFolderStatus;
     }
     const std::string& folder = *dataFolder;
     int status = 0;

@@ -14,9 +14,9 @@ namespace App {
 /// SDK recorded in DIR/attribution.sqlite (kind and the fields it has). `args` are the arguments after
 /// "events". The stores are only read.
 ///
-/// Returns 0 on success (also when nothing is stored yet), 1 when the store is missing or unreadable
-/// or the output cannot be written,
-/// 2 for unknown options or bad values (with a message on `err`).
+/// Returns 0 on success (also when nothing is stored yet), 1 when the data folder does not exist
+/// (kNoDataFolderStatus), the store is missing or unreadable or the output cannot be written, 2 for
+/// unknown options or bad values (with a message on `err`).
 int RunEventsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 /// The same on stdout and stderr.
 int RunEventsCommand(const std::vector<std::string>& args);

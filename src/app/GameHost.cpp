@@ -13,9 +13,11 @@
 #include "platform/audio/AudioDeviceChoice.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/fs/AssetsDirectory.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
+#include "platform/host/window/SdlLocales.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/sdk/LocalAdNetwork.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -32,9 +34,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace App {
@@ -47,6 +52,9 @@ Engine::RuntimeSettings MakeRuntimeSettings(const Options& options, const std::s
     settings.seed = options.seed;
     settings.logFile = dataDirectory + "/mosquito.log";
     settings.echoLog = options.verbose;
+    settings.systemLanguage =
+        Engine::Application::DetectSystemLanguage(Engine::SdlPreferredLocales(), std::getenv("LC_ALL"),
+                                                  std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     settings.display = {options.screenWidth,
                         options.screenHeight,
                         options.dpi,
@@ -117,9 +125,35 @@ extern "C" void OnInterrupt(int) {
     interrupted.store(true);
 }
 
+/// Routes those signals to `interrupted` for its lifetime, and ignores SIGPIPE: a closed stdout
+/// makes a write fail with EPIPE instead of killing the process with the stores unflushed.
+class InterruptHandlers {
+public:
+    InterruptHandlers() {
+        interrupted.store(false);
+        for (const int signal : kSignals) {
+            std::signal(signal, OnInterrupt);
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~InterruptHandlers() {
+        for (const int signal : kSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
 } // namespace
 
 int RunGame(const Options& options) {
+    // Installed before any store opens: a polite kill at any moment of the start-up ends the run
+    // after its first frame with the stores closed, instead of killing it with them open.
+    const InterruptHandlers interruptHandlers;
     // The autopilot plays headless runs and their pictures; in a window the player does (--autopilot
     // lets it play there too).
     const bool windowed = !options.headless || !options.screenshotPath.empty();
@@ -144,6 +178,10 @@ int RunGame(const Options& options) {
     if (!options.recordInputPath.empty() && !windowed) {
         std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
     }
+    if (const auto assets = Engine::FindAssetsDirectory(); !assets) {
+        std::fprintf(stderr, "mosquito: %s\n", assets.ErrorMessage().c_str());
+        return 1;
+    }
     const Engine::Result<std::string> folder = DataDirectoryFor(options.dataDirectory);
     if (!folder) {
         std::fprintf(stderr, "mosquito: %s\n", folder.ErrorMessage().c_str());
@@ -166,6 +204,8 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    runtime.Log().Info("System language: " +
+                       Engine::Application::LanguageName(runtime.Application().systemLanguage));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
     const GameWindow window = OpenGameWindow(runtime, options, inputScript);
     if (window.failed) {
@@ -243,13 +283,6 @@ int RunGame(const Options& options) {
         run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
     }
     bool failed = false;
-    interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGHUP, OnInterrupt);
-    // A closed stdout makes a write fail with EPIPE instead of killing the process with the stores
-    // unflushed.
-    std::signal(SIGPIPE, SIG_IGN);
     // The no-connection window holds the game until the network is back, which nobody can bring about
     // in a run without a player (headless or offscreen): a run that counts level passes ends there,
     // saying so, instead of waiting for ever.
@@ -270,20 +303,40 @@ int RunGame(const Options& options) {
         }
         return true;
     };
+    // A run without a player that a script steers has nobody left to play once the script has ended:
+    // one that counts passes ends, saying so, when a level has then gone unfinished for as long as the
+    // autopilot would be given.
+    const bool scriptOnly = inputScript && !autopilot && (options.headless || options.offscreen);
+    std::optional<std::pair<double, int>> scriptEnded; // game time and passes when the script ran out
+    const auto scriptRanOut = [&] {
+        if (!scriptOnly || !options.levels || !inputScript->Finished()) {
+            return false;
+        }
+        const double now = runtime.Time().TimeSinceStart();
+        if (!scriptEnded || scriptEnded->second != main.PassesFinished()) {
+            scriptEnded = std::make_pair(now, main.PassesFinished());
+            return false;
+        }
+        if (now - scriptEnded->first < options.levelTimeLimit) {
+            return false;
+        }
+        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+                    "after %d of %lld level passes\n",
+                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::fflush(stdout);
+        return true;
+    };
     const auto stop = [&] {
         if (main.FatalError()) {
             failed = true;
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);
     const bool pictureFailed = !FinishGameWindow(window, options);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
     if (failed) {
         std::fprintf(stderr, "mosquito: configuration error: %s\n", main.FatalError()->c_str());

@@ -6,14 +6,18 @@
 #include "ads/NoConnectionWindow.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
+#include "app/LevelUiComforts.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
+#include "game/GameStrings.h"
 #include "game/Instruction.h"
 #include "game/Level.h"
 #include "game/LevelComplete.h"
 #include "game/LevelDataLoader.h"
 #include "game/LevelRecipe.h"
+#include "game/LevelTitle.h"
 #include "game/Main.h"
+#include "game/PausePanel.h"
 #include "game/StandInLevelTimer.h"
 #include "game/SwipeHintDriver.h"
 #include "input/MultiPointerInputModule.h"
@@ -294,6 +298,9 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
                                   {820.f, 410.f});
     banner.back->SetRaycastTarget(false);
     banner.main->SetRaycastTarget(false);
+    const GameStrings strings =
+        GameStrings::Load(resources, runtime.Log(), runtime.Application().systemLanguage);
+    AddBannerLabel(banner, strings);
     commonUi.levelComplete = &banner;
     Engine::Button& retry = AddButton(levelUi, "RetryButton");
     auto& retryImage = *retry.SceneObject().GetComponent<Engine::Image>();
@@ -331,6 +338,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
     SwipeHintDriver& swipeHint = AddSwipeHint(levelUi, resources, main, joystick);
+    LevelTitle& levelTitle = AddLevelTitle(levelUi, main, strings);
+    PausePanel& pausePanel = AddPausePanel(levelUi, resources, hub, strings);
 
     // The hand cursor over everything, for recordings of play.
     if (settings.tapCursor) {
@@ -338,7 +347,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    GameScene made{&main, &hub, &adService, &joystick, &camera, levelDataErrors, nullptr, &swipeHint};
+    GameScene made{&main,           &hub,    &adService, &joystick,   &camera,
+                   levelDataErrors, nullptr, &swipeHint, &pausePanel, &levelTitle};
     if (settings.noConnectionToleranceSeconds) {
         hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
         made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);

@@ -10,7 +10,9 @@ class Camera;
 class Runtime;
 class VirtualJoystick;
 } // namespace Engine
+class LevelTitle;
 class Main;
+class PausePanel;
 class SwipeHintDriver;
 namespace Quelt {
 class NoConnectionWindow;
@@ -59,6 +61,10 @@ struct GameScene {
     Engine::Ref<Quelt::NoConnectionWindow> noConnectionWindow;
     /// Shows the swipe hint over the joystick until the player first steers.
     Engine::Ref<SwipeHintDriver> swipeHint;
+    /// The pause button and panel of the level UI; pauses when the window loses focus.
+    Engine::Ref<PausePanel> pausePanel;
+    /// The level's number and name at the top of the level UI.
+    Engine::Ref<LevelTitle> levelTitle;
 };
 
 /// Registers the templates the game instantiates by path (the test kits, the no-connection window,
@@ -68,8 +74,9 @@ void RegisterGameTemplates(Engine::Runtime& runtime);
 /// Builds the game scene in the runtime: Main with its level list, the service hub with its
 /// resolution settings (three render profiles: shadow maps 1024, 2048, 4096), the ad service, the
 /// sound manager, the hidden command, the service canvas with the level buttons and the emergency
-/// button, the CPI test kit from its template, the level UI with its banner, the joystick and the swipe
-/// hint, and the camera with its brain; then asks the hub for the no-connection window when the
+/// button, the CPI test kit from its template, the level UI with its banner, the level's title, the
+/// joystick, the swipe hint and the pause (its words from the strings file of the runtime's system
+/// language), and the camera with its brain; then asks the hub for the no-connection window when the
 /// settings give a tolerance. The level list holds the levels of the level files (a file that is refused
 /// is logged as a level-data error and left out; with none left the level loop stops with its
 /// configuration error), or the stand-ins when asked. The scene is built

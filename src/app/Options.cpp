@@ -1,36 +1,147 @@
 #include "app/Options.h"
 
+#include "platform/fs/AssetsDirectory.h"
+
 #include <cctype>
-#include <charconv>
-#include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace App {
 namespace {
 
-template <class T> std::optional<T> ParseNumber(const std::string& text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || ptr != end || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
+/// Options that only matter together with another: given alone, they are warned about.
+struct ModeDependency {
+    const char* option;
+    const char* needs;
+};
+constexpr ModeDependency kModeDependencies[] = {
+    {"--level-seconds", "--stand-in-levels"},
+    {"--at-frame", "--screenshot"},
+};
+
+OptionValue Seconds(double& target, double min, double max, bool minIncluded = true) {
+    return RealNumber([&target](double value) { target = value; }, min, max, minIncluded,
+                      "a number of seconds");
 }
 
-std::optional<double> ParseDouble(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+OptionValue ScreenSize(Options& options) {
+    return {
+        [&options](const std::string& text) {
+            const std::size_t x = text.find('x');
+            if (x == std::string::npos) {
+                return false;
+            }
+            int width = 0;
+            int height = 0;
+            const bool read =
+                WholeNumber<int>([&](int value) { width = value; }, 16, 16384, "").store(text.substr(0, x)) &&
+                WholeNumber<int>([&](int value) { height = value; }, 16, 16384, "").store(text.substr(x + 1));
+            if (read) {
+                options.screenWidth = width;
+                options.screenHeight = height;
+            }
+            return read;
+        },
+        "a screen size WxH", "16 to 16384 pixels a side"};
+}
+
+OptionValue CountryCode(std::string& target) {
+    return {[&target](const std::string& text) {
+                if (text.size() != 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
+                    !std::isalpha(static_cast<unsigned char>(text[1]))) {
+                    return false;
+                }
+                target = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
+                          static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])))};
+                return true;
+            },
+            "a two-letter country code",
+            {}};
+}
+
+/// Every option of a game run, bound to `o`. Adding an option is adding its row.
+std::vector<OptionRow> GameOptionRows(Options& o) {
+    using Command = Options::Command;
+    return {
+        Flag("--headless", "run without a window, as fast as the machine allows",
+             [&o] { o.headless = true; }),
+        Flag("--offscreen", "play in an offscreen window of the phone's size on the real clock",
+             [&o] { o.offscreen = true; }),
+        Valued("--frames", "N", "stop after N frames",
+               WholeNumber<long long>([&o](long long n) { o.frames = n; }, 0, {}, "a frame count")),
+        Valued("--frame-time", "S",
+               "seconds every headless frame reports (default 0.016667); with --offscreen every window "
+               "frame reports it too (repeatable runs)",
+               // Below a millisecond a level would take millions of frames.
+               RealNumber(
+                   [&o](double s) {
+                       o.frameTime = s;
+                       o.frameTimeGiven = true;
+                   },
+                   0.001, 10.0, true, "a frame time in seconds")),
+        Valued("--seed", "N", "seed of the random numbers (default 1)",
+               WholeNumber<std::uint64_t>([&o](std::uint64_t n) { o.seed = n; }, 0, {},
+                                          "a seed (a whole number)")),
+        DataDirectoryOption(o.dataDirectory),
+        Flag("--verbose", "also write the log to stderr", [&o] { o.verbose = true; }),
+        Valued("--levels", "N", "stop after N level passes",
+               WholeNumber<long long>([&o](long long n) { o.levels = n; }, 0, {}, "a level count")),
+        Flag("--stand-in-levels", "play timer stand-ins instead of the real levels (service simulations)",
+             [&o] { o.standInLevels = true; }),
+        Valued("--level-seconds", "S", "game seconds until a stand-in level completes (default 10)",
+               Seconds(o.levelSeconds, 0.0, 3600.0, false)),
+        Flag("--autopilot", "let the autopilot steer the mosquito (the default when headless)",
+             [&o] { o.autopilot = true; }),
+        Flag("--no-autopilot", "leave the joystick to scripted input, also when headless",
+             [&o] { o.autopilot = false; }),
+        Valued("--level-time-limit", "S",
+               "game seconds the autopilot gets per level before it fails (default 60)",
+               Seconds(o.levelTimeLimit, 0.0, 3600.0, false)),
+        Valued("--screen", "WxH", "the simulated phone screen (default 1080x2400)", ScreenSize(o)),
+        Valued("--dpi", "D", "its density in dots per inch (default 400)",
+               RealNumber([&o](double d) { o.dpi = static_cast<float>(d); }, 10.0, 2000.0, true,
+                          "a screen density in dots per inch")),
+        Valued("--refresh", "HZ", "its refresh rate (default 60)",
+               WholeNumber<int>([&o](int hz) { o.refreshHz = hz; }, 1, 480, "a refresh rate in Hz")),
+        Valued("--ad-fill", "P", "probability that an ad load fills (default 0.85)",
+               RealNumber([&o](double p) { o.adFill = p; }, 0.0, 1.0, true, "a fill probability")),
+        Valued("--ad-latency", "S", "seconds an ad load takes (default 1.5)",
+               Seconds(o.adLatency, 0.0, 3600.0)),
+        Valued("--ad-seconds", "S", "seconds a headless ad stays on screen (default 5)",
+               Seconds(o.adSeconds, 0.0, 3600.0)),
+        Valued("--country", "CC", "country the ad network reports (default: the system locale's)",
+               CountryCode(o.country)),
+        Flag("--offline", "simulate a device without network", [&o] { o.offline = true; }),
+        Flag("--tap-cursor", "draw a hand cursor that shows the touches (for recordings)",
+             [&o] { o.tapCursor = true; }),
+        Valued("--input", "FILE", "play an input script (JSON Lines: fingers, mouse, keys, focus per frame)",
+               Text(o.inputScriptPath, "a file name for the input script")),
+        Valued("--record-input", "FILE", "record the window's input as such a script, to play it again",
+               Text(o.recordInputPath, "a file name for the input script")),
+        Flag("--debug-lines", "draw the diagnostic lines in the window (F3 toggles them)",
+             [&o] { o.debugLines = true; }),
+        Valued("--attribution-delay", "S", "seconds until the install attribution arrives (default 3)",
+               Seconds(o.attributionDelay, 0.0, 86400.0)),
+        Flag("--analytics-unavailable", "make the analytics SDK's start-up check fail",
+             [&o] { o.analyticsUnavailable = true; }),
+        Valued("--screenshot", "FILE", "write a PNG picture of a frame and end (headless: offscreen window)",
+               Text(o.screenshotPath, "a file name for the PNG picture")),
+        Valued("--at-frame", "N", "the frame the picture shows (default 1)",
+               WholeNumber<long long>([&o](long long n) { o.screenshotFrame = n; }, 1, {}, "a frame number")),
+        Flag("--version", "the program's version", [&o] { o.command = Command::Version; }),
+        Flag(
+            "--help", "this text", [&o] { o.command = Command::Help; }, "-h"),
+    };
 }
 
 } // namespace
+
+OptionRow DataDirectoryOption(std::string& folder) {
+    return Valued("--data-dir", "DIR", "folder of the saved data (default $XDG_DATA_HOME/mosquito)",
+                  Text(folder, "a folder"));
+}
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
@@ -42,258 +153,31 @@ Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) 
         options.commandArguments.assign(arguments.begin() + 1, arguments.end());
         return options;
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-        auto missing = [&] { return Engine::Error{"option " + argument + " needs a value"}; };
-        auto bad = [&](const std::string& text, const std::string& expected) {
-            return Engine::Error{"option " + argument + ": \"" + text + "\" is not " + expected};
-        };
-
-        if (argument == "--help" || argument == "-h") {
-            options.command = Options::Command::Help;
-        } else if (argument == "--headless") {
-            options.headless = true;
-        } else if (argument == "--offscreen") {
-            options.offscreen = true;
-        } else if (argument == "--verbose") {
-            options.verbose = true;
-        } else if (argument == "--frames") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto frames = ParseNumber<long long>(*text);
-            if (!frames || *frames < 0) {
-                return bad(*text, "a frame count (0 or more)");
-            }
-            options.frames = *frames;
-        } else if (argument == "--frame-time") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seconds = ParseDouble(*text);
-            // Below a millisecond a level would take millions of frames.
-            if (!seconds || *seconds < 0.001 || *seconds > 10.0) {
-                return bad(*text, "a frame time in seconds (0.001 to 10)");
-            }
-            options.frameTime = *seconds;
-            options.frameTimeGiven = true;
-        } else if (argument == "--input" || argument == "--record-input") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            if (text->empty()) {
-                return bad(*text, "a file name for the input script");
-            }
-            (argument == "--input" ? options.inputScriptPath : options.recordInputPath) = *text;
-        } else if (argument == "--seed") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seed = ParseNumber<std::uint64_t>(*text);
-            if (!seed) {
-                return bad(*text, "a seed (a whole number, 0 or more)");
-            }
-            options.seed = *seed;
-        } else if (argument == "--data-dir") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            if (text->empty()) {
-                return bad(*text, "a folder");
-            }
-            options.dataDirectory = *text;
-        } else if (argument == "--levels") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto levels = ParseNumber<long long>(*text);
-            if (!levels || *levels < 0) {
-                return bad(*text, "a level count (0 or more)");
-            }
-            options.levels = *levels;
-        } else if (argument == "--level-seconds") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds <= 0.0 || *seconds > 3600.0) {
-                return bad(*text, "a number of seconds above 0, at most 3600");
-            }
-            options.levelSeconds = *seconds;
-        } else if (argument == "--stand-in-levels") {
-            options.standInLevels = true;
-        } else if (argument == "--autopilot") {
-            options.autopilot = true;
-        } else if (argument == "--no-autopilot") {
-            options.autopilot = false;
-        } else if (argument == "--level-time-limit") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds <= 0.0 || *seconds > 3600.0) {
-                return bad(*text, "a number of seconds above 0, at most 3600");
-            }
-            options.levelTimeLimit = *seconds;
-        } else if (argument == "--screen") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            const std::size_t x = text->find('x');
-            auto width = x == std::string::npos ? std::nullopt : ParseNumber<int>(text->substr(0, x));
-            auto height = x == std::string::npos ? std::nullopt : ParseNumber<int>(text->substr(x + 1));
-            if (!width || !height || *width < 16 || *height < 16 || *width > 16384 || *height > 16384) {
-                return bad(*text, "a screen size WxH (16 to 16384 pixels a side)");
-            }
-            options.screenWidth = *width;
-            options.screenHeight = *height;
-        } else if (argument == "--dpi") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto dpi = ParseDouble(*text);
-            if (!dpi || *dpi < 10.0 || *dpi > 2000.0) {
-                return bad(*text, "a screen density in dots per inch (10 to 2000)");
-            }
-            options.dpi = static_cast<float>(*dpi);
-        } else if (argument == "--refresh") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto hz = ParseNumber<int>(*text);
-            if (!hz || *hz < 1 || *hz > 480) {
-                return bad(*text, "a refresh rate in Hz (1 to 480)");
-            }
-            options.refreshHz = *hz;
-        } else if (argument == "--ad-fill") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto fill = ParseDouble(*text);
-            if (!fill || *fill < 0.0 || *fill > 1.0) {
-                return bad(*text, "a fill probability from 0 to 1");
-            }
-            options.adFill = *fill;
-        } else if (argument == "--ad-latency" || argument == "--ad-seconds") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds < 0.0 || *seconds > 3600.0) {
-                return bad(*text, "a number of seconds from 0 to 3600");
-            }
-            (argument == "--ad-latency" ? options.adLatency : options.adSeconds) = *seconds;
-        } else if (argument == "--country") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            if (text->size() != 2 || !std::isalpha(static_cast<unsigned char>((*text)[0])) ||
-                !std::isalpha(static_cast<unsigned char>((*text)[1]))) {
-                return bad(*text, "a two-letter country code");
-            }
-            options.country = {static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[0]))),
-                               static_cast<char>(std::toupper(static_cast<unsigned char>((*text)[1])))};
-        } else if (argument == "--offline") {
-            options.offline = true;
-        } else if (argument == "--tap-cursor") {
-            options.tapCursor = true;
-        } else if (argument == "--debug-lines") {
-            options.debugLines = true;
-        } else if (argument == "--analytics-unavailable") {
-            options.analyticsUnavailable = true;
-        } else if (argument == "--attribution-delay") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto seconds = ParseDouble(*text);
-            if (!seconds || *seconds < 0.0 || *seconds > 86400.0) {
-                return bad(*text, "a number of seconds from 0 to 86400");
-            }
-            options.attributionDelay = *seconds;
-        } else if (argument == "--screenshot") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            if (text->empty()) {
-                return bad(*text, "a file name for the PNG picture");
-            }
-            options.screenshotPath = *text;
-        } else if (argument == "--at-frame") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto frame = ParseNumber<long long>(*text);
-            if (!frame || *frame < 1) {
-                return bad(*text, "a frame number from 1");
-            }
-            options.screenshotFrame = *frame;
-        } else {
-            return Engine::Error{"unknown option " + argument + " (try --help)"};
+    const Engine::Result<ParsedArguments> parsed =
+        ParseArguments(GameOptionRows(options), arguments, "try --help");
+    if (!parsed) {
+        return parsed.GetError();
+    }
+    for (const ModeDependency& dependency : kModeDependencies) {
+        if (parsed->Has(dependency.option) && !parsed->Has(dependency.needs)) {
+            options.warnings.push_back(std::string(dependency.option) + " has no effect without " +
+                                       dependency.needs);
         }
     }
     return options;
 }
 
 std::string UsageText() {
+    Options unused;
     return "usage: mosquito [options]\n"
            "       mosquito save [--data-dir DIR]\n"
            "       mosquito events [--data-dir DIR] [--last N] [--json] [--user-properties | --attribution]\n"
-           "       mosquito report [--data-dir DIR] [--out FILE]\n"
+           "       mosquito report [--data-dir DIR] [--out FILE|-]\n"
+           "       mosquito COMMAND --help\n"
            "\n"
-           "  --headless          run without a window, as fast as the machine allows\n"
-           "  --offscreen         play in an offscreen window of the phone's size on the real clock\n"
-           "  --frames N          stop after N frames\n"
-           "  --frame-time S      seconds every headless frame reports (default 0.016667); with\n"
-           "                      --offscreen every window frame reports it too (repeatable runs)\n"
-           "  --seed N            seed of the random numbers (default 1)\n"
-           "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
-           "  --verbose           also write the log to stderr\n"
-           "  --levels N          stop after N level passes\n"
-           "  --stand-in-levels   play timer stand-ins instead of the real levels (service simulations)\n"
-           "  --level-seconds S   game seconds until a stand-in level completes (default 10)\n"
-           "  --autopilot         let the autopilot steer the mosquito (the default when headless)\n"
-           "  --no-autopilot      leave the joystick to scripted input, also when headless\n"
-           "  --level-time-limit S  game seconds the autopilot gets per level before it fails (default 60)\n"
-           "  --screen WxH        the simulated phone screen (default 1080x2400)\n"
-           "  --dpi D             its density in dots per inch (default 400)\n"
-           "  --refresh HZ        its refresh rate (default 60)\n"
-           "  --ad-fill P         probability that an ad load fills (default 0.85)\n"
-           "  --ad-latency S      seconds an ad load takes (default 1.5)\n"
-           "  --ad-seconds S      seconds a headless ad stays on screen (default 5)\n"
-           "  --country CC        country the ad network reports (default: the system locale's)\n"
-           "  --offline           simulate a device without network\n"
-           "  --tap-cursor        draw a hand cursor that shows the touches (for recordings)\n"
-           "  --input FILE        play an input script (JSON Lines: fingers, mouse, keys, focus per frame)\n"
-           "  --record-input FILE record the window's input as such a script, to play it again\n"
-           "  --debug-lines       draw the diagnostic lines in the window (F3 toggles them)\n"
-           "  --attribution-delay S  seconds until the install attribution arrives (default 3)\n"
-           "  --analytics-unavailable  make the analytics SDK's start-up check fail\n"
-           "  --screenshot FILE   write a PNG picture of a frame and end (headless: offscreen window)\n"
-           "  --at-frame N        the frame the picture shows (default 1)\n"
-           "  --help              this text\n";
+           "Options take their value as --name VALUE or --name=VALUE; [..] is the range a value must be in.\n"
+           "\n" +
+           OptionHelp(GameOptionRows(unused));
 }
 
 std::string DefaultDataDirectory() {
@@ -320,8 +204,26 @@ Engine::Result<std::string> DataDirectoryFor(const std::string& given) {
     return folder;
 }
 
+Engine::Result<std::string> InspectedDataDirectory(const std::string& given) {
+    Engine::Result<std::string> folder = DataDirectoryFor(given);
+    if (!folder) {
+        return folder;
+    }
+    struct stat status {};
+    const int error = ::stat(folder->c_str(), &status) == 0 ? 0 : errno;
+    if (error != 0 && error != ENOENT && error != ENOTDIR) {
+        return Engine::Error{"cannot reach the data folder " + *folder + ": " + std::strerror(error)};
+    }
+    if (error != 0 || !S_ISDIR(status.st_mode)) {
+        return Engine::Error{"no data folder at " + *folder +
+                             ": nothing has been stored there (give another with --data-dir DIR)"};
+    }
+    return folder;
+}
+
 std::string AssetsDirectory() {
-    return MOSQUITO_DEFAULT_ASSETS_DIR;
+    auto found = Engine::FindAssetsDirectory();
+    return found ? *found : std::string{};
 }
 
 } // namespace App

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OptionTable.h"
 #include "platform/core/Result.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help, Save, Events, Report };
+    enum class Command { Play, Help, Version, Save, Events, Report };
     Command command = Command::Play;
     bool headless = false;
     /// Play in SDL's offscreen window at the phone's size with the real frame time: what this machine's
@@ -69,10 +70,12 @@ struct Options {
     std::string recordInputPath;
     /// Arguments of a subcommand (everything after its name).
     std::vector<std::string> commandArguments;
+    /// Options given that have no effect in the mode given, one sentence each, for stderr.
+    std::vector<std::string> warnings;
 };
 
-/// Parses the arguments after the program name. Unknown options, missing values and bad values are
-/// refused with a message that names them.
+/// Parses the arguments after the program name (`--name value` or `--name=value`). Unknown options,
+/// missing values and bad values are refused with a message that names them.
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 
 /// The usage text printed by --help.
@@ -86,7 +89,17 @@ std::string DefaultDataDirectory();
 /// says how to give one when there is no default.
 Engine::Result<std::string> DataDirectoryFor(const std::string& given);
 
-/// The folder of the shipped assets (assets/ of the source tree this program was built from).
+/// The `--data-dir DIR` option that every command takes, kept in `folder`.
+OptionRow DataDirectoryOption(std::string& folder);
+
+/// The data folder an inspection command (save, events, report) reads: as DataDirectoryFor, and an
+/// Error as well when that folder does not exist, since nothing was ever stored there. Every command
+/// exits with kNoDataFolderStatus on such an Error.
+Engine::Result<std::string> InspectedDataDirectory(const std::string& given);
+inline constexpr int kNoDataFolderStatus = 1;
+
+/// The folder of the shipped assets, found at run time (Engine::FindAssetsDirectory); empty when it
+/// cannot be found.
 std::string AssetsDirectory();
 
 } // namespace App

@@ -6,10 +6,13 @@
 #include "platform/sdk/SqliteDatabase.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
 
@@ -23,68 +26,110 @@ struct ReportOptions {
     bool help = false;
 };
 
+/// The output that means stdout.
+constexpr const char* kStdout = "-";
+
+std::vector<OptionRow> ReportOptionRows(ReportOptions& o) {
+    return {
+        DataDirectoryOption(o.dataDirectory),
+        Valued("--out", "FILE", "the page to write, - for stdout (default mosquito-report.html)",
+               Text(o.outFile, "a file")),
+        Flag(
+            "--help", "this text", [&o] { o.help = true; }, "-h"),
+    };
+}
+
 std::variant<ReportOptions, std::string> ParseReportOptions(const std::vector<std::string>& args) {
     ReportOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& argument = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--data-dir" || argument == "--out") {
-            if (!hasValue) {
-                return "option " + argument + (argument == "--out" ? " needs a file" : " needs a folder");
-            }
-            std::string& target = argument == "--out" ? options.outFile : options.dataDirectory;
-            target = args[++i];
-            if (target.empty()) {
-                return "option " + argument + ": \"\" is not a " + (argument == "--out" ? "file" : "folder");
-            }
-        } else {
-            return "unknown option " + argument + " (try mosquito report --help)";
-        }
+    const Engine::Result<ParsedArguments> parsed =
+        ParseArguments(ReportOptionRows(options), args, "try mosquito report --help");
+    if (!parsed) {
+        return parsed.ErrorMessage();
     }
     return options;
 }
 
-/// Writes `page` to `path` through a file beside it that is renamed over it once complete. Returns an
-/// empty string, or what failed with the file named.
+/// Writes all of `bytes` to `fd`; false with errno set when any of it could not be written.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+/// The permissions a newly created file gets under this process's umask.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+/// Writes `page` to `path` through a file beside it that is renamed over it once complete. The
+/// temporary file is created exclusively under a random name, so nothing planted in the folder can
+/// redirect the write; a target that exists and is not a regular file (a device, a link, a folder) is
+/// refused, since the rename would replace it. Returns an empty string, or what failed with the file
+/// named.
 std::string WritePage(const std::string& path, const std::string& page) {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
+    struct stat target {};
+    if (::lstat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        return "refusing to write " + path +
+               ": it exists and is not a regular file (give a new file, a regular one, or - for stdout)";
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::string temporary = (parent.empty() ? std::string(".") : parent.string()) + "/." +
+                            std::filesystem::path(path).filename().string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         return "cannot write " + path + ": " + std::strerror(errno);
     }
-    const std::size_t written = std::fwrite(page.data(), 1, page.size(), file);
-    const int writeError = written == page.size() ? 0 : errno;
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
+    const bool written = ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, page) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
     const int closeError = errno;
-    if (written != page.size() || !flushed || !closed) {
-        std::remove(temporary.c_str());
-        const int error = writeError != 0 ? writeError : (!flushed ? flushError : closeError);
+    if (!written || !closed) {
+        ::unlink(temporary.c_str());
+        return "cannot write " + path + ": " + std::strerror(!written ? writeError : closeError);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
         return "cannot write " + path + ": " + std::strerror(error);
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        return "cannot write " + path + ": " + ec.message();
-    }
     return {};
+}
+
+/// Writes `page` to `out` (stdout); an empty string, or what failed.
+std::string WritePageTo(std::ostream& out, const std::string& page) {
+    errno = 0;
+    out.write(page.data(), static_cast<std::streamsize>(page.size()));
+    out.flush();
+    if (out) {
+        return {};
+    }
+    return std::string("cannot write the page to stdout") +
+           (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
 }
 
 } // namespace
 
 std::string ReportUsageText() {
+    ReportOptions unused;
     return "usage: mosquito report [options]\n"
            "\n"
            "Writes one HTML page (no network needed to open it) with a summary of the stored data and\n"
            "plots: level time per pass, the resolution over the passes, the ad timeline, events per pass.\n"
-           "\n"
-           "  --data-dir DIR      folder of the saved data (default $XDG_DATA_HOME/mosquito)\n"
-           "  --out FILE          the page to write (default mosquito-report.html)\n"
-           "  --help              this text\n";
+           "\n" +
+           OptionHelp(ReportOptionRows(unused));
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -98,7 +143,12 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         out << ReportUsageText();
         return 0;
     }
-    const std::string folder = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    const Engine::Result<std::string> dataFolder = InspectedDataDirectory(options.dataDirectory);
+    if (!dataFolder) {
+        err << "mosquito report: " << dataFolder.ErrorMessage() << '\n';
+        return kNoDataFolderStatus;
+    }
+    const std::string& folder = *dataFolder;
     const ReportData data = ReportData::Gather(folder);
     for (const ReportData::StoreState* state :
          {&data.analytics, &data.attribution, &data.settings, &data.log}) {
@@ -108,13 +158,17 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     ReportPage::Settings settings;
     settings.writtenAt = Sdk::FormatUtcTime(Sdk::UnixMicrosecondsNow());
-    const std::string failure = WritePage(options.outFile, ReportPage::Render(data, settings));
+    const bool toStdout = options.outFile == kStdout;
+    const std::string page = ReportPage::Render(data, settings);
+    const std::string failure = toStdout ? WritePageTo(out, page) : WritePage(options.outFile, page);
     if (!failure.empty()) {
         err << "mosquito report: " << failure << '\n';
         return 1;
     }
-    out << "mosquito report: wrote " << options.outFile << " (" << data.events << " events, "
-        << data.levelPasses << " level passes)\n";
+    if (!toStdout) {
+        out << "mosquito report: wrote " << options.outFile << " (" << data.events << " events, "
+            << data.levelPasses << " level passes)\n";
+    }
     if (data.events == 0) {
         err << "mosquito report: no events are stored in " << folder << "; the page says so\n";
     }

@@ -44,22 +44,39 @@ bool WriteStdout(const std::string& text) {
     return false;
 }
 
+std::vector<OptionRow> SaveOptionRows(std::string& folder, bool& help) {
+    return {DataDirectoryOption(folder), Flag(
+                                             "--help", "this text", [&help] { help = true; }, "-h")};
+}
+
 } // namespace
+
+std::string SaveUsageText() {
+    std::string unusedFolder;
+    bool unusedHelp = false;
+    return "usage: mosquito save [options]\n"
+           "\n"
+           "Prints the stored progress: the level index and the saved records.\n"
+           "\n" +
+           OptionHelp(SaveOptionRows(unusedFolder, unusedHelp));
+}
 
 int RunSaveCommand(const std::vector<std::string>& arguments) {
     std::string given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--data-dir" && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
-            given = arguments[++i];
-        } else {
-            std::fprintf(stderr, "mosquito save: unknown or incomplete option %s\n", arguments[i].c_str());
-            return 2;
-        }
+    bool help = false;
+    const Engine::Result<ParsedArguments> parsed =
+        ParseArguments(SaveOptionRows(given, help), arguments, "try mosquito save --help");
+    if (!parsed) {
+        std::fprintf(stderr, "mosquito save: %s\n", parsed.ErrorMessage().c_str());
+        return 2;
     }
-    const Engine::Result<std::string> folder = DataDirectoryFor(given);
+    if (help) {
+        return WriteStdout(SaveUsageText()) ? 0 : 1;
+    }
+    const Engine::Result<std::string> folder = InspectedDataDirectory(given);
     if (!folder) {
         std::fprintf(stderr, "mosquito save: %s\n", folder.ErrorMessage().c_str());
-        return 1;
+        return kNoDataFolderStatus;
     }
     const std::string path = *folder + "/settings.sqlite";
     if (!Engine::FileSystem::FileExists(path)) {

@@ -9,4 +9,7 @@ namespace App {
 /// and the CPI kit's record, the JSON ones pretty-printed. Returns the exit status.
 int RunSaveCommand(const std::vector<std::string>& arguments);
 
+/// The usage text of the save command.
+std::string SaveUsageText();
+
 } // namespace App

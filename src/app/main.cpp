@@ -16,10 +16,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const App::Options& options = *parsed;
+    for (const std::string& warning : options.warnings) {
+        std::fprintf(stderr, "mosquito: warning: %s\n", warning.c_str());
+    }
     switch (options.command) {
     case App::Options::Command::Help:
         if (std::fputs(App::UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "mosquito: cannot write the usage text to stdout\n");
+            return 1;
+        }
+        return 0;
+    case App::Options::Command::Version:
+        if (std::printf("mosquito %s\n", MOSQUITO_VERSION) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "mosquito: cannot write the version to stdout\n");
             return 1;
         }
         return 0;

@@ -4,6 +4,8 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
+#include <string>
+
 /// The root component of every level template: three end flags, each set once and never cleared
 /// (an instance serves one pass of the level loop), and the routine that waits for any of them.
 class Level : public Engine::Behaviour {
@@ -25,6 +27,8 @@ public:
 
     /// The level's player character; a component that implements LevelPlayer.
     Engine::Ref<Engine::Component> _player;
+    /// The level's name as players see it ("Bedroom"), from its file; empty for a level made without one.
+    std::string levelName;
 
 private:
     bool isCompleted = false;

@@ -3,6 +3,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <cmath>
 
@@ -31,6 +32,9 @@ void LevelComplete::Show() {
         return;
     }
     mainImage->SetEnabled(true);
+    if (label) {
+        label->SetEnabled(true);
+    }
     mainImage->SetColor(Engine::Color::White());
     backImage->SetColor(Engine::Color::White());
     if (animationEnabled) {
@@ -49,6 +53,9 @@ void LevelComplete::Hide() {
     }
     if (back) {
         back->SetEnabled(false);
+    }
+    if (label) {
+        label->SetEnabled(false);
     }
 }
 

@@ -5,7 +5,8 @@
 
 namespace Engine {
 class Image;
-}
+class Text;
+} // namespace Engine
 
 namespace Quelt::HyperCasual {
 
@@ -21,6 +22,9 @@ public:
     float backAlphaDecaySpeed = 4.f;
     Engine::Ref<Engine::Image> back;
     Engine::Ref<Engine::Image> main;
+    /// The banner's words, drawn by the font renderer over the main image in the player's language;
+    /// a child of the main image, so that it pops up with it. Optional.
+    Engine::Ref<Engine::Text> label;
 
     void Show();
     void Hide();

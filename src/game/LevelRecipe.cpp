@@ -126,6 +126,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     const LevelData& data = assets.data;
     IgnoreClingingOverlaps(root.Runtime());
     auto& level = root.AddComponent<Level>();
+    level.levelName = data.name;
     SurroundingsRecipe::Build(root, data.surroundings, assets.surroundings, data.light);
     const HumanRecipe::Built human = HumanRecipe::Build(root, data.human, assets.human);
     Player& player = MosquitoRecipe::Build(root, data.mosquito, assets.mosquito, assets.settings.joystick);

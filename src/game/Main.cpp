@@ -105,13 +105,16 @@ Engine::Routine Main::coLevel() {
     if (played && played->IsCompleted()) {
         outcome = "completed";
         hub->OnLevelEnd(true);
+        const int advanced = levelIndex < std::numeric_limits<int>::max() ? levelIndex + 1 : levelIndex;
+        // The pass is kept from the moment it is won: a run that ends during the banner or the
+        // interstitial after it (a quit, a kill) must not play the level again.
+        Runtime().SettingsStore().SetInt(levelIndexKey, advanced);
+        (void)Runtime().SettingsStore().Save(); // a failed save is logged by the store and kept pending
         if (banner) {
             banner->Show();
         }
         co_await Engine::WaitForSeconds{nextLevelDelay};
-        if (levelIndex < std::numeric_limits<int>::max()) {
-            ++levelIndex;
-        }
+        levelIndex = advanced;
     } else if (played && played->IsFailed()) {
         outcome = "failed";
         hub->OnLevelFail(true);

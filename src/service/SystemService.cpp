@@ -161,6 +161,9 @@ void SystemService::ManualStart(CpiTestKit& cpiTestKit,
 
     if (Quelt::SoundManager* sound = soundManager.Get()) {
         sound->ManualStart();
+        // The stored switch holds from the first frame: a player who turned sound off hears nothing.
+        soundSwitch.Start(sound->MasterVolume(), sound->SilenceThresholdDb(), saveData.soundEnabled && !paused);
+        sound->SetMasterVolume(soundSwitch.Level());
     }
     StartRoutine(CoStart());
 }
@@ -351,6 +354,7 @@ void SystemService::SetEnableLevelMoveDebug(bool enabled) {
 void SystemService::Update() {
     const Engine::Time& time = Runtime().Time();
     const float dt = std::min(time.UnscaledDeltaTime(), time.MaximumDeltaTime());
+    StepSound(dt);
     if (Quelt::SoundManager* sound = soundManager.Get()) {
         sound->ManualUpdate(dt);
     }
@@ -367,7 +371,7 @@ void SystemService::Update() {
 
 void SystemService::StepClocks(float dt) {
     const AdService* ads = adService.Get();
-    if (ads && ads->Playing()) {
+    if (paused || (ads && ads->Playing())) {
         return;
     }
     saveData.totalPlayTime += static_cast<double>(dt);
@@ -401,6 +405,30 @@ void SystemService::UpdateCanvas(float dt) {
     if (Engine::Canvas* serviceCanvas = canvas.Get()) {
         serviceCanvas->SetEnabled(visible);
     }
+}
+
+void SystemService::StepSound(float dt) {
+    Quelt::SoundManager* sound = soundManager.Get();
+    if (!sound || !soundSwitch.Fading()) {
+        return;
+    }
+    soundSwitch.Step(dt);
+    sound->SetMasterVolume(soundSwitch.Level());
+}
+
+void SystemService::SetEnableSound(bool enabled) {
+    saveData.soundEnabled = enabled;
+    soundSwitch.SetAudible(enabled && !paused);
+    Save();
+}
+
+void SystemService::SetPaused(bool value) {
+    if (paused == value) {
+        return;
+    }
+    paused = value;
+    soundSwitch.SetAudible(saveData.soundEnabled && !paused);
+    Runtime().Log().Info(paused ? "SystemService: paused" : "SystemService: resumed");
 }
 
 bool SystemService::HasVibrator() const {

@@ -12,6 +12,7 @@
 #include "service/IVibrator.h"
 #include "service/ResolutionSettings.h"
 #include "service/SaveData.h"
+#include "service/SoundSwitch.h"
 
 #include <cstdint>
 #include <functional>
@@ -192,6 +193,16 @@ public:
     void VibrateWeak() override;
     void VibrateStrong() override;
 
+    // The player's sound switch and the pause.
+    bool SoundEnabled() const { return saveData.soundEnabled; }
+    /// Stores the switch and fades the sound manager's master level to it (silence while paused).
+    void SetEnableSound(bool enabled);
+    /// While paused the play clocks (total play time, level clock and frames, interstitial timer)
+    /// stand still and the sound fades out; resuming fades it back in when the switch is on.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused; }
+    const SoundSwitch& GetSoundSwitch() const { return soundSwitch; }
+
     // Properties.
     Engine::Ref<Quelt::SoundManager> SoundManager() const { return soundManager; }
     float InterstitialTimer() const { return interstitialTimer; }
@@ -229,6 +240,7 @@ private:
     void LevelEndEvent(const char* logPrefix, bool sendEvent, std::optional<std::string> customName);
     void StepClocks(float dt);
     void UpdateCanvas(float dt);
+    void StepSound(float dt);
 
     bool lastInterstitialShown = false;
     int buildVersion = 0;
@@ -253,6 +265,8 @@ private:
     std::optional<std::vector<std::optional<AbTestEntry>>> lastSetAbTestEntries;
     bool onceSaveDataReseted = false;
     bool started = false;
+    bool paused = false;
+    SoundSwitch soundSwitch;
     Engine::Log::ListenerId logListener = 0;
 };
 

@@ -134,7 +134,7 @@ TEST_F(InspectionOutputTest, AReadOnlyFolderShowsTheStoredValues) {
 }
 
 TEST_F(InspectionOutputTest, WithoutADataHomeTheCommandsRefuseLikeTheGame) {
-    for (const std::string verb : {"save", "events"}) {
+    for (const std::string verb : {"save", "events", "report"}) {
         SCOPED_TRACE(verb);
         const ShellRun run = Shell("cd " + Quoted(scratch.String()) + " && env -u HOME -u XDG_DATA_HOME " +
                                    Quoted(kGame) + " " + verb + " 2>" + Quoted(errFile));
@@ -143,6 +143,40 @@ TEST_F(InspectionOutputTest, WithoutADataHomeTheCommandsRefuseLikeTheGame) {
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
             << "something besides err.txt was made in the current folder";
     }
+}
+
+TEST_F(InspectionOutputTest, EveryCommandRefusesAMissingDataFolderAlike) {
+    for (const std::string verb : {"save", "events", "report"}) {
+        SCOPED_TRACE(verb);
+        const ShellRun run = Shell("cd " + Quoted(scratch.String()) + " && " + Quoted(kGame) + " " + verb +
+                                   " --data-dir " + Quoted(data / "missing") + " 2>" + Quoted(errFile));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(ErrText().find("no data folder at " + (data / "missing")), std::string::npos) << ErrText();
+        EXPECT_FALSE(fs::exists(data / "missing"));
+    }
+}
+
+TEST_F(InspectionOutputTest, EveryCommandHasItsHelpAndTheProgramItsVersion) {
+    for (const std::string verb : {"save", "events", "report"}) {
+        SCOPED_TRACE(verb);
+        const ShellRun run = Shell(Quoted(kGame) + " " + verb + " --help");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.starts_with("usage: mosquito " + verb)) << run.out;
+        EXPECT_NE(run.out.find("--data-dir DIR"), std::string::npos) << run.out;
+    }
+    const ShellRun version = Shell(Quoted(kGame) + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("mosquito ")) << version.out;
+    const ShellRun warned = Shell(Game() + " --headless --frames 1 --at-frame 3 2>" + Quoted(errFile));
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(ErrText().find("warning: --at-frame has no effect without --screenshot"), std::string::npos)
+        << ErrText();
+}
+
+TEST_F(InspectionOutputTest, AReportToAFullStdoutFailsTheCommand) {
+    const ShellRun run = Shell(Inspect("report --out -") + " >/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(ErrText().find("cannot write the page to stdout"), std::string::npos) << ErrText();
 }
 
 TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {

@@ -48,6 +48,63 @@ TEST(Options, LevelOptions) {
     EXPECT_EQ(off->autopilot, false) << "the last one wins";
 }
 
+TEST(Options, ValuesComeAfterASpaceOrAnEqualsSign) {
+    auto spaced = App::ParseOptions({"--frames", "30", "--country", "de", "--screen", "720x1280"});
+    auto joined = App::ParseOptions({"--frames=30", "--country=de", "--screen=720x1280"});
+    for (const auto* parsed : {&spaced, &joined}) {
+        ASSERT_TRUE(parsed->Ok()) << parsed->ErrorMessage();
+        EXPECT_EQ((*parsed)->frames, 30);
+        EXPECT_EQ((*parsed)->country, "DE");
+        EXPECT_EQ((*parsed)->screenWidth, 720);
+        EXPECT_EQ((*parsed)->screenHeight, 1280);
+    }
+    auto withEquals = App::ParseOptions({"--data-dir=/tmp/a=b"});
+    ASSERT_TRUE(withEquals.Ok()) << withEquals.ErrorMessage();
+    EXPECT_EQ(withEquals->dataDirectory, "/tmp/a=b") << "only the first = separates the value";
+}
+
+TEST(Options, VersionAndHelpAreCommands) {
+    EXPECT_EQ(App::ParseOptions({"--version"})->command, App::Options::Command::Version);
+    EXPECT_EQ(App::ParseOptions({"-h"})->command, App::Options::Command::Help);
+    EXPECT_EQ(App::ParseOptions({"save", "--help"})->command, App::Options::Command::Save);
+}
+
+TEST(Options, AnOptionWithoutEffectInTheModeGivenIsWarnedAbout) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"--level-seconds", "2"}, {"--level-seconds has no effect without --stand-in-levels"}},
+        {{"--level-seconds", "2", "--stand-in-levels"}, {}},
+        {{"--at-frame=4"}, {"--at-frame has no effect without --screenshot"}},
+        {{"--screenshot", "a.png", "--at-frame", "4"}, {}},
+        {{"--at-frame", "4", "--level-seconds", "1"},
+         {"--level-seconds has no effect without --stand-in-levels",
+          "--at-frame has no effect without --screenshot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " ..." + std::to_string(c.arguments.size()));
+        auto parsed = App::ParseOptions(c.arguments);
+        ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+        EXPECT_EQ(parsed->warnings, c.warnings);
+    }
+}
+
+TEST(Options, HelpListsEveryOptionWithTheRangeItIsCheckedAgainst) {
+    const std::string help = App::UsageText();
+    for (const char* line : {"--frames N ", "[0 or more]", "--frame-time S ", "[0.001 to 10]", "--refresh HZ",
+                             "[1 to 480]", "--level-seconds S", "[above 0, at most 3600]", "--version",
+                             "--screen WxH", "[16 to 16384 pixels a side]", "--analytics-unavailable"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    }
+    // The ranges shown are the ones applied.
+    EXPECT_TRUE(App::ParseOptions({"--refresh", "480"}).Ok());
+    EXPECT_FALSE(App::ParseOptions({"--refresh", "481"}).Ok());
+    EXPECT_TRUE(App::ParseOptions({"--frame-time", "0.001"}).Ok());
+    EXPECT_FALSE(App::ParseOptions({"--level-seconds", "0"}).Ok());
+}
+
 /// Sets or clears an environment variable for the life of the object.
 class ScopedEnvironment {
 public:
@@ -141,7 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"endlessLevel", {"--level-seconds", "1e300"}, "--level-seconds"},
                       RefusedCase{"endlessTimeLimit", {"--level-time-limit", "1e300"}, "--level-time-limit"},
                       RefusedCase{
-                          "missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"}),
+                          "missingTimeLimit", {"--level-time-limit"}, "--level-time-limit needs a value"},
+                      RefusedCase{"flagWithValue", {"--headless=yes"}, "--headless takes no value"},
+                      RefusedCase{"emptyJoinedValue", {"--frames="}, "--frames: \"\" is not a frame count"},
+                      RefusedCase{"rangeInMessage", {"--refresh", "0"}, "(1 to 480)"},
+                      RefusedCase{"badScreen", {"--screen", "15x100"}, "--screen"},
+                      RefusedCase{"badCountry", {"--country=d1"}, "two-letter country code"},
+                      RefusedCase{"positional", {"play"}, "unknown option play"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

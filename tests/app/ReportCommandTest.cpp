@@ -1,6 +1,7 @@
 #include "app/ReportCommand.h"
 
 #include "app/GameHost.h"
+#include "app/Options.h"
 #include "app/ReportData.h"
 #include "app/ReportPage.h"
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -290,15 +292,74 @@ INSTANTIATE_TEST_SUITE_P(Stores, ReportWithoutEvents,
                                          EmptyCase{"Damaged", NotADatabase, 1, "damaged"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(ReportCommand, AMissingDataFolderIsAPageNotAFailure) {
+TEST(ReportCommand, AMissingDataFolderIsRefusedLikeTheOtherCommands) {
     Testing::TempDirectory folder;
     std::ostringstream stdoutText;
     std::ostringstream stderrText;
     EXPECT_EQ(App::RunReportCommand({"--data-dir", folder / "nothing-here", "--out", folder / "r.html"},
                                     stdoutText, stderrText),
-              0);
+              App::kNoDataFolderStatus);
+    EXPECT_NE(stderrText.str().find("no data folder at " + (folder / "nothing-here")), std::string::npos)
+        << stderrText.str();
     EXPECT_FALSE(fs::exists(folder.Path() / "nothing-here")) << "the data folder is not created";
-    EXPECT_NE(ReadText(folder / "r.html").find("No analytics events are stored"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.Path() / "r.html")) << "no page of nothing";
+}
+
+/// Names of the files in `folder`.
+std::vector<std::string> FileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReportCommand, ATargetThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    Testing::TempDirectory data;
+    Testing::TempDirectory out;
+    std::ofstream(out / "victim.txt") << "keep me";
+    fs::create_symlink(out / "victim.txt", out.Path() / "link.html");
+    fs::create_directory(out.Path() / "folder.html");
+    ASSERT_EQ(::mkfifo((out / "fifo.html").c_str(), 0600), 0);
+    for (const char* name : {"link.html", "folder.html", "fifo.html"}) {
+        SCOPED_TRACE(name);
+        std::ostringstream stdoutText;
+        std::ostringstream stderrText;
+        EXPECT_EQ(
+            App::RunReportCommand({"--data-dir", data.String(), "--out", out / name}, stdoutText, stderrText),
+            1);
+        EXPECT_NE(stderrText.str().find("not a regular file"), std::string::npos) << stderrText.str();
+    }
+    EXPECT_TRUE(fs::is_symlink(out.Path() / "link.html"));
+    EXPECT_EQ(ReadText(out / "victim.txt"), "keep me");
+    EXPECT_TRUE(fs::is_directory(out.Path() / "folder.html"));
+    EXPECT_EQ(FileNames(out.Path()),
+              (std::vector<std::string>{"fifo.html", "folder.html", "link.html", "victim.txt"}))
+        << "no temporary file is left";
+
+    // A regular file is replaced whole, with nothing left beside it.
+    std::ofstream(out / "old.html") << "an older page";
+    std::ostringstream ignored;
+    ASSERT_EQ(
+        App::RunReportCommand({"--data-dir", data.String(), "--out", out / "old.html"}, ignored, ignored), 0);
+    EXPECT_NE(ReadText(out / "old.html").find("<!DOCTYPE html>"), std::string::npos);
+    EXPECT_EQ(FileNames(out.Path()).size(), 5u);
+}
+
+TEST(ReportCommand, DashWritesThePageToStdout) {
+    Testing::TempDirectory data;
+    std::ostringstream stdoutText;
+    std::ostringstream stderrText;
+    ASSERT_EQ(App::RunReportCommand({"--data-dir", data.String(), "--out", "-"}, stdoutText, stderrText), 0)
+        << stderrText.str();
+    EXPECT_TRUE(stdoutText.str().starts_with("<!DOCTYPE html>")) << stdoutText.str().substr(0, 80);
+    EXPECT_FALSE(fs::exists("-")) << "no file named -";
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    EXPECT_EQ(App::RunReportCommand({"--data-dir", data.String(), "--out", "-"}, broken, stderrText), 1);
+    EXPECT_NE(stderrText.str().find("cannot write the page to stdout"), std::string::npos)
+        << stderrText.str();
 }
 
 TEST(ReportCommand, AFailedWriteNamesTheFileAndFails) {
@@ -469,6 +530,7 @@ TEST_F(ReportOfARun, HeadlessChromiumDrawsEveryPlotWithoutScriptErrors) {
     const std::string full = out / "report.html";
     ASSERT_EQ(App::RunReportCommand({"--data-dir", folder->String(), "--out", full}, ignored, ignored), 0);
     const std::string empty = out / "empty.html";
+    fs::create_directory(out.Path() / "none");
     ASSERT_EQ(App::RunReportCommand({"--data-dir", out / "none", "--out", empty}, ignored, ignored), 0);
 
     std::string browserLog;

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ protected:
         root.SetActive(false);
         banner.main = &root.CreateChild("main").AddComponent<Engine::Image>();
         banner.back = &root.CreateChild("back").AddComponent<Engine::Image>();
+        banner.label = &banner.main->SceneObject().CreateChild("label").AddComponent<Engine::Text>();
         root.SetActive(true);
         runtime.Step();
     }
@@ -61,6 +63,17 @@ TEST_F(BannerTest, HidesItselfBeforeItsFirstFrameAndDoesNotAnimateWhileHidden) {
     banner.main->Transform().SetLocalScale({0.3f, 0.3f, 0.3f});
     runtime.StepFrames(5);
     EXPECT_FLOAT_EQ(MainScale(), 0.3f);
+}
+
+TEST_F(BannerTest, TheWordsShowAndHideWithTheBanner) {
+    EXPECT_FALSE(banner.label->Enabled()) << "the words show before the level is complete";
+    for (const bool animated : {true, false}) {
+        banner.SetEnableAnimation(animated);
+        banner.Show();
+        EXPECT_TRUE(banner.label->Enabled()) << "animated " << animated;
+        banner.Hide();
+        EXPECT_FALSE(banner.label->Enabled()) << "animated " << animated;
+    }
 }
 
 TEST_F(BannerTest, PopsUpAlongTheSameCurveAtAnyFrameRate) {

@@ -18,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "service/HiddenCommand.h"
 #include "service/Vibrator.h"
+#include "sound/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,10 @@ protected:
         hub->canvas = &canvasObject.AddComponent<Engine::Canvas>();
         hub->canvasTransform = &canvasObject;
         hub->levelButtonsRoot = &canvasObject.CreateChild("LevelButtons");
+        if (withSound) {
+            sound = &root.CreateChild("SoundManager").AddComponent<Quelt::SoundManager>();
+            hub->soundManager = sound;
+        }
         root.SetActive(true);
         return *hub;
     }
@@ -154,6 +159,8 @@ protected:
     Sdk::FakeReviewService* review = nullptr;
     Sdk::FakeAdSdk* adSdk = nullptr;
     bool withAds = false;
+    bool withSound = false;
+    Quelt::SoundManager* sound = nullptr;
     CpiTestKit* kit = nullptr;
     SystemService* hub = nullptr;
 };
@@ -693,6 +700,61 @@ TEST_F(HubTest, TheVibrationSwitchIsStoredAndSilencesTheVibrator) {
     hub->VibrateWeak();
     EXPECT_EQ(plugin.requests.size(), heard + 1);
     Quelt::HyperCasual::Vibrator::SetPlugin(nullptr, nullptr);
+}
+
+TEST_F(HubTest, ASoundSwitchStoredAsOffSilencesTheSoundManagerFromTheStart) {
+    runtime->SettingsStore().SetString(SystemService::saveDataStoreKey,
+                                       R"({"soundEnabled":false,"testGroupAssigned":true})");
+    withSound = true;
+    Start();
+    EXPECT_FALSE(hub->SoundEnabled());
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), sound->SilenceThresholdDb()) << "sound off plays at full level";
+    EXPECT_EQ(sound->PlaySe("Tap"), -2147483647) << "an effect starts while sound is off";
+    runtime.StepFrames(30, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), sound->SilenceThresholdDb());
+}
+
+TEST_F(HubTest, TheSoundSwitchIsStoredAndFadesTheMasterLevel) {
+    withSound = true;
+    Start();
+    EXPECT_TRUE(hub->SoundEnabled());
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), 0.f);
+    hub->SetEnableSound(false);
+    EXPECT_NE(Stored().find("\"soundEnabled\":false"), std::string::npos) << "the switch is not stored";
+    runtime.Step(0.1);
+    const float partWay = sound->MasterVolume();
+    EXPECT_LT(partWay, -5.f) << "no fade begins";
+    EXPECT_GT(partWay, sound->SilenceThresholdDb() + 5.f) << "the sound is cut, not faded";
+    runtime.StepFrames(30, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), sound->SilenceThresholdDb());
+    hub->SetEnableSound(true);
+    EXPECT_NE(Stored().find("\"soundEnabled\":true"), std::string::npos);
+    runtime.StepFrames(30, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), 0.f);
+}
+
+TEST_F(HubTest, APauseStopsThePlayClocksAndFadesTheSoundOutUntilResumed) {
+    withSound = true;
+    Start();
+    runtime.StepFrames(10, 0.125);
+    hub->SetPaused(true);
+    const float levelTime = hub->LevelTime();
+    const int levelFrames = hub->LevelFrames();
+    const double totalPlayTime = hub->GetSaveData().totalPlayTime;
+    const float timer = hub->InterstitialTimer();
+    runtime.StepFrames(40, 0.125);
+    EXPECT_EQ(hub->LevelTime(), levelTime);
+    EXPECT_EQ(hub->LevelFrames(), levelFrames);
+    EXPECT_EQ(hub->GetSaveData().totalPlayTime, totalPlayTime);
+    EXPECT_EQ(hub->InterstitialTimer(), timer);
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), sound->SilenceThresholdDb()) << "the paused game is not quiet";
+    EXPECT_TRUE(hub->SoundEnabled()) << "a pause changed the player's switch";
+
+    hub->SetPaused(false);
+    runtime.StepFrames(4, 0.125);
+    EXPECT_FLOAT_EQ(sound->MasterVolume(), 0.f) << "the sound does not come back after the pause";
+    EXPECT_NEAR(hub->LevelTime(), levelTime + 0.5f, 1e-5f);
+    EXPECT_EQ(hub->LevelFrames(), levelFrames + 4);
 }
 
 class HubWithResourcesTest : public HubTest {

@@ -86,6 +86,12 @@ int ChildProcess::Kill() {
     return Wait();
 }
 
+void ChildProcess::Send(int signal) {
+    if (pid > 0) {
+        ::kill(pid, signal);
+    }
+}
+
 int ChildProcess::Wait() {
     if (pid <= 0) {
         return 0;

@@ -28,6 +28,8 @@ public:
 
     /// Sends SIGKILL and returns the wait status.
     int Kill();
+    /// Sends `signal` and returns at once (Wait() collects the status).
+    void Send(int signal);
     /// Waits for the child to end by itself and returns the wait status.
     int Wait();
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,19 @@ public:
     bool QuitRequested() const { return quitRequested; }
 
     static std::string LanguageName(SystemLanguage language);
+
+    /// The language a locale names: "ja", "ja_JP.UTF-8", "zh-Hans", "zh_CN" (Simplified), "zh_TW",
+    /// "zh-Hant" (Traditional), "en_GB", "ko"; Other for any other language, none for a locale that
+    /// names no language ("", "C", "POSIX").
+    static std::optional<SystemLanguage> LanguageOfLocale(std::string_view locale);
+
+    /// The system's language, as a phone reports it: the first of the user's preferred locales (most
+    /// wanted first, as SDL_GetPreferredLocales lists them) that names a language; then the locale
+    /// variables in their POSIX order of precedence, LC_ALL, LC_MESSAGES, LANG (null or empty when
+    /// unset); English when none says. `source`, when given, receives the locale that decided.
+    static SystemLanguage DetectSystemLanguage(const std::vector<std::string>& preferredLocales, const char* lcAll,
+                                               const char* lcMessages, const char* lang,
+                                               std::string* source = nullptr);
 
 private:
     std::function<NetworkReachability()> reachability;

@@ -9,31 +9,31 @@ namespace Engine {
 CharacterJoint::CharacterJoint() = default;
 
 CharacterJoint::~CharacterJoint() {
-    if (world) {
-        world->RemoveJoint(*this);
+    if (link.world) {
+        link.world->RemoveJoint(*this);
     }
 }
 
 void CharacterJoint::OnEnable() {
-    if (!broken) {
+    if (!link.broken) {
         PhysicsWorld::Of(Runtime()).AddJoint(*this);
     }
 }
 void CharacterJoint::OnDisable() {
-    if (world) {
-        world->RemoveJoint(*this);
+    if (link.world) {
+        link.world->RemoveJoint(*this);
     }
 }
 void CharacterJoint::OnDestroy() {
-    if (world) {
-        world->RemoveJoint(*this);
+    if (link.world) {
+        link.world->RemoveJoint(*this);
     }
 }
 
 void CharacterJoint::Break() {
-    broken = true;
-    if (world) {
-        world->RemoveJoint(*this);
+    link.broken = true;
+    if (link.world) {
+        link.world->RemoveJoint(*this);
     }
 }
 

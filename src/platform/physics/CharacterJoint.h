@@ -3,15 +3,11 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/physics/PhysicsLinks.h"
 
 namespace Engine {
 
-class PhysicsWorld;
 class Rigidbody;
-
-namespace Detail {
-struct PhysicsJoint;
-}
 
 /// A ball-and-socket joint with twist and swing limits (a ragdoll joint) between the Rigidbody on
 /// its object and `connectedBody` (null: the world). Set the fields before the object is activated:
@@ -42,20 +38,19 @@ public:
 
     /// Removes the joint now; it is not made again. Safe to call more than once.
     void Break();
-    bool IsBroken() const { return broken; }
+    bool IsBroken() const { return link.broken; }
     /// True while the constraint is in the world.
-    bool IsConnected() const { return joint != nullptr; }
+    bool IsConnected() const { return link.joint != nullptr; }
 
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
-    friend class PhysicsWorld;
+    /// The world's record of this joint's place in it; for the physics world's own files.
+    Detail::JointLink& Link(const Detail::PhysicsKey&) { return link; }
 
-    bool broken = false;
-    PhysicsWorld* world = nullptr;
-    Detail::PhysicsJoint* joint = nullptr; // owned by the world
+private:
+    Detail::JointLink link;
 };
 
 } // namespace Engine

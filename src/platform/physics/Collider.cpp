@@ -13,8 +13,8 @@
 namespace Engine {
 
 Collider::~Collider() {
-    if (world) {
-        world->RemoveCollider(*this);
+    if (link.world) {
+        link.world->RemoveCollider(*this);
     }
 }
 
@@ -22,13 +22,13 @@ void Collider::OnEnable() {
     PhysicsWorld::Of(Runtime()).AddCollider(*this);
 }
 void Collider::OnDisable() {
-    if (world) {
-        world->RemoveCollider(*this);
+    if (link.world) {
+        link.world->RemoveCollider(*this);
     }
 }
 void Collider::OnDestroy() {
-    if (world) {
-        world->RemoveCollider(*this);
+    if (link.world) {
+        link.world->RemoveCollider(*this);
     }
 }
 
@@ -50,8 +50,8 @@ void Collider::SetLayer(int value) {
         return;
     }
     layer = value;
-    if (world && record) {
-        world->ColliderLayerChanged(*this);
+    if (link.world && link.record) {
+        link.world->ColliderLayerChanged(*this);
     }
 }
 
@@ -76,14 +76,14 @@ void Collider::SetBounciness(float value) {
 }
 
 void Collider::SurfaceChanged() {
-    if (world && record) {
-        world->ColliderSurfaceChanged(*this);
+    if (link.world && link.record) {
+        link.world->ColliderSurfaceChanged(*this);
     }
 }
 
 void Collider::ShapeChanged() {
-    if (world && record) {
-        world->ColliderChanged(*this);
+    if (link.world && link.record) {
+        link.world->ColliderChanged(*this);
     }
 }
 

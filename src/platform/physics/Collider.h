@@ -2,17 +2,11 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
-
-#include <cstdint>
+#include "platform/physics/PhysicsLinks.h"
 
 namespace Engine {
 
-class PhysicsWorld;
 class Rigidbody;
-
-namespace Detail {
-struct PhysicsBody;
-}
 
 /// The primitive a collider is.
 enum class ColliderShape { Sphere, Capsule, Box };
@@ -71,11 +65,15 @@ public:
     virtual WorldBounds Bounds() const = 0;
 
     /// True while the collider is part of the simulation.
-    bool IsInWorld() const { return record != nullptr; }
+    bool IsInWorld() const { return link.record != nullptr; }
 
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+    /// The world's record of this collider's place in it; for the physics world's own files.
+    Detail::ColliderLink& Link(const Detail::PhysicsKey&) { return link; }
+    const Detail::ColliderLink& Link(const Detail::PhysicsKey&) const { return link; }
 
 protected:
     Collider() = default;
@@ -86,16 +84,11 @@ private:
     void SurfaceChanged();
 
 private:
-    friend class PhysicsWorld;
-
     bool isTrigger = false;
     int layer = 0;
     float friction = 0.5f;
     float bounciness = 0.f;
-    PhysicsWorld* world = nullptr;         // set while registered
-    Detail::PhysicsBody* record = nullptr; // the world's record this collider is part of
-    int childIndex = -1;                   // index in the owner's compound shape
-    std::uint32_t generation = 0;          // bumped each time it leaves the world
+    Detail::ColliderLink link;
 };
 
 } // namespace Engine

@@ -12,6 +12,10 @@ class Collider;
 class Rigidbody;
 class SceneObject;
 
+namespace Detail {
+class ReportDispatch;
+}
+
 /// The record of a solid collision, given to OnCollisionEnter/Stay/Exit of the components on both
 /// objects. It describes the other side: its collider, rigid body and object, the contact points of
 /// this fixed step, the total impulse and the relative velocity. The world fills and reuses the record
@@ -35,7 +39,7 @@ public:
     Vector3 RelativeVelocity() const { return relativeVelocity; }
 
 private:
-    friend class PhysicsWorld;
+    friend class Detail::ReportDispatch; // fills and reuses the record
 
     Ref<Engine::Collider> other;
     Ref<Engine::Collider> own;

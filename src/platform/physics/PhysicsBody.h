@@ -3,6 +3,10 @@
 // The world's records behind the components: internal to the physics library (it includes Bullet).
 
 #include "platform/math/Math.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLinks.h"
+#include "platform/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -15,13 +19,25 @@
 #include <memory>
 #include <vector>
 
-namespace Engine {
-class CharacterJoint;
-class Collider;
-class Rigidbody;
-} // namespace Engine
-
 namespace Engine::Detail {
+
+/// The key to the components' links: only the world's files make one.
+struct PhysicsKey {
+    explicit PhysicsKey() = default;
+};
+
+inline ColliderLink& LinkOf(Collider& collider) {
+    return collider.Link(PhysicsKey{});
+}
+inline const ColliderLink& LinkOf(const Collider& collider) {
+    return collider.Link(PhysicsKey{});
+}
+inline BodyLink& LinkOf(Rigidbody& body) {
+    return body.Link(PhysicsKey{});
+}
+inline JointLink& LinkOf(CharacterJoint& joint) {
+    return joint.Link(PhysicsKey{});
+}
 
 enum class BodyKind {
     Rigid,   // a Rigidbody (dynamic or kinematic) with the solid colliders under it
@@ -80,5 +96,15 @@ inline Vector3 FromBullet(const btVector3& v) {
 inline Quaternion FromBullet(const btQuaternion& q) {
     return Quaternion(q.w(), q.x(), q.y(), q.z());
 }
+inline btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
+    return btTransform(ToBullet(rotation), ToBullet(position));
+}
+
+/// A kinematic body reads its pose for the coming step from here; Bullet derives its velocity.
+struct KinematicMotionState final : btMotionState {
+    btTransform pose = btTransform::getIdentity();
+    void getWorldTransform(btTransform& worldTrans) const override { worldTrans = pose; }
+    void setWorldTransform(const btTransform&) override {}
+};
 
 } // namespace Engine::Detail

@@ -17,6 +17,10 @@ class Collider;
 class Runtime;
 class Rigidbody;
 
+namespace Detail {
+struct PhysicsWorldAccess;
+}
+
 /// The physics world of one runtime, over Bullet. Each fixed step: poses that game code changed are
 /// handed to the simulation (teleports; kinematic targets), one simulation step of exactly `dt` runs,
 /// dynamic bodies' poses are written back to their Transforms, and the contacts of the step are
@@ -70,9 +74,11 @@ public:
     std::uint64_t StepCount() const;
 
 private:
+    // The components register themselves; the world's own files reach its parts.
     friend class Rigidbody;
     friend class Collider;
     friend class CharacterJoint;
+    friend struct Detail::PhysicsWorldAccess;
     struct Impl;
 
     // Registration, called by the components as they start or stop taking part.

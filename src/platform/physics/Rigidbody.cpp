@@ -30,8 +30,8 @@ Vector3 MaskAngular(const Vector3& v, RigidbodyConstraints c) {
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
-    if (world && body) {
-        world->RemoveBody(*this);
+    if (link.world && link.body) {
+        link.world->RemoveBody(*this);
     }
 }
 
@@ -39,13 +39,13 @@ void Rigidbody::OnEnable() {
     PhysicsWorld::Of(Runtime()).AddBody(*this);
 }
 void Rigidbody::OnDisable() {
-    if (world) {
-        world->RemoveBody(*this);
+    if (link.world) {
+        link.world->RemoveBody(*this);
     }
 }
 void Rigidbody::OnDestroy() {
-    if (world) {
-        world->RemoveBody(*this);
+    if (link.world) {
+        link.world->RemoveBody(*this);
     }
 }
 
@@ -56,22 +56,22 @@ void Rigidbody::SetMass(float value) {
         return;
     }
     mass = value;
-    if (world && body) {
-        world->RebuildBody(*this);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
 void Rigidbody::SetDrag(float value) {
     drag = value < 0.f ? 0.f : value;
-    if (world && body) {
-        world->RebuildBody(*this);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
 void Rigidbody::SetAngularDrag(float value) {
     angularDrag = value < 0.f ? 0.f : value;
-    if (world && body) {
-        world->RebuildBody(*this);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
@@ -80,8 +80,8 @@ void Rigidbody::SetUseGravity(bool value) {
         return;
     }
     useGravity = value;
-    if (world && body) {
-        world->RebuildBody(*this);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
@@ -90,23 +90,23 @@ void Rigidbody::SetIsKinematic(bool value) {
         return;
     }
     isKinematic = value;
-    if (world && body) {
-        world->RebuildBody(*this);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints value) {
     constraints = value;
-    pendingVelocity = MaskLinear(pendingVelocity, constraints);
-    pendingAngularVelocity = MaskAngular(pendingAngularVelocity, constraints);
-    if (world && body) {
-        world->RebuildBody(*this);
+    link.pendingVelocity = MaskLinear(link.pendingVelocity, constraints);
+    link.pendingAngularVelocity = MaskAngular(link.pendingAngularVelocity, constraints);
+    if (link.world && link.body) {
+        link.world->RebuildBody(*this);
     }
 }
 
 void Rigidbody::SetSleepThreshold(float value) {
     sleepThreshold = value < 0.f ? 0.f : value;
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         rb->setSleepingThresholds(sleepThreshold, sleepThreshold);
         if (sleepThreshold == 0.f) {
             rb->activate(true);
@@ -115,15 +115,15 @@ void Rigidbody::SetSleepThreshold(float value) {
 }
 
 Vector3 Rigidbody::Velocity() const {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         return Detail::FromBullet(rb->getLinearVelocity());
     }
-    return pendingVelocity;
+    return link.pendingVelocity;
 }
 
 void Rigidbody::SetVelocity(const Vector3& velocity) {
     const Vector3 masked = MaskLinear(velocity, constraints);
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         if (!isKinematic) {
             rb->setLinearVelocity(Detail::ToBullet(masked));
             if (masked != Math::kZero) {
@@ -132,19 +132,19 @@ void Rigidbody::SetVelocity(const Vector3& velocity) {
         }
         return;
     }
-    pendingVelocity = masked;
+    link.pendingVelocity = masked;
 }
 
 Vector3 Rigidbody::AngularVelocity() const {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         return Detail::FromBullet(rb->getAngularVelocity());
     }
-    return pendingAngularVelocity;
+    return link.pendingAngularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& angularVelocity) {
     const Vector3 masked = MaskAngular(angularVelocity, constraints);
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         if (!isKinematic) {
             rb->setAngularVelocity(Detail::ToBullet(masked));
             if (masked != Math::kZero) {
@@ -153,18 +153,18 @@ void Rigidbody::SetAngularVelocity(const Vector3& angularVelocity) {
         }
         return;
     }
-    pendingAngularVelocity = masked;
+    link.pendingAngularVelocity = masked;
 }
 
 bool Rigidbody::IsSleeping() const {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         return !rb->isActive();
     }
     return false;
 }
 
 void Rigidbody::Sleep() {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         if (!isKinematic) {
             rb->setLinearVelocity(btVector3(0, 0, 0));
             rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -174,13 +174,13 @@ void Rigidbody::Sleep() {
 }
 
 void Rigidbody::WakeUp() {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         rb->activate(true);
     }
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
-    btRigidBody* rb = body ? body->Body() : nullptr;
+    btRigidBody* rb = link.body ? link.body->Body() : nullptr;
     if (isKinematic) {
         return;
     }
@@ -192,7 +192,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
             rb->applyCentralForce(Detail::ToBullet(f));
             rb->activate(true);
         } else {
-            pendingForce += f;
+            link.pendingForce += f;
         }
         break;
     }
@@ -206,7 +206,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
-    btRigidBody* rb = body ? body->Body() : nullptr;
+    btRigidBody* rb = link.body ? link.body->Body() : nullptr;
     if (isKinematic) {
         return;
     }
@@ -216,7 +216,7 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
             rb->applyTorque(Detail::ToBullet(torque));
             rb->activate(true);
         } else {
-            pendingTorque += torque;
+            link.pendingTorque += torque;
         }
         break;
     case ForceMode::Acceleration:
@@ -244,32 +244,32 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
 }
 
 void Rigidbody::MovePosition(const Vector3& position) {
-    if (body) {
-        body->hasTargetPosition = true;
-        body->targetPosition = position;
+    if (link.body) {
+        link.body->hasTargetPosition = true;
+        link.body->targetPosition = position;
     } else {
         Transform().SetPosition(position);
     }
 }
 
 void Rigidbody::MoveRotation(const Quaternion& rotation) {
-    if (body) {
-        body->hasTargetRotation = true;
-        body->targetRotation = glm::normalize(rotation);
+    if (link.body) {
+        link.body->hasTargetRotation = true;
+        link.body->targetRotation = glm::normalize(rotation);
     } else {
         Transform().SetRotation(rotation);
     }
 }
 
 Vector3 Rigidbody::Position() const {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         return Detail::FromBullet(rb->getWorldTransform().getOrigin());
     }
     return Transform().Position();
 }
 
 Quaternion Rigidbody::Rotation() const {
-    if (btRigidBody* rb = body ? body->Body() : nullptr) {
+    if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         return Detail::FromBullet(rb->getWorldTransform().getRotation());
     }
     return Transform().Rotation();

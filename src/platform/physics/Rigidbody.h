@@ -3,15 +3,10 @@
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/physics/ForceMode.h"
+#include "platform/physics/PhysicsLinks.h"
 #include "platform/physics/RigidbodyConstraints.h"
 
 namespace Engine {
-
-class PhysicsWorld;
-
-namespace Detail {
-struct PhysicsBody;
-}
 
 /// A simulated body on its scene object (one per object). The colliders on the object and on its
 /// children (down to the next rigid body) are its shape. While it is dynamic the world writes its pose
@@ -67,15 +62,16 @@ public:
     Vector3 Position() const;
     Quaternion Rotation() const;
     /// True while the body is part of the simulation.
-    bool IsInWorld() const { return body != nullptr; }
+    bool IsInWorld() const { return link.body != nullptr; }
 
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
-    friend class PhysicsWorld;
+    /// The world's record of this body's place in it; for the physics world's own files.
+    Detail::BodyLink& Link(const Detail::PhysicsKey&) { return link; }
 
+private:
     float mass = 1.f;
     float drag = 0.f;
     float angularDrag = 0.05f;
@@ -83,14 +79,7 @@ private:
     bool useGravity = true;
     bool isKinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
-    // Kept here while the body is not in the world, and applied when it enters.
-    Vector3 pendingVelocity{0.f, 0.f, 0.f};
-    Vector3 pendingAngularVelocity{0.f, 0.f, 0.f};
-    Vector3 pendingForce{0.f, 0.f, 0.f};
-    Vector3 pendingTorque{0.f, 0.f, 0.f};
-
-    PhysicsWorld* world = nullptr;       // set while registered; the world outlives the scene
-    Detail::PhysicsBody* body = nullptr; // owned by the world
+    Detail::BodyLink link;
 };
 
 } // namespace Engine

@@ -1,0 +1,116 @@
+#pragma once
+
+// The contacts of each step, as pairs of colliders that begin, go on or end touching: internal to the
+// physics library.
+
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <tuple>
+#include <vector>
+
+class btCollisionDispatcher;
+
+namespace Engine {
+class Collider;
+}
+
+namespace Engine::Detail {
+
+enum class ContactEventKind { Enter, Stay, Exit };
+
+/// Collects the step's touching points (solid contacts from Bullet's manifolds, trigger overlaps
+/// measured by the trigger pass), groups them into pairs of colliders keyed by their instance ids
+/// (lower first), and compares them with the pairs that touched after the previous step: the
+/// differences are the step's enter, stay and exit events, in key order.
+class ContactRecorder {
+public:
+    /// One contact point of the step, seen from the pair's collider `a`.
+    struct Point {
+        std::uint64_t lo, hi;
+        bool trigger;
+        std::uint32_t order;
+        Collider* a;
+        Collider* b;
+        Vector3 position;
+        Vector3 normal; // from b towards a
+        float separation;
+        float impulse;
+    };
+    /// One touching pair of colliders.
+    struct Pair {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        bool trigger = false;
+        Collider* a = nullptr; // the collider with id lo
+        Collider* b = nullptr;
+        std::uint32_t generationA = 0;
+        std::uint32_t generationB = 0;
+        std::uint32_t first = 0; // range in the step's points
+        std::uint32_t count = 0;
+        // Whether each side has been told of the contact's start: a side hears of its stay and end
+        // only after its enter (a handler may end a contact before the other side's enter).
+        bool enteredA = false;
+        bool enteredB = false;
+
+        auto Key() const { return std::tie(lo, hi, trigger); }
+    };
+    struct Event {
+        ContactEventKind kind;
+        bool trigger;
+        std::uint64_t lo;
+        std::uint64_t hi;
+        Ref<Collider> a;
+        Ref<Collider> b;
+        std::uint32_t generationA;
+        std::uint32_t generationB;
+        std::uint32_t first; // range in the step's points (none for an exit)
+        std::uint32_t count;
+        bool toA; // stays and exits: the sides that heard the enter
+        bool toB;
+    };
+    /// A pair taken out because one of its colliders left the world.
+    struct Ended {
+        Ref<Collider> other;
+        bool trigger;
+        bool otherEntered;
+        bool selfEntered;
+    };
+
+    /// Starts a step's collection with the solid contacts of Bullet's manifolds: points that touch
+    /// or pushed, between colliders of different bodies (not scenery against scenery).
+    void RecordSolidContacts(btCollisionDispatcher& dispatcher);
+    /// A trigger overlap measured at `separation` (0 or less).
+    void RecordTriggerOverlap(Collider& trigger, Collider& other, float separation);
+    /// Groups the step's points into pairs and makes the step's events.
+    void FinishStep();
+
+    const std::vector<Event>& Events() const { return events; }
+    void ClearEvents() { events.clear(); }
+    /// The event's contact points (none for an exit), valid until the next step.
+    std::span<const Point> PointsOf(const Event& event) const {
+        return std::span<const Point>(points).subspan(event.first, event.count);
+    }
+    /// The touching pair with this key, or null once it has ended.
+    Pair* FindActive(std::uint64_t lo, std::uint64_t hi, bool trigger);
+    /// Takes the collider's pairs out of the touching set, with which side heard their enter.
+    std::vector<Ended> TakeContactsOf(const Collider& collider);
+
+    /// Touching pairs after the last step, solid or trigger.
+    std::size_t ActiveCount(bool trigger) const;
+
+private:
+    void GroupPoints();
+    void Diff();
+
+    std::vector<Point> points;
+    std::vector<Pair> current;
+    std::vector<Pair> active;
+    std::vector<Event> events;
+    std::uint32_t order = 0; // the step's points in the order they were found
+};
+
+} // namespace Engine::Detail

@@ -1,0 +1,183 @@
+#include "platform/physics/ReportDispatch.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/BodyRegistry.h"
+
+#include <exception>
+
+namespace Engine::Detail {
+
+namespace {
+
+/// Velocity of the collider's body as it was before the step's solve (kinematic: as Bullet has it).
+Vector3 VelocityBefore(const Collider& collider) {
+    const PhysicsBody* r = LinkOf(collider).record;
+    if (!r || r->kind != BodyKind::Rigid) {
+        return Math::kZero;
+    }
+    if (r->rigidbody->IsKinematic()) {
+        return FromBullet(r->Body()->getLinearVelocity());
+    }
+    return FromBullet(r->velocityBeforeStep);
+}
+
+/// Both colliders are still in the world as they were when the event was recorded.
+bool StillInWorld(const Collider& a, const Collider& b, const ContactRecorder::Event& event) {
+    const ColliderLink& la = LinkOf(a);
+    const ColliderLink& lb = LinkOf(b);
+    return la.world && lb.world && la.generation == event.generationA && lb.generation == event.generationB;
+}
+
+/// The component's hook for the event.
+void Call(Component& component, ContactEventKind kind, bool trigger, Collider& other, Collision& collision) {
+    if (trigger) {
+        switch (kind) {
+        case ContactEventKind::Enter:
+            component.OnTriggerEnter(other);
+            return;
+        case ContactEventKind::Stay:
+            component.OnTriggerStay(other);
+            return;
+        case ContactEventKind::Exit:
+            component.OnTriggerExit(other);
+            return;
+        }
+    }
+    switch (kind) {
+    case ContactEventKind::Enter:
+        component.OnCollisionEnter(collision);
+        return;
+    case ContactEventKind::Stay:
+        component.OnCollisionStay(collision);
+        return;
+    case ContactEventKind::Exit:
+        component.OnCollisionExit(collision);
+        return;
+    }
+}
+
+} // namespace
+
+ReportDispatch::ReportDispatch(Runtime& r)
+    : runtime(r) {}
+
+void ReportDispatch::Dispatch(ContactRecorder& contacts) {
+    if (contacts.Events().empty()) {
+        return;
+    }
+    // Ends first, so that moving from one part to the next reads as leaving one and entering the other.
+    const auto& events = contacts.Events();
+    for (ContactEventKind kind : {ContactEventKind::Exit, ContactEventKind::Enter, ContactEventKind::Stay}) {
+        for (std::size_t e = 0; e < events.size(); ++e) {
+            const ContactRecorder::Event& event = events[e];
+            if (event.kind != kind) {
+                continue;
+            }
+            for (const bool sideA : {true, false}) {
+                Collider* a = event.a.Get();
+                Collider* b = event.b.Get();
+                // A handler may have taken one of them out of the world since: its contact has ended.
+                if (!a || !b || (kind != ContactEventKind::Exit && !StillInWorld(*a, *b, event))) {
+                    break;
+                }
+                // A side hears of an enter as it is delivered; a handler that ends the contact
+                // meanwhile tells only the sides that heard it.
+                if (kind == ContactEventKind::Enter) {
+                    ContactRecorder::Pair* pair = contacts.FindActive(event.lo, event.hi, event.trigger);
+                    if (!pair) {
+                        break; // ended by an earlier handler
+                    }
+                    (sideA ? pair->enteredA : pair->enteredB) = true;
+                }
+                if (sideA ? event.toA : event.toB) {
+                    Collider& own = sideA ? *a : *b;
+                    Collider& other = sideA ? *b : *a;
+                    Deliver(kind, event.trigger, own, BodyRegistry::AttachedOf(own), other,
+                            BodyRegistry::AttachedOf(other), contacts.PointsOf(event), sideA, record);
+                }
+            }
+        }
+    }
+    contacts.ClearEvents();
+    record.contacts.clear();
+    record.other.Reset();
+    record.own.Reset();
+    record.otherBody.Reset();
+    record.otherObject.Reset();
+}
+
+void ReportDispatch::EndContacts(const std::vector<ContactRecorder::Ended>& ended, Collider& collider,
+                                 Rigidbody* body) {
+    if (ended.empty()) {
+        return;
+    }
+    const Ref<Collider> self(&collider);
+    Collision collision; // the step's record may be in use by a handler further up
+    for (const ContactRecorder::Ended& end : ended) {
+        Collider* other = end.other.Get();
+        if (!other || !self) {
+            continue;
+        }
+        const Ref<Rigidbody> bodyRef(body);
+        if (end.otherEntered) {
+            Deliver(ContactEventKind::Exit, end.trigger, *other, BodyRegistry::AttachedOf(*other), collider,
+                    bodyRef.Get(), {}, true, collision);
+        }
+        if (end.selfEntered && self && end.other) {
+            Deliver(ContactEventKind::Exit, end.trigger, collider, bodyRef.Get(), *other,
+                    BodyRegistry::AttachedOf(*other), {}, true, collision);
+        }
+    }
+}
+
+void ReportDispatch::FillCollision(Collision& collision, Collider& own, Collider& other, Rigidbody* otherBody,
+                                   std::span<const ContactRecorder::Point> points, bool ownIsA) {
+    collision.other = Ref<Collider>(&other);
+    collision.own = Ref<Collider>(&own);
+    collision.otherBody = Ref<Rigidbody>(otherBody);
+    collision.otherObject = Ref<SceneObject>(&other.SceneObject());
+    collision.contacts.clear();
+    collision.impulse = Math::kZero;
+    collision.relativeVelocity = VelocityBefore(other) - VelocityBefore(own);
+    for (const ContactRecorder::Point& p : points) {
+        const Vector3 normal = ownIsA ? p.normal : -p.normal;
+        collision.contacts.push_back(ContactPoint{p.position, normal, p.separation, &own, &other});
+        collision.impulse += normal * p.impulse;
+    }
+}
+
+void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own, Rigidbody* ownBody,
+                             Collider& other, Rigidbody* otherBody,
+                             std::span<const ContactRecorder::Point> points, bool ownIsA,
+                             Collision& collision) {
+    if (!trigger) {
+        FillCollision(collision, own, other, otherBody, points, ownIsA);
+    }
+    // The collider's own object, then its body's object when that is another one.
+    SceneObject* targets[2] = {&own.SceneObject(), nullptr};
+    if (ownBody && &ownBody->SceneObject() != targets[0]) {
+        targets[1] = &ownBody->SceneObject();
+    }
+    const Ref<Collider> otherRef(&other);
+    for (SceneObject* target : targets) {
+        if (!target) {
+            continue;
+        }
+        const Ref<SceneObject> targetRef(target);
+        for (std::size_t i = 0; targetRef && i < target->ComponentCount(); ++i) {
+            Component& component = target->ComponentAt(i);
+            if (!component.IsActiveAndEnabled() || !otherRef) {
+                continue;
+            }
+            try {
+                Call(component, kind, trigger, other, collision);
+            } catch (...) {
+                runtime.Log().Exception(std::current_exception());
+            }
+        }
+    }
+}
+
+} // namespace Engine::Detail
