@@ -286,6 +286,10 @@
         preRun: [() => {
             Module.ENV.SDL_VIDEODRIVER = "emscripten";
             Module.ENV.MOSQUITO_ASSETS = "/assets"; // where the data file packs them
+            if (query.has("lang")) {
+                // SDL answers the game's question for the device's languages with this first.
+                Module.ENV.SDL_PREFERRED_LOCALES = query.get("lang");
+            }
             console.log("page: mosquito " + Module.arguments.join(" "));
             ClaimStorage();
             MountStorage();
