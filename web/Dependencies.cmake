@@ -28,8 +28,10 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 add_library(mosquito_web_headers INTERFACE)
 target_include_directories(mosquito_web_headers SYSTEM INTERFACE ${MOSQUITO_WEB_HEADERS})
-# Standard headers that Emscripten's C++ library lacks (web/compat): every C++ file sees them.
+# Standard headers that Emscripten's C++ library lacks (web/compat): every C++ file sees them. Its
+# compiler names the experimental coroutine library that web/compat/coroutine maps in, on every use.
 include_directories(SYSTEM ${MOSQUITO_ROOT}/web/compat)
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 # As on Debian, sqlite3.h is on every file's include path.
 include_directories(SYSTEM ${MOSQUITO_THIRD_PARTY}/sqlite3)
 
