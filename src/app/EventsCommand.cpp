@@ -1,11 +1,12 @@
 #include "app/EventsCommand.h"
 
 #include "app/Options.h"
+#include "app/TerminalText.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/LocalAttributionSdk.h"
 #include "platform/sdk/LocalAttributionStore.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -187,7 +188,7 @@ std::size_t PrintList(const std::vector<Item>& items, const EventsOptions& optio
         first = items.size() - static_cast<std::size_t>(*options.last);
     }
     for (std::size_t i = first; i < items.size(); ++i) {
-        out << (options.json ? JsonLine(items[i]) : TextLine(items[i])) << '\n';
+        out << TerminalSafe(options.json ? JsonLine(items[i]) : TextLine(items[i])) << '\n';
     }
     out.flush();
     return items.size() - first;
@@ -301,7 +302,7 @@ int RunEventListCommand(const std::string& folder, const EventsOptions& options,
     Engine::Result<std::int64_t> shown =
         store->ForEachEvent({.last = options.last}, [&](const Sdk::StoredEvent& event) {
             if (out) { // once a write failed the rest is not tried
-                out << (options.json ? JsonLine(event) : TextLine(event)) << '\n';
+                out << TerminalSafe(options.json ? JsonLine(event) : TextLine(event)) << '\n';
             }
         });
     out.flush();

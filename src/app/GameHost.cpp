@@ -39,8 +39,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 namespace App {
 namespace {
@@ -204,6 +204,12 @@ int RunGame(const Options& options) {
     Quelt::SaveDataPathUtil::SetFolderPath(dataDirectory);
 
     Engine::Runtime runtime(MakeRuntimeSettings(options, dataDirectory));
+    if (const std::string& unreadable = runtime.SettingsStore().Unreadable(); !unreadable.empty()) {
+        // Playing on would start from level 0 and, once it can save, write over the stored progress.
+        std::fprintf(stderr, "mosquito: cannot read the stored progress in %s (%s); not starting\n",
+                     runtime.SettingsStore().Path().c_str(), unreadable.c_str());
+        return 1;
+    }
     runtime.Log().Info("System language: " +
                        Engine::Application::LanguageName(runtime.Application().systemLanguage));
     // The window (or the offscreen one for pictures) installs the GL renderer before anything asks.
@@ -238,6 +244,8 @@ int RunGame(const Options& options) {
         sceneSettings.levelSeconds = static_cast<float>(options.levelSeconds);
         sceneSettings.tapCursor = options.tapCursor;
         sceneSettings.useStandInLevels = options.standInLevels;
+        sceneSettings.levelsDirectory = options.levelsDirectory;
+        sceneSettings.onlyLevel = options.levelName;
         sceneSettings.autopilot = autopilot;
         sceneSettings.levelTimeLimit = static_cast<float>(options.levelTimeLimit);
         scene = BuildGameScene(runtime, sceneSettings);
@@ -259,12 +267,16 @@ int RunGame(const Options& options) {
         }
         const Quelt::HyperCasual::SystemService& hub = *scene.systemService;
         const double now = runtime.Time().TimeSinceStart();
-        errno = 0;
-        const int written =
-            std::printf("level %d: %s in %.2f s, total play %.1f s, interstitial %s, review %s\n",
-                        main.LevelIndex(), said.c_str(), now - passStart, hub.GetSaveData().totalPlayTime,
-                        hub.LastInterstitialShown() ? "shown" : "not shown",
+        // The level as a player counts it (a failed third level is level 3, not the two completed
+        // before it) and by its name, since the list repeats.
+        const std::string line =
+            fmt::format("level {} ({}): {} in {:.2f} s, total play {:.1f} s, interstitial {}, review {}",
+                        main.PassLevelNumber(), level.SceneObject().Name(), said, now - passStart,
+                        hub.GetSaveData().totalPlayTime, hub.LastInterstitialShown() ? "shown" : "not shown",
                         hub.GetSaveData().reviewRequested ? "asked" : "not asked");
+        runtime.Log().Info("Pass: " + line);
+        errno = 0;
+        const int written = std::printf("%s\n", line.c_str());
         if ((written < 0 || std::fflush(stdout) != 0) && outputError == 0) {
             // Nobody reads the progress any more (a closed pipe, a full disk): the run ends as on
             // SIGTERM, after this frame, with the stores flushed.
@@ -280,7 +292,9 @@ int RunGame(const Options& options) {
     run.frames = options.frames.value_or(-1);
     run.frameTime = options.frameTime;
     if (inputScript && !window.host) {
-        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) { inputScript->FeedInput(r, frame); };
+        run.beforeFrame = [inputScript](Engine::Runtime& r, long long frame) {
+            inputScript->FeedInput(r, frame);
+        };
     }
     bool failed = false;
     // The no-connection window holds the game until the network is back, which nobody can bring about
@@ -320,9 +334,10 @@ int RunGame(const Options& options) {
         if (now - scriptEnded->first < options.levelTimeLimit) {
             return false;
         }
-        std::printf("input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
-                    "after %d of %lld level passes\n",
-                    inputScript->LastFrame(), main.PassesFinished(), *options.levels);
+        std::printf(
+            "input script: it ended at frame %lld and nothing steers the mosquito since; the run ends "
+            "after %d of %lld level passes\n",
+            inputScript->LastFrame(), main.PassesFinished(), *options.levels);
         std::fflush(stdout);
         return true;
     };
@@ -332,7 +347,8 @@ int RunGame(const Options& options) {
             return true;
         }
         return interrupted.load() || outputError != 0 ||
-               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() || scriptRanOut();
+               (options.levels && main.PassesFinished() >= *options.levels) || holdsOffline() ||
+               scriptRanOut();
     };
     const long long frames =
         window.host ? window.host->Run(stop) : Engine::HeadlessHost::Run(runtime, run, stop);

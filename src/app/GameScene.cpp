@@ -6,9 +6,12 @@
 #include "ads/NoConnectionWindow.h"
 #include "ads/NoConnectionWindowTemplate.h"
 #include "ads/TestKitTemplates.h"
+#include "app/LevelFileReloader.h"
+#include "app/LevelFolder.h"
 #include "app/LevelUiComforts.h"
 #include "cinema/Cursor.h"
 #include "game/CommonUIManager.h"
+#include "game/DebugKit.h"
 #include "game/GameStrings.h"
 #include "game/Instruction.h"
 #include "game/Level.h"
@@ -42,7 +45,9 @@
 #include "service/SystemService.h"
 #include "sound/SoundManager.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace App {
 namespace {
@@ -168,12 +173,22 @@ Engine::Image& AddSpriteImage(Engine::SceneObject& parent, std::string name, Eng
     return image;
 }
 
-// The levels of the level files, in the list's order. A refused file is a level-data error: it is
-// logged with its file and field and left out, so that the good levels still play.
+// True when `level` is the one a player asked for by `name`: its name, or its file's name with or
+// without ".json".
+bool IsNamed(const LevelData& level, const std::string& name) {
+    const std::size_t slash = level.file.rfind('/');
+    const std::string file = slash == std::string::npos ? level.file : level.file.substr(slash + 1);
+    return level.name == name || file == name || file == name + ".json";
+}
+
+// The levels of the level files, in the list's order (only the one asked for, when one is). A refused
+// file is a level-data error: it is logged with its file and field and left out, so that the good
+// levels still play. `files` receives each template's file.
 std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const GameSceneSettings& settings,
-                                               Engine::VirtualJoystick& joystick, int& errors) {
+                                               const LevelRecipeSettings& recipe, LevelFolder& folder,
+                                               std::vector<std::string>& files, int& errors) {
     std::vector<Engine::ObjectTemplate> levels;
-    auto loaded = LevelDataLoader::LoadAll(runtime.Resources(), settings.levelListFile);
+    auto loaded = folder.LoadAll();
     if (!loaded) {
         ++errors;
         runtime.Log().Error("Level data error: " + loaded.ErrorMessage());
@@ -183,14 +198,46 @@ std::vector<Engine::ObjectTemplate> RealLevels(Engine::Runtime& runtime, const G
         ++errors;
         runtime.Log().Error("Level data error, level left out: " + error);
     }
+    std::string names;
     for (LevelData& data : loaded->levels) {
-        LevelRecipeSettings recipe;
-        recipe.joystick = &joystick;
-        recipe.autopilot = settings.autopilot;
-        recipe.levelTimeLimit = settings.levelTimeLimit;
-        levels.push_back(LevelRecipe::Make(std::move(data), std::move(recipe)));
+        if (!settings.onlyLevel.empty() && !IsNamed(data, settings.onlyLevel)) {
+            names += (names.empty() ? "" : ", ") + data.name;
+            continue;
+        }
+        files.push_back(data.file);
+        levels.push_back(LevelRecipe::Make(std::move(data), recipe));
+    }
+    if (!settings.onlyLevel.empty() && levels.empty()) {
+        throw std::runtime_error("no level named '" + settings.onlyLevel +
+                                 "' among the levels that loaded (" + names + ")");
     }
     return levels;
+}
+
+// The panel near the top of the level UI where F5's reload says what it did: the text on a dark
+// backing, so that it reads over any room; hidden until then.
+void AddReloadMessage(Engine::SceneObject& levelUi, LevelFileReloader& reloader) {
+    Engine::SceneObject& panel = levelUi.CreateChild("LevelReloadMessage");
+    auto& area = panel.AddComponent<Engine::RectTransform>();
+    // Below the retry button at the top right.
+    area.SetAnchorMin({0.03f, 0.71f});
+    area.SetAnchorMax({0.97f, 0.86f});
+    area.SetSizeDelta({0.f, 0.f});
+    auto& backing = panel.AddComponent<Engine::Image>();
+    backing.SetColor({0.f, 0.f, 0.f, 0.65f});
+    backing.SetRaycastTarget(false);
+    Engine::SceneObject& line = panel.CreateChild("Text");
+    auto& rect = line.AddComponent<Engine::RectTransform>();
+    rect.SetAnchorMin({0.f, 0.f});
+    rect.SetAnchorMax({1.f, 1.f});
+    rect.SetSizeDelta({-40.f, -30.f});
+    auto& text = line.AddComponent<Engine::Text>();
+    text.SetFontSize(36);
+    text.SetAlignment(Engine::TextAnchor::UpperLeft);
+    text.SetRaycastTarget(false);
+    panel.SetActive(false);
+    reloader.message = &text;
+    reloader.panel = &backing;
 }
 
 } // namespace
@@ -213,6 +260,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     Engine::Scene& scene = runtime.Scene();
     Engine::SceneObject& root = scene.CreateObject("GameScene");
     root.SetActive(false);
+    // The scene carries debugging aids: the hidden debug menu, the level buttons, F5's level reload.
+    root.AddComponent<DebugKit>();
 
     // The CPI kit from its template: it brings the analytics queue and the attribution wrapper.
     const Engine::ObjectTemplate* kitTemplate =
@@ -328,12 +377,31 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     main.systemService = &hub;
     main.cpiTestKit = kit;
     int levelDataErrors = 0;
+    LevelFileReloader* levelReloader = nullptr;
     if (settings.useStandInLevels) {
         for (int i = 0; i < settings.standInLevels; ++i) {
             main.levelList.push_back(StandInLevel(i + 1, settings.levelSeconds));
         }
     } else {
-        main.levelList = RealLevels(runtime, settings, joystick, levelDataErrors);
+        if (std::error_code error; !settings.levelsDirectory.empty() &&
+                                   !std::filesystem::is_directory(settings.levelsDirectory, error)) {
+            throw std::runtime_error("the levels folder " + settings.levelsDirectory + " is not a folder" +
+                                     (error ? " (" + error.message() + ")" : std::string()));
+        }
+        auto folder = settings.levelsDirectory.empty()
+                          ? std::make_unique<LevelFolder>(runtime.Resources(), settings.levelListFile)
+                          : std::make_unique<LevelFolder>(settings.levelsDirectory, runtime.Log());
+        LevelRecipeSettings recipe;
+        recipe.joystick = &joystick;
+        recipe.autopilot = settings.autopilot;
+        recipe.levelTimeLimit = settings.levelTimeLimit;
+        auto& reloader = root.CreateChild("LevelFileReloader").AddComponent<LevelFileReloader>();
+        main.levelList = RealLevels(runtime, settings, recipe, *folder, reloader.files, levelDataErrors);
+        reloader.main = &main;
+        reloader.recipe = std::move(recipe);
+        AddReloadMessage(levelUi, reloader);
+        reloader.folder = std::move(folder);
+        levelReloader = &reloader;
     }
     hub.SetOnPrevLevelButton([&main] { main.LevelReset(); });
     hub.SetOnNextLevelButton([&main] { main.LevelComplete(); });
@@ -347,8 +415,8 @@ GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& sett
     }
 
     root.SetActive(true);
-    GameScene made{&main,           &hub,    &adService, &joystick,   &camera,
-                   levelDataErrors, nullptr, &swipeHint, &pausePanel, &levelTitle};
+    GameScene made{&main,   &hub,       &adService,  &joystick,   &camera,      levelDataErrors,
+                   nullptr, &swipeHint, &pausePanel, &levelTitle, levelReloader};
     if (settings.noConnectionToleranceSeconds) {
         hub.InitNoConnectionWindow(*settings.noConnectionToleranceSeconds);
         made.noConnectionWindow = serviceCanvasObject.GetComponentInChildren<Quelt::NoConnectionWindow>(true);

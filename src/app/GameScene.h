@@ -24,6 +24,8 @@ class SystemService;
 
 namespace App {
 
+class LevelFileReloader;
+
 struct GameSceneSettings {
     /// Game seconds after which a stand-in level completes itself.
     float levelSeconds = 10.f;
@@ -44,6 +46,12 @@ struct GameSceneSettings {
     /// (a lift, a tunnel, a switch of networks) pass unseen over two or three levels, and still stops
     /// a device that has lost its network well before it plays on for long without ads.
     std::optional<int> noConnectionToleranceSeconds = 30;
+    /// A folder of level files (its levels.json) to play instead of the shipped ones; empty: the
+    /// resource folder's `levelListFile`.
+    std::string levelsDirectory = {};
+    /// Play only the level of this name (or file name, with or without ".json") on every pass; empty:
+    /// every level of the list in order. A name that no level has is a configuration error.
+    std::string onlyLevel = {};
 };
 
 /// The pieces of the game scene the host watches.
@@ -65,6 +73,8 @@ struct GameScene {
     Engine::Ref<PausePanel> pausePanel;
     /// The level's number and name at the top of the level UI.
     Engine::Ref<LevelTitle> levelTitle;
+    /// F5's reload of the current level's file; empty with the stand-in levels.
+    Engine::Ref<LevelFileReloader> levelReloader;
 };
 
 /// Registers the templates the game instantiates by path (the test kits, the no-connection window,
@@ -79,7 +89,8 @@ void RegisterGameTemplates(Engine::Runtime& runtime);
 /// language), and the camera with its brain; then asks the hub for the no-connection window when the
 /// settings give a tolerance. The level list holds the levels of the level files (a file that is refused
 /// is logged as a level-data error and left out; with none left the level loop stops with its
-/// configuration error), or the stand-ins when asked. The scene is built
+/// configuration error), or the stand-ins when asked. The levels come from the settings' folder, and a
+/// LevelFileReloader reads the current one again on F5. The scene is built
 /// inactive and activated at the end, so every component's Awake sees its settings; Main starts the
 /// hub at its Start in the first frame.
 GameScene BuildGameScene(Engine::Runtime& runtime, const GameSceneSettings& settings);

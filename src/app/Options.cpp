@@ -90,6 +90,10 @@ std::vector<OptionRow> GameOptionRows(Options& o) {
                WholeNumber<long long>([&o](long long n) { o.levels = n; }, 0, {}, "a level count")),
         Flag("--stand-in-levels", "play timer stand-ins instead of the real levels (service simulations)",
              [&o] { o.standInLevels = true; }),
+        Valued("--levels-dir", "DIR", "play the levels of this folder (its levels.json; default the shipped)",
+               Text(o.levelsDirectory, "a folder")),
+        Valued("--level", "NAME", "play only this level (its name or file) on every pass",
+               Text(o.levelName, "a level's name")),
         Valued("--level-seconds", "S", "game seconds until a stand-in level completes (default 10)",
                Seconds(o.levelSeconds, 0.0, 3600.0, false)),
         Flag("--autopilot", "let the autopilot steer the mosquito (the default when headless)",
@@ -145,11 +149,12 @@ OptionRow DataDirectoryOption(std::string& folder) {
 
 Engine::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    if (!arguments.empty() &&
-        (arguments[0] == "save" || arguments[0] == "events" || arguments[0] == "report")) {
+    if (!arguments.empty() && (arguments[0] == "save" || arguments[0] == "events" ||
+                               arguments[0] == "report" || arguments[0] == "check-levels")) {
         options.command = arguments[0] == "save"     ? Options::Command::Save
                           : arguments[0] == "events" ? Options::Command::Events
-                                                     : Options::Command::Report;
+                          : arguments[0] == "report" ? Options::Command::Report
+                                                     : Options::Command::CheckLevels;
         options.commandArguments.assign(arguments.begin() + 1, arguments.end());
         return options;
     }
@@ -173,6 +178,7 @@ std::string UsageText() {
            "       mosquito save [--data-dir DIR]\n"
            "       mosquito events [--data-dir DIR] [--last N] [--json] [--user-properties | --attribution]\n"
            "       mosquito report [--data-dir DIR] [--out FILE|-]\n"
+           "       mosquito check-levels [DIR]\n"
            "       mosquito COMMAND --help\n"
            "\n"
            "Options take their value as --name VALUE or --name=VALUE; [..] is the range a value must be in.\n"

@@ -12,7 +12,7 @@ namespace App {
 
 /// What the command line asked for. Every option has the default a player gets without it.
 struct Options {
-    enum class Command { Play, Help, Version, Save, Events, Report };
+    enum class Command { Play, Help, Version, Save, Events, Report, CheckLevels };
     Command command = Command::Play;
     bool headless = false;
     /// Play in SDL's offscreen window at the phone's size with the real frame time: what this machine's
@@ -35,6 +35,11 @@ struct Options {
     double levelSeconds = 10.0;
     /// Play stand-in timer levels instead of the real ones (long simulations of the service layer).
     bool standInLevels = false;
+    /// The folder of the level files (its levels.json and the files it lists); empty: the shipped
+    /// levels of the resource folder.
+    std::string levelsDirectory;
+    /// Play only the level of this name (or file name) on every pass; empty: every level in order.
+    std::string levelName;
     /// Whether the autopilot steers the mosquito; none: on in a headless run, off in a window.
     std::optional<bool> autopilot;
     /// Game seconds the autopilot is given per level before the level fails.

@@ -3,7 +3,7 @@
 #include "app/Options.h"
 #include "app/ReportData.h"
 #include "app/ReportPage.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -166,8 +166,16 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 1;
     }
     if (!toStdout) {
+        errno = 0;
         out << "mosquito report: wrote " << options.outFile << " (" << data.events << " events, "
             << data.levelPasses << " level passes)\n";
+        out.flush();
+        if (!out) {
+            // The page is there, but whoever ran the command did not hear so.
+            err << "mosquito report: wrote " << options.outFile << " but cannot write to stdout"
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+            return 1;
+        }
     }
     if (data.events == 0) {
         err << "mosquito report: no events are stored in " << folder << "; the page says so\n";

@@ -1,12 +1,13 @@
 #include "app/ReportData.h"
 
+#include "platform/core/Log.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/LocalAttributionSdk.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/LocalAttributionStore.h"
 
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,38 +44,18 @@ StoreState Damaged(const std::string& file, std::string message) {
     return StoreState{file, StoreState::Kind::Damaged, std::move(message)};
 }
 
-/// Opens a store so that reading it changes nothing and leaves no file beside it; an Error names the
-/// file and what failed.
-Engine::Result<Sdk::SqliteDatabase> OpenReadOnly(const std::string& path) {
-    auto opened = Sdk::SqliteDatabase::Open(path, Sdk::SqliteDatabase::Mode::ReadOnly);
-    if (auto* failure = std::get_if<Sdk::SqliteDatabase::OpenFailure>(&opened)) {
-        return Engine::Error{failure->message};
+/// The level's name out of the game's line "Main: level 3 (Desk) begins", or none for any other line.
+std::optional<std::string> LevelBegun(std::string_view text) {
+    constexpr std::string_view kStart = "Main: level ";
+    constexpr std::string_view kEnd = ") begins";
+    if (!text.starts_with(kStart) || !text.ends_with(kEnd)) {
+        return std::nullopt;
     }
-    return std::move(std::get<Sdk::SqliteDatabase>(opened));
-}
-
-/// A prepared statement of a read-only store, finalized with this object.
-struct Statement {
-    Statement(const Sdk::SqliteDatabase& db, const char* sql) {
-        const int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &statement, nullptr);
-        if (rc != SQLITE_OK) {
-            error = db.Describe(rc);
-        }
+    const std::size_t open = text.find(" (", kStart.size());
+    if (open == std::string_view::npos || open + 2 > text.size() - kEnd.size()) {
+        return std::nullopt;
     }
-    ~Statement() { sqlite3_finalize(statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return statement != nullptr && error.empty(); }
-    sqlite3_stmt* Get() const { return statement; }
-
-    sqlite3_stmt* statement = nullptr;
-    std::string error;
-};
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    return std::string(text.substr(open + 2, text.size() - kEnd.size() - open - 2));
 }
 
 const Sdk::AnalyticsParameter* Find(const Sdk::StoredEvent& event, std::string_view name) {
@@ -208,27 +189,28 @@ private:
             data.settings = *absent;
             return;
         }
-        auto db = OpenReadOnly(file);
-        if (!db) {
-            data.settings = Damaged(file, db.ErrorMessage());
+        // The store's own read-only open: nothing is written, and its failure is the first error
+        // it logs.
+        Engine::Log log;
+        std::string failure;
+        const Engine::Log::ListenerId listener =
+            log.Subscribe([&failure](const std::string& text, const std::string&, Engine::LogType type) {
+                if (failure.empty() &&
+                    (type == Engine::LogType::Error || type == Engine::LogType::Exception)) {
+                    failure = text;
+                }
+            });
+        Engine::SettingsStore store = Engine::SettingsStore::Open(file, log, {.readOnly = true});
+        log.Unsubscribe(listener);
+        if (!store.Persistent()) {
+            data.settings = Damaged(file, failure.empty() ? "cannot read " + file : failure);
             return;
         }
-        Statement query(*db, "SELECT value FROM entries WHERE key = ?1");
-        if (!query) {
-            data.settings = Damaged(file, file + " is not a settings store: " + query.error);
-            return;
-        }
-        sqlite3_bind_text(query.Get(), 1, kSaveDataKey, -1, SQLITE_STATIC);
-        const int rc = sqlite3_step(query.Get());
-        if (rc == SQLITE_DONE) {
+        if (!store.HasKey(kSaveDataKey)) {
             data.settings = {file, StoreState::Kind::Empty, file + " holds no save record"};
             return;
         }
-        if (rc != SQLITE_ROW) {
-            data.settings = Damaged(file, "cannot read " + db->Describe(rc));
-            return;
-        }
-        const std::string text = ColumnText(query.Get(), 0);
+        const std::string text = store.GetString(kSaveDataKey);
         try {
             const nlohmann::json record = nlohmann::json::parse(text);
             ReportData::SaveRecord saved;
@@ -251,68 +233,17 @@ private:
             data.analytics = *absent;
             return;
         }
-        auto db = OpenReadOnly(file);
-        if (!db) {
-            data.analytics = Damaged(file, db.ErrorMessage());
+        Engine::Result<Sdk::LocalAnalyticsStore> store = Sdk::LocalAnalyticsStore::OpenReadOnly(file);
+        if (!store) {
+            data.analytics = Damaged(file, store.ErrorMessage());
             return;
         }
-        Statement version(*db, "PRAGMA user_version");
-        const int known =
-            version && sqlite3_step(version.Get()) == SQLITE_ROW ? sqlite3_column_int(version.Get(), 0) : -1;
-        if (known != 1) {
-            data.analytics =
-                Damaged(file, known == 0  ? file + " is not an analytics store (it has no analytics tables)"
-                              : known < 0 ? "cannot read " + file + ": " + version.error
-                                          : file + " was written by a newer program (schema version " +
-                                                std::to_string(known) + ")");
-            return;
-        }
-        // One pass over the events and their parameters, oldest first: a store of any size streams.
-        Statement query(*db, "SELECT e.id, e.session, e.name, p.name, p.kind, p.value FROM events e "
-                             "LEFT JOIN event_params p ON p.event_id = e.id ORDER BY e.id, p.position");
-        if (!query) {
-            data.analytics = Damaged(file, "cannot read the events of " + file + ": " + query.error);
-            return;
-        }
-        sqlite3_stmt* statement = query.Get();
-        Sdk::StoredEvent event;
-        bool open = false;
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const std::int64_t id = sqlite3_column_int64(statement, 0);
-            if (!open || event.id != id) {
-                if (open) {
-                    Visit(event);
-                }
-                open = true;
-                event.id = id;
-                event.session = sqlite3_column_int64(statement, 1);
-                event.name = ColumnText(statement, 2);
-                event.parameters.clear();
-            }
-            if (sqlite3_column_type(statement, 3) == SQLITE_NULL) {
-                continue;
-            }
-            std::string name = ColumnText(statement, 3);
-            switch (static_cast<Sdk::StoredValueKind>(sqlite3_column_int(statement, 4))) {
-            case Sdk::StoredValueKind::Int:
-                event.parameters.emplace_back(std::move(name),
-                                              static_cast<std::int64_t>(sqlite3_column_int64(statement, 5)));
-                break;
-            case Sdk::StoredValueKind::Float:
-                event.parameters.emplace_back(std::move(name), sqlite3_column_double(statement, 5));
-                break;
-            case Sdk::StoredValueKind::String:
-                event.parameters.emplace_back(std::move(name), ColumnText(statement, 5));
-                break;
-            }
-        }
-        if (open) {
-            Visit(event);
-        }
-        if (rc != SQLITE_DONE) {
+        // One pass over the events, oldest first: a store of any size streams.
+        Engine::Result<std::int64_t> read =
+            store->ForEachEvent({}, [this](const Sdk::StoredEvent& event) { Visit(event); });
+        if (!read) {
             // What was read before the damage stays in the figures; the page says it is partial.
-            data.analytics = Damaged(file, "cannot read the events of " + db->Describe(rc));
+            data.analytics = Damaged(file, read.ErrorMessage());
         } else if (data.events == 0) {
             data.analytics = {file, StoreState::Kind::Empty, file + " holds no events"};
         }
@@ -402,24 +333,18 @@ private:
             data.attribution = *absent;
             return;
         }
-        auto db = OpenReadOnly(file);
-        if (!db) {
-            data.attribution = Damaged(file, db.ErrorMessage());
+        Engine::Result<Sdk::LocalAttributionStore> store = Sdk::LocalAttributionStore::OpenReadOnly(file);
+        if (!store) {
+            data.attribution = Damaged(file, store.ErrorMessage());
             return;
         }
-        Statement query(*db,
-                        "SELECT count(*), coalesce(sum(revenue), 0) FROM calls WHERE kind = 'ad_revenue'");
-        if (!query) {
-            data.attribution = Damaged(file, file + " is not an attribution store: " + query.error);
+        Engine::Result<Sdk::LocalAttributionStore::RevenueTotals> totals = store->ReadAdRevenueTotals();
+        if (!totals) {
+            data.attribution = Damaged(file, totals.ErrorMessage());
             return;
         }
-        const int rc = sqlite3_step(query.Get());
-        if (rc != SQLITE_ROW) {
-            data.attribution = Damaged(file, "cannot read " + db->Describe(rc));
-            return;
-        }
-        data.attributionRevenueCalls = sqlite3_column_int64(query.Get(), 0);
-        data.attributionRevenue = sqlite3_column_double(query.Get(), 1);
+        data.attributionRevenueCalls = totals->calls;
+        data.attributionRevenue = totals->revenue;
     }
 
     /// The engine log is the only record of the resolution changes and the ad load failures. Its runs
@@ -439,11 +364,12 @@ private:
         std::size_t run = 0;
         std::int64_t base = 0;
         std::int64_t endsInRun = 0;
+        std::int64_t startsInRun = 0;
         std::int64_t passesSeen = 0;
         bool runStartApplied = false;
         std::string line;
         while (std::getline(in, line)) {
-            std::string_view text(line);
+            std::string_view text = Engine::Log::WithoutTime(line); // the file's lines begin with their time
             if (!text.starts_with("[Info] ")) {
                 continue;
             }
@@ -452,7 +378,14 @@ private:
                 ++run;
                 base = run <= sessionFirstPass.size() ? sessionFirstPass[run - 1] : passesSeen;
                 endsInRun = 0;
+                startsInRun = 0;
                 runStartApplied = false;
+            } else if (const auto level = LevelBegun(text)) {
+                // The n-th level of a run is the pass of the session's n-th level start.
+                const auto pass = static_cast<std::size_t>(base + startsInRun++);
+                if (pass < data.passes.size()) {
+                    data.passes[pass].level = *level;
+                }
             } else if (text.starts_with("LevelEnd: t=") || text.starts_with("LevelFail: t=")) {
                 ++endsInRun;
                 ++passesSeen;

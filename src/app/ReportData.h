@@ -41,6 +41,9 @@ struct ReportData {
         std::optional<double> fps;
         /// The configuration in force once the pass's resolution decisions were taken (from the log).
         std::optional<Resolution> resolution;
+        /// The name of the level played (from the log's "Main: level N (name) begins"); empty when the
+        /// log does not say.
+        std::string level;
     };
 
     /// A resolution change the hub applied. Decisions that kept the configuration leave no trace.

@@ -1,6 +1,7 @@
 #include "app/ReportPage.h"
 
 #include "app/ReportAssets.h"
+#include "app/ReportLevels.h"
 
 #include <fmt/format.h>
 
@@ -230,6 +231,30 @@ void SummarySection(std::string& out, const ReportData& data) {
     }
 }
 
+std::string Seconds(const std::optional<double>& seconds) {
+    return seconds ? fmt::format("{:.2f} s", *seconds) : std::string("–");
+}
+
+void LevelsSection(std::string& out, const ReportData& data) {
+    const std::vector<LevelSummary> levels = SummariseLevels(data.passes);
+    if (levels.empty()) {
+        return;
+    }
+    Append(out, "<h2>Levels</h2>\n<table class=\"levels\" id=\"levels\">\n<tr><th>Level</th><th>Passes</th>"
+                "<th>Completed</th><th>Failed</th><th>Mean</th><th>Best</th></tr>\n");
+    for (const LevelSummary& level : levels) {
+        fmt::format_to(
+            std::back_inserter(out),
+            "<tr><th>{}</th><td class=\"count\">{}</td><td class=\"count\">{}</td>"
+            "<td class=\"count{}\">{}</td><td class=\"count\">{}</td><td class=\"count\">{}</td></tr>\n",
+            Escape(level.name), level.passes, level.completions, level.failures > 0 ? " failed" : "",
+            level.failures, Seconds(level.meanTime), Seconds(level.bestTime));
+    }
+    Append(out, "</table>\n<p class=\"note\">Levels by the name the log gives each pass, in the order first "
+                "played. Mean and best are the game seconds of the completed passes; a pass still "
+                "open (reset, or cut short by the end of a run) counts as a pass only.</p>\n");
+}
+
 void ResolutionSection(std::string& out, const ReportData& data) {
     Append(out, "<h2>Resolution scaling</h2>\n<table class=\"summary\">\n");
     Row(out, "Changes applied", std::to_string(data.decisions.size()), "from the log");
@@ -265,17 +290,38 @@ Table PassTable(const ReportData& data) {
             decisionFps[static_cast<std::size_t>(decision.pass)] = decision.fps;
         }
     }
-    Table table(6);
+    Table table(7);
     for (std::size_t i = 0; i < data.passes.size(); ++i) {
         const ReportData::Pass& pass = data.passes[i];
         const auto& resolution = pass.resolution;
+        const bool failed = pass.outcome == ReportData::Pass::Outcome::Failed;
         table.Add(static_cast<double>(i + 1),
                   {pass.levelTime.value_or(kNone), pass.fps.value_or(kNone),
                    resolution ? resolution->dpi : kNone,
                    resolution ? static_cast<double>(resolution->msaa) : kNone,
-                   resolution ? (resolution->cascades ? 1.0 : 0.0) : kNone, decisionFps[i + 1]});
+                   resolution ? (resolution->cascades ? 1.0 : 0.0) : kNone, decisionFps[i + 1],
+                   failed ? pass.levelTime.value_or(0.0) : kNone});
     }
     return table;
+}
+
+/// The numbers of the failed passes, for the marks every plot over the passes draws; at most `limit`
+/// (evenly picked), so that a long run's page stays small.
+std::vector<double> FailedPasses(const ReportData& data, std::size_t limit) {
+    std::vector<double> failed;
+    for (std::size_t i = 0; i < data.passes.size(); ++i) {
+        if (data.passes[i].outcome == ReportData::Pass::Outcome::Failed) {
+            failed.push_back(static_cast<double>(i + 1));
+        }
+    }
+    if (failed.size() <= limit || limit == 0) {
+        return failed;
+    }
+    std::vector<double> picked;
+    for (std::size_t k = 0; k < limit; ++k) {
+        picked.push_back(failed[k * failed.size() / limit]);
+    }
+    return picked;
 }
 
 /// The ad timeline over play time in minutes: one row per mark, its kind's column set to the kind's
@@ -352,6 +398,9 @@ Table EventTable(const ReportData& data, std::vector<std::string>& names) {
 
 constexpr std::string_view kStyle = R"(
 body { font: 14px/1.4 system-ui, sans-serif; margin: 24px auto; max-width: 1240px; color: #222; padding: 0 12px; }
+table { display: block; max-width: 100%; overflow-x: auto; } code { overflow-wrap: anywhere; }
+td.failed { color: #d62728; font-weight: 600; }
+
 h1 { font-size: 22px; margin-bottom: 4px; } h2 { font-size: 18px; margin-top: 28px; border-bottom: 1px solid #ddd; }
 h3 { font-size: 15px; margin: 18px 0 6px; }
 table { border-collapse: collapse; margin: 6px 0; }
@@ -362,6 +411,16 @@ tr.damaged td, tr.damaged th { color: #b00020; } .notice { background: #fff4e5; 
 .alert { background: #fdecea; border: 1px solid #e57373; padding: 10px 14px; }
 section.plot { margin: 10px 0 24px; } .chart { width: 100%; min-height: 40px; }
 #report-status { display: none; }
+td.count { white-space: nowrap; } table.levels tr:first-child th:not(:first-child) { text-align: right; }
+/* A phone's window: a summary row's note goes under its figure, the level table tightens. */
+@media (max-width: 600px) {
+  body { margin: 12px auto; padding: 0 8px; } th, td { padding-right: 8px; }
+  table.summary tr { display: grid; grid-template-columns: minmax(0, 12em) 1fr; column-gap: 8px; }
+  table.summary td.note { grid-column: 1 / -1; padding: 0 0 6px 0; }
+  table.summary th { white-space: normal; }
+  table.levels { font-size: 12px; } table.levels th, table.levels td { padding-right: 5px; }
+  table.levels th { overflow-wrap: anywhere; }
+}
 )";
 
 /// The page's own script: draws the plots from `D` and then writes what it drew into #report-status.
@@ -369,30 +428,52 @@ constexpr std::string_view kScript = R"(
 (function () {
   const errors = window.reportErrors;
   const plots = [];
+  // As wide as its column, down to a phone's: the page fits a 420 px window.
+  const widthOf = (el) => Math.max(260, Math.min(1200, el.clientWidth || 900));
   function make(id, opts, data) {
     const el = document.getElementById(id);
     if (!el) return;
     try {
-      const width = Math.max(560, Math.min(1200, el.clientWidth || 900));
-      plots.push(new uPlot(Object.assign({ width: width, height: 300 }, opts), data, el));
+      // The legend lists every series with its colour at all times, not only the values under the cursor.
+      plots.push(new uPlot(Object.assign({ width: widthOf(el), height: 300, legend: { live: false } }, opts),
+        data, el));
     } catch (e) { errors.push(id + ': ' + e.message); }
   }
+  window.addEventListener('resize', () => plots.forEach(u => {
+    const el = u.root.parentNode;
+    if (el) u.setSize({ width: widthOf(el), height: 300 });
+  }));
   const line = (label, stroke, scale, extra) =>
     Object.assign({ label: label, stroke: stroke, width: 2, scale: scale, points: { show: false } }, extra || {});
   const dots = (label, color, scale, size) => ({ label: label, stroke: color, fill: color, scale: scale,
     paths: () => null, points: { show: true, size: size || 7, stroke: color, fill: color } });
   const stepped = { paths: uPlot.paths.stepped({ align: 1 }) };
   const x = (label) => ({ label: label });
+  // Passes are counted: ticks only at whole numbers.
+  const passAxis = (label) => ({ label: label, incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 1e4, 2e4, 5e4, 1e5],
+    values: (u, v) => v.map(n => Number.isInteger(n) ? String(n) : '') });
   const D = window.reportData;
+  // Every plot over the passes marks the failed ones with a thin red line.
+  const failureMarks = { hooks: { draw: [u => {
+    const ctx = u.ctx;
+    ctx.save();
+    ctx.fillStyle = 'rgba(214, 39, 40, 0.45)';
+    for (const pass of (D.failedPasses || [])) {
+      const at = u.valToPos(pass, 'x', true);
+      if (at >= u.bbox.left && at <= u.bbox.left + u.bbox.width) ctx.fillRect(Math.round(at) - 1, u.bbox.top, 2, u.bbox.height);
+    }
+    ctx.restore();
+  }] } };
 
   if (D.passes) {
     const p = D.passes;
-    make('plot-level-time', { scales: { x: { time: false } },
-      axes: [x('level pass'), { label: 'seconds' }],
-      series: [{ label: 'pass' }, line('level time (s)', '#1f77b4', 'y')] }, [p[0], p[1]]);
-    make('plot-resolution', { scales: { x: { time: false }, aa: { range: [0, 4.5] },
+    make('plot-level-time', Object.assign({ scales: { x: { time: false } },
+      axes: [passAxis('level pass'), { label: 'seconds' }],
+      series: [{ label: 'pass' }, line('level time (s)', '#1f77b4', 'y'), dots('failed', '#d62728', 'y', 8)] },
+      failureMarks), [p[0], p[1], p[7]]);
+    make('plot-resolution', Object.assign({ scales: { x: { time: false }, aa: { range: [0, 4.5] },
         fps: { range: (u, lo, hi) => [0, Math.max(10, (hi || 0) * 1.15)] } },
-      axes: [x('level pass'), { label: 'dpi', scale: 'dpi' },
+      axes: [passAxis('level pass'), { label: 'dpi', scale: 'dpi' },
         { label: 'fps', scale: 'fps', side: 1, grid: { show: false } },
         { label: 'MSAA / cascades', scale: 'aa', side: 1, grid: { show: false } }],
       series: [{ label: 'pass' },
@@ -400,7 +481,7 @@ constexpr std::string_view kScript = R"(
         line('dpi', '#1f77b4', 'dpi', stepped),
         line('MSAA', '#ff7f0e', 'aa', stepped),
         line('cascades', '#9467bd', 'aa', stepped),
-        dots('fps at a change', '#d62728', 'fps', 6)] },
+        dots('fps at a change', '#d62728', 'fps', 6)] }, failureMarks),
       [p[0], p[2], p[3], p[4], p[5], p[6]]);
   }
   if (D.ads) {
@@ -425,8 +506,9 @@ constexpr std::string_view kScript = R"(
     const palette = ['#1f77b4', '#ff7f0e', '#2ca02c', '#d62728', '#9467bd', '#8c564b', '#e377c2', '#17becf', '#7f7f7f'];
     const series = [{ label: 'pass' }];
     D.eventNames.forEach((n, i) => series.push(line(n, palette[i % palette.length], 'y', { width: 1.5 })));
-    make('plot-events', { scales: { x: { time: false } }, axes: [x('level pass (0: before the first level)'), { label: 'events' }],
-      series: series }, D.events);
+    make('plot-events', Object.assign({ scales: { x: { time: false } },
+      axes: [passAxis('level pass (0: before the first level)'), { label: 'events' }], series: series }, failureMarks),
+      D.events);
   }
 
   function check() {
@@ -443,7 +525,21 @@ constexpr std::string_view kScript = R"(
       } catch (e) { errors.push('readback: ' + e.message); return -1; }
     });
     const status = document.getElementById('report-status');
+    // What a person sees without hovering: the legend labels of each plot, and whether the page is wider
+    // than its window.
+    const legends = plots.map(u => u.root.querySelectorAll('.u-legend .u-series .u-label').length);
+    const overflow = Math.max(0, document.documentElement.scrollWidth - window.innerWidth);
+    // The level time plot's pass ticks and its red (failure) pixels.
+    const first = plots.find(u => u.root.parentNode && u.root.parentNode.id === 'plot-level-time');
+    const ticks = first ? (first.axes[0]._splits || []).join('|') : '';
+    let red = 0;
+    if (first) {
+      const d = first.ctx.getImageData(0, 0, first.ctx.canvas.width, first.ctx.canvas.height).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 100 && d[i] > 150 && d[i + 1] < 110 && d[i + 2] < 110) red++;
+    }
     status.textContent = 'plots=' + plots.length + ' expected=' + D.plotCount + ' pixels=' + pixels.join(',') +
+      ' legends=' + legends.join(',') + ' overflow=' + overflow + ' width=' + window.innerWidth +
+      ' passTicks=' + ticks + ' failureRed=' + red +
       ' errors=' + errors.length + (errors.length ? '\n' + errors.join('\n') : '');
     status.setAttribute('data-done', 'true');
   }
@@ -457,6 +553,7 @@ std::string ReportPage::Render(const ReportData& data, const Settings& settings)
     std::string out;
     out.reserve(UplotScript().size() + 64 * 1024);
     Append(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                 "<title>Mosquito session report</title>\n");
     // Errors are collected from the first moment, so that the status names every one.
     Append(out, "<script>window.reportErrors = []; window.addEventListener('error', function (e) { "
@@ -481,6 +578,7 @@ std::string ReportPage::Render(const ReportData& data, const Settings& settings)
             Escape(data.analytics.message.empty() ? "the store holds none" : data.analytics.message));
     }
     SummarySection(out, data);
+    LevelsSection(out, data);
 
     std::string json = "{";
     int plotCount = 0;
@@ -488,13 +586,16 @@ std::string ReportPage::Render(const ReportData& data, const Settings& settings)
         Append(out, "<h2>Plots</h2>\n");
         if (!data.passes.empty()) {
             out += PlotBlock("plot-level-time", "Level time per pass",
-                             "Game seconds of each level, from its end event.");
+                             "Game seconds of each level, from its end or fail event; failed passes are red "
+                             "dots and red lines, here and in the other plots over the passes.");
             out += PlotBlock("plot-resolution", "Resolution over the passes",
                              "The configuration once each pass's decisions were taken (log), the frame rate "
                              "measured over each level (its average frame time) and the frame rate at each "
                              "applied change.");
             json += "\"passes\":";
             PassTable(data).Thinned(settings.maxPlotPoints).AppendJson(json);
+            json += ",\"failedPasses\":";
+            AppendArray(json, FailedPasses(data, settings.maxPlotPoints));
             json += ',';
             plotCount += 2;
         }

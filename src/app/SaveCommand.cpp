@@ -1,6 +1,7 @@
 #include "app/SaveCommand.h"
 
 #include "app/Options.h"
+#include "app/TerminalText.h"
 #include "platform/core/JsonRecord.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsStore.h"
@@ -101,7 +102,9 @@ int RunSaveCommand(const std::vector<std::string>& arguments) {
     PrintRecord(out, store, "Quelt.HyperCasual.SystemService.SaveData");
     out += "\n";
     PrintRecord(out, store, "Quelt.HyperCasual.CpiTestKit.SaveData");
-    return WriteStdout(out) ? 0 : 1;
+    // A record is shown as stored, also when it is not JSON: what it holds must not reach the
+    // terminal as control codes.
+    return WriteStdout(TerminalSafe(out, true)) ? 0 : 1;
 }
 
 } // namespace App

@@ -1,3 +1,4 @@
+#include "app/CheckLevelsCommand.h"
 #include "app/EventsCommand.h"
 #include "app/GameHost.h"
 #include "app/Options.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         return App::RunEventsCommand(options.commandArguments);
     case App::Options::Command::Report:
         return App::RunReportCommand(options.commandArguments);
+    case App::Options::Command::CheckLevels:
+        return App::RunCheckLevelsCommand(options.commandArguments);
     case App::Options::Command::Play:
         break;
     }

@@ -15,7 +15,9 @@ class Player;
 /// spot's position and moves the virtual joystick, never the mosquito itself. The horizontal value
 /// turns the mosquito's forward towards the spot within the plane across its up direction (the skin's
 /// outward direction while clinging), the vertical value closes the height along that up direction.
-/// Once the bite has begun it lets go of the stick. If the level is neither completed nor otherwise
+/// In flight it looks along its way to the spot, as a player does: when a piece of the room stands in
+/// between, it climbs to fly over it and comes down behind it. Once the bite has begun it lets go of
+/// the stick. If the level is neither completed nor otherwise
 /// ended after `timeLimit` game seconds, it logs a warning and fails the level.
 class Autopilot : public Engine::Behaviour {
 public:
@@ -35,6 +37,9 @@ public:
     /// The time limit ran out and the level was failed.
     bool TimedOut() const { return timedOut; }
 
+    /// Height in metres the mosquito keeps above an obstacle it flies over.
+    float overflyClearance = 0.2f;
+
     /// The stick values for a mosquito at `position` with `forward` and `up` steering towards `target`
     /// (x: horizontal, y: vertical), each within −1…1.
     Engine::Vector2 Steer(const Engine::Vector3& position, const Engine::Vector3& forward,
@@ -42,6 +47,10 @@ public:
 
     void Update() override;
     void OnDisable() override;
+
+    /// Where to fly from `position` to reach `target` in flight: the target itself, or, when a
+    /// solid piece of the room is in the way, the target raised to fly over that piece.
+    Engine::Vector3 Waypoint(const Engine::Vector3& position, const Engine::Vector3& target) const;
 
 private:
     void Release();

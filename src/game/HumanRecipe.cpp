@@ -107,22 +107,49 @@ Quaternion RestFrame(BodyPart part) {
     return Math::kIdentity;
 }
 
-std::shared_ptr<Engine::Material> PartMaterial(BodyPart part, const HumanRecipe::Materials& materials) {
+enum class Covering { Trousers, Shirt, FaceSkin, Skin };
+
+Covering CoveringOf(BodyPart part) {
     switch (part) {
     case BodyPart::Hips:
     case BodyPart::LeftThigh:
     case BodyPart::RightThigh:
-        return materials.trousers;
+        return Covering::Trousers;
     case BodyPart::Chest:
     case BodyPart::LeftUpperArm:
     case BodyPart::RightUpperArm:
-        return materials.shirt;
+        return Covering::Shirt;
     case BodyPart::Neck:
     case BodyPart::Head:
-        return materials.faceSkin;
+        return Covering::FaceSkin;
     default:
-        return materials.skin;
+        return Covering::Skin;
     }
+}
+
+std::shared_ptr<Engine::Material> PartMaterial(BodyPart part, const HumanRecipe::Materials& materials) {
+    switch (CoveringOf(part)) {
+    case Covering::Trousers:
+        return materials.trousers;
+    case Covering::Shirt:
+        return materials.shirt;
+    case Covering::FaceSkin:
+        return materials.faceSkin;
+    case Covering::Skin:
+        break;
+    }
+    return materials.skin;
+}
+
+// The hair: a sphere on the head's crown, slightly to the back (in the head's own frame).
+struct HairShape {
+    Vector3 centre;
+    float radius;
+};
+
+HairShape Hair(const HumanRecipe::PartShape& head) {
+    const float r = head.radius;
+    return {{0.f, head.length - r + 0.02f, -0.015f}, r * 1.05f};
 }
 
 Engine::SceneObject& AddShape(Engine::SceneObject& parent, std::string name, Engine::PrimitiveType type,
@@ -150,8 +177,8 @@ void AddMesh(Engine::SceneObject& partObject, const HumanRecipe::PartShape& shap
 void AddFace(Engine::SceneObject& head, const HumanRecipe::PartShape& shape,
              const HumanRecipe::Materials& materials) {
     const float r = shape.radius;
-    const float top = shape.length - r;
-    AddShape(head, "Hair", Engine::PrimitiveType::Sphere, {0.f, top + 0.02f, -0.015f}, Vector3(r * 2.1f),
+    const HairShape hair = Hair(shape);
+    AddShape(head, "Hair", Engine::PrimitiveType::Sphere, hair.centre, Vector3(hair.radius * 2.f),
              materials.hair);
     AddShape(head, "Nose", Engine::PrimitiveType::Sphere, {0.f, shape.length * 0.45f, r}, Vector3(0.035f),
              materials.faceSkin);
@@ -225,6 +252,22 @@ const HumanRecipe::PartShape& HumanRecipe::Shape(BodyPart part) {
     return kShapes[BodyParts::Index(part)];
 }
 
+bool HumanRecipe::IsBareSkin(BodyPart part) {
+    const Covering covering = CoveringOf(part);
+    return covering == Covering::Skin || covering == Covering::FaceSkin;
+}
+
+bool HumanRecipe::IsOnSkin(BodyPart part, float along, float around) {
+    if (!IsBareSkin(part)) {
+        return false;
+    }
+    if (part != BodyPart::Head) {
+        return true;
+    }
+    const HairShape hair = Hair(Shape(part));
+    return Math::Distance(SurfacePoint(part, along, around).position, hair.centre) > hair.radius;
+}
+
 HumanRecipe::SkinPoint HumanRecipe::SurfacePoint(BodyPart part, float along, float around) {
     const PartShape& shape = Shape(part);
     const float y = Math::Clamp01(along) * shape.length;
@@ -295,6 +338,7 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
         object.Transform().SetRotation(poses[i].rotation);
 
         auto& body = object.AddComponent<Engine::Rigidbody>();
+        body.SetIsKinematic(true);
         body.SetMass(shape.mass);
         body.SetDrag(0.2f);
         body.SetAngularDrag(4.f);
@@ -315,4 +359,13 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
         built.bodies[i] = &body;
     }
     return built;
+}
+
+void HumanRecipe::ReleaseRagdoll(Engine::SceneObject& root, const Engine::Rigidbody* keepHeld) {
+    for (Engine::Rigidbody* body : root.GetComponentsInChildren<Engine::Rigidbody>()) {
+        if (body != keepHeld) {
+            body->SetIsKinematic(false);
+            body->WakeUp();
+        }
+    }
 }

@@ -17,7 +17,9 @@ class SceneObject;
 /// Builds the human enemy: a ragdoll of one rigid body per BodyPart (capsules and boxes), each with
 /// a solid collider, a slightly larger trigger collider for the mosquito's clinging, an EnemyPart with
 /// its axis object at the part's far end, and (all but the hips) a CharacterJoint to its parent part
-/// guarded by a RagdollJoint with the HP of the level data. The bodies rest under gravity.
+/// guarded by a RagdollJoint with the HP of the level data. The bodies are built kinematic: the human
+/// holds the level's pose exactly (nothing slumps or drifts under the mosquito) until ReleaseRagdoll
+/// lets gravity and the joints take over, which the punch does.
 ///
 /// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
 /// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
@@ -74,6 +76,13 @@ public:
 
     static const PartShape& Shape(BodyPart part);
 
+    /// Whether the part is bare skin (worn in one of the two skin materials the bite tints) rather
+    /// than clothed: the neck and head, the forearms, the hands and the shins.
+    static bool IsBareSkin(BodyPart part);
+    /// Whether the point at `along`/`around` (as SurfacePoint) shows skin: on a bare part and, on the
+    /// head, outside the hair.
+    static bool IsOnSkin(BodyPart part, float along, float around);
+
     /// The point at `along` (0…1 from the joint to the end) and `around` (degrees about the part's
     /// axis, from its front towards its local +X) on the part's skin.
     static SkinPoint SurfacePoint(BodyPart part, float along, float around);
@@ -88,4 +97,9 @@ public:
     /// Builds the human under `parent` (inactive until the level is activated).
     static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,
                        const Materials& materials);
+
+    /// Turns the held pose into a ragdoll: every body of the human under `root` but `keepHeld`
+    /// becomes dynamic (gravity, joints, collisions). `keepHeld` (may be null) stays kinematic, so
+    /// that a tween moves it exactly and the limb it ends hangs from it.
+    static void ReleaseRagdoll(Engine::SceneObject& root, const Engine::Rigidbody* keepHeld);
 };

@@ -5,6 +5,9 @@
 #include "platform/core/Routine.h"
 
 #include <string>
+#include <vector>
+
+class ManualComponent;
 
 /// The root component of every level template: three end flags, each set once and never cleared
 /// (an instance serves one pass of the level loop), and the routine that waits for any of them.
@@ -30,7 +33,21 @@ public:
     /// The level's name as players see it ("Bedroom"), from its file; empty for a level made without one.
     std::string levelName;
 
+    /// The level is the owner that drives the ManualComponents of its instance (those in its hierarchy
+    /// when it starts, inactive ones included): Initialize, ManualAwake and ManualStart once at its
+    /// Start, then ManualUpdate, ManualFixedUpdate and ManualLateUpdate with its own callbacks for
+    /// those enabled and active, and ManualOnApplicationQuit at quit.
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void OnApplicationQuit() override;
+
 private:
+    /// Calls `step` on every driven component still there that is enabled and active.
+    void Drive(void (ManualComponent::*step)());
+
+    std::vector<Engine::Ref<ManualComponent>> manualComponents;
     bool isCompleted = false;
     bool isFailed = false;
     bool isReset = false;

@@ -90,6 +90,10 @@ struct LevelData {
         Engine::Color color = Engine::Color::White();
         /// Whether it collides (static scenery); false for decoration only.
         bool solid = true;
+        /// What the prop marks in the level, for the tools and the play code that look for it: the
+        /// component of that name is put on the prop (they have no behaviour of their own).
+        enum class Marker { None, Goal, DeathTrigger };
+        Marker marker = Marker::None;
     };
 
     struct Light {

@@ -1,11 +1,13 @@
 #include "game/LevelDataLoader.h"
 
+#include "game/LevelDataCheck.h"
 #include "platform/core/Resources.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -293,6 +295,10 @@ LevelData::Puncher ReadPuncher(const Json& value, const std::string& path) {
     }
     const std::string pointsPath = Child(path, "path");
     const Json& points = Array(Required(value, path, "path"), pointsPath);
+    if (points.size() > LevelDataLoader::kMaxPathPoints) {
+        Fail(pointsPath, fmt::format("{} waypoints; a punch has at most {}", points.size(),
+                                     LevelDataLoader::kMaxPathPoints));
+    }
     for (std::size_t i = 0; i < points.size(); ++i) {
         puncher.path.push_back(Vector(points[i], Element(pointsPath, i)));
     }
@@ -339,8 +345,19 @@ void ReadCameras(const Json& value, const std::string& path, LevelData& level) {
     }
 }
 
+LevelData::Prop::Marker Marker(const Json& value, const std::string& path) {
+    const std::string name = Text(value, path);
+    if (name == "goal") {
+        return LevelData::Prop::Marker::Goal;
+    }
+    if (name == "deathTrigger") {
+        return LevelData::Prop::Marker::DeathTrigger;
+    }
+    Fail(path, "unknown marker '" + name + "' (goal, deathTrigger)");
+}
+
 LevelData::Prop ReadProp(const Json& value, const std::string& path) {
-    Object(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid"});
+    Object(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid", "marker"});
     LevelData::Prop prop;
     prop.name = Text(Required(value, path, "name"), Child(path, "name"));
     if (prop.name.empty()) {
@@ -352,6 +369,7 @@ LevelData::Prop ReadProp(const Json& value, const std::string& path) {
     Take(value, path, "rotation", prop.rotation, Vector);
     Take(value, path, "color", prop.color, Colour);
     Take(value, path, "solid", prop.solid, Boolean);
+    Take(value, path, "marker", prop.marker, Marker);
     return prop;
 }
 
@@ -379,6 +397,12 @@ LevelData ReadLevel(const Json& root) {
     level.puncher = ReadPuncher(Required(root, "", "puncher"), "puncher");
     ReadCameras(Required(root, "", "cameras"), "cameras", level);
     const Json& props = Array(Required(root, "", "surroundings"), "surroundings");
+    // Every prop becomes a scene object (most with a collider): a runaway count would hold the game
+    // for minutes while it builds them.
+    if (props.size() > LevelDataLoader::kMaxProps) {
+        Fail("surroundings",
+             fmt::format("{} props; a level holds at most {}", props.size(), LevelDataLoader::kMaxProps));
+    }
     for (std::size_t i = 0; i < props.size(); ++i) {
         level.surroundings.push_back(ReadProp(props[i], Element("surroundings", i)));
     }
@@ -388,12 +412,28 @@ LevelData ReadLevel(const Json& root) {
     return level;
 }
 
-// Parses JSON text; a syntax error names the byte where it was found.
+// The parser's own description of a syntax error, without its exception tag and position prefix:
+// "[json.exception.parse_error.101] parse error at line 2, column 3: syntax error ..." gives
+// "syntax error ...".
+std::string SyntaxProblem(const Json::parse_error& error) {
+    std::string_view what = error.what();
+    if (const std::size_t at = what.find(": "); at != std::string_view::npos) {
+        what.remove_prefix(at + 2);
+    }
+    return std::string(what);
+}
+
+// Parses JSON text; a syntax error names the line and column where it was found, as compilers do
+// ("Levels/03-desk.json:12:5: not valid JSON: ..."), so that an editor can jump there.
 Engine::Result<Json> ParseJson(std::string_view file, std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        return Engine::Error{std::string(file) + ": not valid JSON at byte " + std::to_string(e.byte)};
+        // `byte` counts the characters read, the bad one included; an error at the end of the text
+        // points just past it.
+        const auto [line, column] = LevelDataLoader::LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+        return Engine::Error{
+            fmt::format("{}:{}:{}: not valid JSON: {}", file, line, column, SyntaxProblem(e))};
     } catch (const Json::exception&) {
         // The one other failure of the parser: a number that no double holds.
         return Engine::Error{std::string(file) + ": not valid JSON: a number is too large"};
@@ -407,16 +447,67 @@ Engine::Error Refused(std::string_view file, const FieldError& error) {
     return {std::string(file) + ": " + error.field + ": " + error.problem};
 }
 
+// Reads a file of the folder as it is on disk now: the text is not kept in the resource cache, so that
+// a file changed by the level designer is read again by the next load.
 std::string ReadText(Engine::Resources& resources, std::string_view file, std::string& error) {
     const auto asset = resources.LoadText(file);
     if (!asset) {
-        error = std::string(file) + ": no such file in the resource folder";
+        // The resource folder refuses (and logs) a file whose real place is outside it.
+        std::error_code ignored;
+        const bool there = std::filesystem::exists(std::filesystem::path(resources.Root()) / file, ignored);
+        error =
+            std::string(file) + (there ? ": cannot be read from the folder (a link that leads outside it, "
+                                         "or no permission)"
+                                       : ": no such file in the folder");
+        return {};
+    }
+    resources.UnloadAsset(asset);
+    if (asset->Text().size() > LevelDataLoader::kMaxFileBytes) {
+        error = fmt::format("{}: {} bytes; a level file holds at most {}", file, asset->Text().size(),
+                            LevelDataLoader::kMaxFileBytes);
         return {};
     }
     return std::string(asset->Text());
 }
 
+// The folder part of a file's path, with its slash: "Levels/" for "Levels/levels.json", empty for
+// "levels.json".
+std::string FolderOf(std::string_view file) {
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash + 1));
+}
+
+// Why an entry of the list cannot name a level file beside the list, or none. Only plain file names
+// are taken, so that no entry reaches outside the levels folder.
+std::optional<std::string> EntryProblem(const Json& entry, const std::string& folder) {
+    if (!entry.is_string()) {
+        return "expected a text, found " + Found(entry);
+    }
+    const std::string name = entry.get<std::string>();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos) {
+        return "'" + name + "' is not a file name in " + (folder.empty() ? "the levels folder" : folder);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::pair<std::size_t, std::size_t> LevelDataLoader::LineAndColumn(std::string_view text,
+                                                                   std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
 
 Engine::Result<LevelData> LevelDataLoader::Parse(std::string_view file, std::string_view text) {
     auto json = ParseJson(file, text);
@@ -432,12 +523,13 @@ Engine::Result<LevelData> LevelDataLoader::Parse(std::string_view file, std::str
     }
 }
 
-Engine::Result<std::vector<std::string>> LevelDataLoader::ParseList(std::string_view file,
-                                                                    std::string_view text) {
+Engine::Result<std::vector<std::string>>
+LevelDataLoader::ParseList(std::string_view file, std::string_view text, std::vector<std::string>* errors) {
     auto json = ParseJson(file, text);
     if (!json) {
         return json.GetError();
     }
+    const std::string folder = FolderOf(file);
     try {
         Object(*json, "", {"levels"});
         const Json& names = Array(Required(*json, "", "levels"), "levels");
@@ -446,12 +538,14 @@ Engine::Result<std::vector<std::string>> LevelDataLoader::ParseList(std::string_
         }
         std::vector<std::string> files;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string field = Element("levels", i);
-            const std::string name = Text(names[i], field);
-            if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-                Fail(field, "'" + name + "' is not a file name in " + std::string(kFolder));
+            // A bad entry costs only its own level: the others still play.
+            if (const auto problem = EntryProblem(names[i], folder)) {
+                if (errors) {
+                    errors->push_back(Refused(file, FieldError{Element("levels", i), *problem}).message);
+                }
+                continue;
             }
-            files.push_back(std::string(kFolder) + name);
+            files.push_back(folder + names[i].get<std::string>());
         }
         return files;
     } catch (const FieldError& error) {
@@ -459,7 +553,7 @@ Engine::Result<std::vector<std::string>> LevelDataLoader::ParseList(std::string_
     }
 }
 
-Engine::Result<LevelData> LevelDataLoader::Load(Engine::Resources& resources, std::string_view file) {
+Engine::Result<LevelData> LevelDataLoader::Read(Engine::Resources& resources, std::string_view file) {
     std::string error;
     const std::string text = ReadText(resources, file, error);
     if (!error.empty()) {
@@ -468,23 +562,36 @@ Engine::Result<LevelData> LevelDataLoader::Load(Engine::Resources& resources, st
     return Parse(file, text);
 }
 
+Engine::Result<LevelData> LevelDataLoader::Load(Engine::Resources& resources, std::string_view file) {
+    auto level = Read(resources, file);
+    if (!level) {
+        return level;
+    }
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevel(*level);
+    if (!problems.empty()) {
+        return Engine::Error{problems.front().Message()};
+    }
+    return level;
+}
+
 Engine::Result<std::vector<std::string>> LevelDataLoader::LoadList(Engine::Resources& resources,
-                                                                   std::string_view file) {
+                                                                   std::string_view file,
+                                                                   std::vector<std::string>* errors) {
     std::string error;
     const std::string text = ReadText(resources, file, error);
     if (!error.empty()) {
         return Engine::Error{error};
     }
-    return ParseList(file, text);
+    return ParseList(file, text, errors);
 }
 
 Engine::Result<LevelDataLoader::Loaded> LevelDataLoader::LoadAll(Engine::Resources& resources,
                                                                  std::string_view listFile) {
-    auto files = LoadList(resources, listFile);
+    Loaded loaded;
+    auto files = LoadList(resources, listFile, &loaded.errors);
     if (!files) {
         return files.GetError();
     }
-    Loaded loaded;
     for (const std::string& file : *files) {
         auto level = Load(resources, file);
         if (level) {

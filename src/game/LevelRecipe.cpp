@@ -36,9 +36,6 @@ struct LevelAssets {
 // How long the flying camera takes to swing round behind a turning mosquito (its heading damping):
 // smooth enough not to jolt on every stick movement, quick enough that a turn shows at once.
 constexpr float kFlyingCameraTurnSeconds = 0.35f;
-// The flying camera looks a little past the mosquito, so that it flies low in the view and what it
-// flies towards stays in sight above it.
-constexpr Vector3 kFlyingCameraLookAhead{0.f, 0.f, 0.6f};
 
 Engine::VirtualCamera& AddCamera(Engine::SceneObject& root, std::string name, int priority,
                                  float fieldOfView) {
@@ -139,7 +136,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     flying.lookAt = &player.SceneObject();
     // Behind the mosquito, turning with it: the stick's left and right are the screen's.
     flying.followOffset = data.flyingCamera.offset;
-    flying.lookAtOffset = kFlyingCameraLookAhead;
+    flying.lookAtOffset = LevelRecipe::kFlyingCameraLookAhead;
     flying.followSpace = Engine::VirtualCamera::FollowSpace::Heading;
     flying.headingDamping = kFlyingCameraTurnSeconds;
     // A level opens on the mosquito, not on a swing from the last level's finishing view.
@@ -164,6 +161,8 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Puncher& puncher = AddPuncher(root, *human.parts[hand], *human.bodies[hand], data.puncher);
     puncher.finishedCamera = &finished.SceneObject();
     puncher.level = &level;
+    puncher.pathEnd = &player.SceneObject();
+    puncher.ragdoll = human.root;
 
     spot.flyingCamera = &flying;
     spot.biteCamera = &bite;

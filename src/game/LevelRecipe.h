@@ -3,6 +3,7 @@
 #include "game/LevelData.h"
 #include "platform/core/ObjectTemplate.h"
 #include "platform/core/Ref.h"
+#include "platform/math/Math.h"
 
 namespace Engine {
 class SceneObject;
@@ -27,6 +28,10 @@ struct LevelRecipeSettings {
 /// finishing: inactive until the punch) and, when asked, the Autopilot.
 class LevelRecipe {
 public:
+    /// Where the flying camera looks, in the mosquito's heading: a little past it, so that it flies
+    /// low in the view and what it flies towards stays in sight above it.
+    static constexpr Engine::Vector3 kFlyingCameraLookAhead{0.f, 0.f, 0.6f};
+
     /// The template, named after the level's file. The materials are made once here and shared by
     /// every instance, as a level asset's would be: the bite's tint stays until ColorReset.
     static Engine::ObjectTemplate Make(LevelData data, LevelRecipeSettings settings);

@@ -9,6 +9,8 @@
 #include "platform/core/SettingsStore.h"
 #include "service/SystemService.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -93,6 +95,9 @@ Engine::Routine Main::coLevel() {
     }
     LoadLevel();
     Engine::Ref<Level> played = level;
+    passLevelNumber = static_cast<long long>(levelIndex) + 1;
+    Runtime().Log().Info(
+        fmt::format("Main: level {} ({}) begins", passLevelNumber, played->SceneObject().Name()));
     co_await played->CoLevel();
     if (!played) {
         Runtime().Log().Warning("Main: the level was destroyed before it ended; its entry is played again");

@@ -41,6 +41,9 @@ public:
     Level* CurrentLevel() const;
     /// Level passes finished so far in this run (for the host's progress report).
     int PassesFinished() const { return passesFinished; }
+    /// The level the current (or last finished) pass plays, counted as a player counts levels: the
+    /// levels completed before the pass, plus one. 0 before the first pass.
+    long long PassLevelNumber() const { return passLevelNumber; }
     /// Called after every finished pass with the level's outcome ("completed", "failed", "reset").
     std::function<void(const char* outcome, const Level& level)> onPassFinished;
 
@@ -60,5 +63,6 @@ private:
     Engine::Ref<Level> level;
     int levelIndex = 0;
     int passesFinished = 0;
+    long long passLevelNumber = 0;
     std::optional<std::string> fatalError;
 };

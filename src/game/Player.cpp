@@ -215,6 +215,14 @@ void Player::OnTriggerStay(Engine::Collider& other) {
 
 void Player::Bite(Engine::SceneObject& bitePosition) {
     isBiting = true;
+    // The approach carries the mosquito onto the spot, the body frozen from its start: a flight speed
+    // left on it (a whole frame's flight at a low frame rate) or the skin it presses against would
+    // push it out of the spot between frames and into it again, starting the bite over and over.
+    if (rb) {
+        rb->SetVelocity(Engine::Math::kZero);
+        rb->SetAngularVelocity(Engine::Math::kZero);
+        rb->SetConstraints(Engine::RigidbodyConstraints::FreezeAll);
+    }
     if (mosquitoAnimator) {
         mosquitoAnimator->SetTrigger("Bite");
     } else {

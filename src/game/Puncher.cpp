@@ -1,5 +1,6 @@
 #include "game/Puncher.h"
 
+#include "game/HumanRecipe.h"
 #include "game/Level.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -19,6 +20,9 @@ void Puncher::Punch(Engine::SceneObject*) {
     if (finishedCamera) {
         finishedCamera->SetActive(true);
     }
+    if (ragdoll) {
+        HumanRecipe::ReleaseRagdoll(*ragdoll, puncherRb.Get());
+    }
     if (puncherRb) {
         std::vector<Engine::Vector3> waypoints;
         waypoints.reserve(doPathTargets.size());
@@ -30,8 +34,20 @@ void Puncher::Punch(Engine::SceneObject*) {
                                       SceneObject().Name(), i));
             }
         }
-        Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds, Engine::PathType::CatmullRom,
-                               Engine::PathMode::Full3D, kPathResolution);
+        if (pathEnd) {
+            const Engine::Vector3 end = pathEnd->Transform().Position();
+            if (waypoints.empty()) {
+                waypoints.push_back(end);
+            } else {
+                waypoints.back() = end;
+            }
+        }
+        // A hand follows one path: a punch again (a bite that began again) takes over from where the
+        // hand is, instead of two paths pulling it each frame.
+        punchPath.Kill();
+        punchPath =
+            Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds,
+                                   Engine::PathType::CatmullRom, Engine::PathMode::Full3D, kPathResolution);
     } else {
         log.Error(
             fmt::format("Puncher '{}': puncherRb is not set; the hand does not move", SceneObject().Name()));

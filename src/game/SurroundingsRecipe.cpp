@@ -1,5 +1,7 @@
 #include "game/SurroundingsRecipe.h"
 
+#include "game/DeathTrigger.h"
+#include "game/Goal.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -61,6 +63,20 @@ Engine::Collider& AddCollider(Engine::SceneObject& object, PrimitiveType shape) 
     return object.AddComponent<Engine::BoxCollider>();
 }
 
+// The marker component a prop's data names, if any.
+void AddMarker(Engine::SceneObject& object, LevelData::Prop::Marker marker) {
+    switch (marker) {
+    case LevelData::Prop::Marker::Goal:
+        object.AddComponent<Goal>();
+        break;
+    case LevelData::Prop::Marker::DeathTrigger:
+        object.AddComponent<DeathTrigger>();
+        break;
+    case LevelData::Prop::Marker::None:
+        break;
+    }
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Engine::Material>>
@@ -86,6 +102,7 @@ void SurroundingsRecipe::Build(Engine::SceneObject& parent, const std::vector<Le
         object.Transform().SetLocalEulerAngles(prop.rotation);
         object.Transform().SetLocalScale(ScaleFor(prop.shape, prop.size));
         Engine::MeshRenderer::AddPrimitive(object, prop.shape, materials[i]);
+        AddMarker(object, prop.marker);
         if (prop.solid) {
             AddCollider(object, prop.shape).SetLayer(kLayer);
         }

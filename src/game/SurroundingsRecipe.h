@@ -12,7 +12,7 @@ class SceneObject;
 
 /// Builds the room of a level: each prop a primitive mesh of its world size and colour, solid props
 /// with a static collider of the same shape (a cylinder collides as a box, a plane as a thin box under
-/// its surface), and the level's directional light.
+/// its surface), a marked prop with its Goal or DeathTrigger marker, and the level's directional light.
 class SurroundingsRecipe {
 public:
     /// The collision layer of the props' colliders.

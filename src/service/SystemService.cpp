@@ -176,15 +176,8 @@ Engine::Routine SystemService::CoStart() {
     if (AdjustWrapper* wrapper = adjust.Get()) {
         wrapper->CheckNewAttStatus();
     }
-    const AdService* ads = adService.Get();
-    firebase = std::make_shared<FirebaseWrapper>(ads && ads->IsInChina(), Runtime());
-    if (analytics) {
-        analytics->SetFirebase(firebase);
-        std::vector<Analytics::UserProperty::Pair> properties;
-        for (std::size_t i = 0; i < saveData.testGroupValues.size(); ++i) {
-            properties.emplace_back("test_group_" + std::to_string(i), saveData.testGroupValues[i]);
-        }
-        analytics->SetUserProperty(std::move(properties));
+    if (!firebase) { // a quit during the ad start attached it already
+        AttachAnalyticsSdk();
     }
     if (auto text = Runtime().Resources().LoadText("Quelt/buildVersion")) {
         // A whole number, with the blanks and line end a text file usually has around it.
@@ -203,8 +196,26 @@ Engine::Routine SystemService::CoStart() {
     started = true;
 }
 
+void SystemService::AttachAnalyticsSdk() {
+    const AdService* ads = adService.Get();
+    firebase = std::make_shared<FirebaseWrapper>(ads && ads->IsInChina(), Runtime());
+    if (analytics) {
+        analytics->SetFirebase(firebase);
+        std::vector<Analytics::UserProperty::Pair> properties;
+        for (std::size_t i = 0; i < saveData.testGroupValues.size(); ++i) {
+            properties.emplace_back("test_group_" + std::to_string(i), saveData.testGroupValues[i]);
+        }
+        analytics->SetUserProperty(std::move(properties));
+    }
+}
+
 void SystemService::OnApplicationQuit() {
     if (analytics) { // taken over in ManualStart: the record is loaded
+        if (!firebase) {
+            // A run that ends before the ad start is over (a first run quit at once) still stores
+            // its install and session events: the save record already says the install happened.
+            AttachAnalyticsSdk();
+        }
         analytics->DrainAtQuit(kQuitCheckSeconds);
         // The play time since the last save (the banner, the interstitial wait, a level left
         // unfinished) would be lost otherwise: nothing else saves the record at quit.

@@ -235,6 +235,8 @@ public:
 
 private:
     Engine::Routine CoStart();
+    /// Creates the analytics SDK wrapper and hands it, with the user properties, to the event queue.
+    void AttachAnalyticsSdk();
     void UpdateShadowDistance();
     void ReportAttribution();
     void LevelEndEvent(const char* logPrefix, bool sendEvent, std::optional<std::string> customName);

@@ -192,4 +192,45 @@ TEST_F(EventsCommandTest, HelpPrintsTheUsage) {
     EXPECT_NE(out.str().find("--last N"), std::string::npos);
 }
 
+/// Whether `text` holds a byte a terminal would obey: C0 controls but the newline, DEL, or a C1
+/// control in UTF-8 (0xC2 0x80-0x9F).
+bool HoldsControlBytes(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f ||
+            (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(EventsCommandTest, StoredControlBytesAreEscapedBeforeTheyReachTheTerminal) {
+    {
+        Engine::Log log;
+        Engine::Dispatcher dispatcher;
+        Sdk::LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = data / "analytics.sqlite"});
+        sdk.LogEvent("clear\x1b[2J\x07",
+                     {AnalyticsParameter("p\x1b]0;title\x07", std::string("csi\xc2\x9b"
+                                                                          "1m del\x7f"))});
+        sdk.SetUserProperty("group\x1b[31m", "red\x1b[0m");
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--last", "1"},
+                                                 {"--last", "1", "--json"},
+                                                 {"--user-properties"},
+                                                 {"--user-properties", "--json"}}) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> withFolder = args;
+        withFolder.insert(withFolder.end(), {"--data-dir", data.String()});
+        ASSERT_EQ(Run(withFolder), 0) << err.str();
+        EXPECT_FALSE(HoldsControlBytes(out.str())) << out.str();
+        EXPECT_NE(out.str().find("\\u001b"), std::string::npos) << out.str();
+        if (args.back() == "--json") {
+            const nlohmann::json line = nlohmann::json::parse(Lines(out.str()).back());
+            const std::string name = line["name"].get<std::string>();
+            EXPECT_TRUE(name == "clear\x1b[2J\x07" || name == "group\x1b[31m") << "the JSON still reads back";
+        }
+    }
+}
+
 } // namespace

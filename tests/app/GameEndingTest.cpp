@@ -81,7 +81,7 @@ TEST(GameEnding, AKillDuringTheBannerKeepsTheCompletedLevel) {
     for (std::string line; !ended && game.ReadLine(deadline, line);) {
         said += line + '\n';
         ended = line.find("LevelEnd: t=") != std::string::npos;
-        ASSERT_EQ(line.find("level 1: completed"), std::string::npos) << "the banner is over: " << said;
+        ASSERT_EQ(line.find("level 1 (StandInLevel1): completed"), std::string::npos) << "the banner is over: " << said;
     }
     ASSERT_TRUE(ended) << said;
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well inside the banner
@@ -118,6 +118,21 @@ TEST(GameEnding, ATerminationAtTheStartEndsTheRunCleanly) {
         for (const char* name : {"settings.sqlite-wal", "analytics.sqlite-wal", "attribution.sqlite-wal"}) {
             EXPECT_FALSE(fs::exists(data / name)) << name << ": a store was left open";
         }
+    }
+}
+
+TEST(GameEnding, AFirstRunQuitAtOnceKeepsItsInstallEvents) {
+    for (const int frames : {1, 3, 10}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        Testing::TempDirectory data;
+        const ShellRun run = Shell(Quoted(kGame) + " --headless --stand-in-levels --frames " +
+                                   std::to_string(frames) + " --data-dir " + Quoted(data.String()));
+        ASSERT_EQ(run.status, 0) << run.out;
+        const ShellRun events = Shell(Quoted(kGame) + " events --data-dir " + Quoted(data.String()));
+        EXPECT_EQ(events.status, 0) << events.out;
+        EXPECT_NE(events.out.find("qe_first_open version="), std::string::npos) << events.out;
+        EXPECT_NE(events.out.find("qe_first_open install_time="), std::string::npos) << events.out;
+        EXPECT_NE(events.out.find("qe_session_start"), std::string::npos) << events.out;
     }
 }
 

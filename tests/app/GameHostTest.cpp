@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/TempDirectory.h"
@@ -122,6 +125,43 @@ TEST(GameHost, OneLevelOnAFreshFolderStoresTheFirstOpen) {
     EXPECT_EQ(Count(events, "qe_first_open install_time=(this install)"), 1);
     EXPECT_EQ(Count(events, "qe_session_start"), 1);
     EXPECT_EQ(Count(events, "level_end"), 1);
+}
+
+TEST(GameHost, ASettingsStoreThatCannotBeReadStopsTheRunWithItsPathAndReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& store)> make;
+        bool needsNonRoot = false;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const std::filesystem::path& store) { std::filesystem::create_directory(store); }},
+        {"a file the player may not read",
+         [](const std::filesystem::path& store) {
+             std::ofstream(store) << "x";
+             std::filesystem::permissions(store, std::filesystem::perms::none);
+         },
+         true},
+    };
+    for (const Case& unreadable : cases) {
+        SCOPED_TRACE(unreadable.name);
+        if (unreadable.needsNonRoot && ::geteuid() == 0) {
+            continue; // root reads any file
+        }
+        Testing::TempDirectory data;
+        const std::filesystem::path store = std::filesystem::path(data.String()) / "settings.sqlite";
+        unreadable.make(store);
+        App::Options options = Headless(data.String());
+        options.levels = 1;
+        testing::internal::CaptureStderr();
+        const int status = App::RunGame(options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err.find(store.string()), std::string::npos) << err;
+        EXPECT_NE(err.find("not starting"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(data.String() + "/analytics.sqlite")) << "nothing was played";
+        std::filesystem::permissions(store, std::filesystem::perms::owner_all);
+    }
 }
 
 } // namespace

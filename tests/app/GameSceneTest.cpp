@@ -1,9 +1,12 @@
 #include "app/GameScene.h"
 
 #include "app/GameHost.h"
+#include "game/DebugKit.h"
 #include "game/Main.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "service/SystemService.h"
@@ -82,6 +85,18 @@ TEST(GameScene, AnEmptyRenderProfileListIsAConfigurationErrorTheHostCanSee) {
     runtime.Step();
     ASSERT_TRUE(scene.main->FatalError().has_value());
     EXPECT_NE(scene.main->FatalError()->find("解像度がありえない"), std::string::npos);
+}
+
+// The game scene is one that carries debugging aids (the hidden menu, the level buttons, F5), and it
+// says so with its marker.
+TEST(GameScene, TheSceneIsMarkedAsCarryingDebugAids) {
+    Testing::TestRuntime runtime;
+    App::RegisterGameTemplates(runtime.Runtime());
+    App::GameScene scene = App::BuildGameScene(runtime.Runtime(), {});
+    Engine::SceneObject* root = runtime->Scene().Find("GameScene");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->GetComponent<DebugKit>(), nullptr);
+    EXPECT_EQ(runtime->Scene().FindObjectsOfType<DebugKit>(true).size(), 1u);
 }
 
 } // namespace

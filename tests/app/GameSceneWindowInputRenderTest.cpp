@@ -6,6 +6,7 @@
 #include "game/CommonUIManager.h"
 #include "game/Level.h"
 #include "game/Main.h"
+#include "game/PausePanel.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/window/InputScript.h"
 #include "platform/host/window/InputScriptPlayer.h"
@@ -260,30 +261,44 @@ TEST_F(GameSceneWindowInputRenderTest, TheStickFollowsTheFirstFingerWhileASecond
     EXPECT_EQ(outcomes, std::vector<std::string>{"reset"}) << "the second finger's tap pressed the button";
 }
 
-// The focus rule of the desktop: a drag in progress is let go when the window loses focus, and input
-// reaches the game again when it comes back.
-TEST_F(GameSceneWindowInputRenderTest, AFocusLossLetsGoOfTheStickAndItsReturnBringsInputBack) {
+// The focus rule of the desktop: a drag in progress is let go when the window loses focus; the game
+// pauses (its clock stands, the panel shows) and goes on when the focus comes back, and input reaches
+// it again.
+TEST_F(GameSceneWindowInputRenderTest, AFocusLossLetsGoOfTheStickPausesTheGameAndItsReturnResumesIt) {
+    ASSERT_NE(game.pausePanel.Get(), nullptr);
+    PausePanel& pause = *game.pausePanel;
     Engine::VirtualJoystick& stick = *game.joystick;
     bool focusedWhileAway = true;
+    bool pausedWhileAway = false;
+    bool panelWhileAway = false;
     float heldBefore = 0.f;
+    double clockAway = -1.0;
     Play(Event(0, "down", 0, {0.5f, 0.8f}) + Event(2, "move", 0, {0.55f, 0.8f}) +
              R"({"frame": 4, "type": "focus", "gained": false})" "\n",
-         8, [&](int frame) {
+         12, [&](int frame) {
              if (frame == 3) {
                  heldBefore = stick.Horizontal();
              }
              if (frame == 6) {
                  focusedWhileAway = runtime->Runtime().Application().isFocused;
+                 pausedWhileAway = pause.IsPaused();
+                 panelWhileAway = pause.panel && pause.panel->ActiveInHierarchy();
+                 clockAway = runtime->Runtime().Time().TimeSinceStart();
              }
          });
     EXPECT_GT(heldBefore, 0.3f);
     EXPECT_FALSE(focusedWhileAway) << "the focus event reached the application";
+    EXPECT_TRUE(pausedWhileAway) << "the game paused";
+    EXPECT_TRUE(panelWhileAway) << "the pause panel shows";
+    EXPECT_EQ(runtime->Runtime().Time().TimeSinceStart(), clockAway) << "the game clock stood still";
     EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f)) << "the drag was let go";
 
     Play(Event(0, "up", 0, {0.55f, 0.8f}) + R"({"frame": 1, "type": "focus", "gained": true})" "\n" +
              Event(3, "down", 0, {0.5f, 0.8f}) + Event(5, "move", 0, {0.45f, 0.8f}),
          8);
     EXPECT_TRUE(runtime->Runtime().Application().isFocused);
+    EXPECT_FALSE(pause.IsPaused()) << "the pause the focus loss began ended with its return";
+    EXPECT_GT(runtime->Runtime().Time().TimeSinceStart(), clockAway) << "the game clock runs again";
     EXPECT_LT(stick.Horizontal(), -0.3f) << "with the focus back the stick follows a finger again";
 }
 

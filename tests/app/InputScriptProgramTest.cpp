@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -57,6 +56,24 @@ GameRun Game(const std::string& arguments, const fs::path& folder) {
     return run;
 }
 
+/// `text` with the string value of every `"member":"..."` emptied.
+std::string WithoutValues(std::string text, const std::string& member) {
+    const std::string key = "\"" + member + "\":\"";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
+        const std::size_t end = text.find('"', at + key.size());
+        text.erase(at + key.size(), end - at - key.size());
+    }
+    return text;
+}
+
+/// `text` without any occurrence of `part`.
+std::string Without(std::string text, const std::string& part) {
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        text.erase(at, part.size());
+    }
+    return text;
+}
+
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
@@ -72,7 +89,7 @@ TEST_F(InputScriptProgramTest, TheExampleScriptFinishesTheFirstLevelThroughTheOf
                              Quoted((kExamples / "first-level.jsonl").string()) + Data(),
                          folder.Path());
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("level 1: completed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("level 1 (Bed): completed"), std::string::npos) << run.out;
 }
 
 TEST_F(InputScriptProgramTest, TheSameSeedAndScriptGiveTheSameRunEventForEvent) {
@@ -85,9 +102,7 @@ TEST_F(InputScriptProgramTest, TheSameSeedAndScriptGiveTheSameRunEventForEvent) 
         ASSERT_EQ(events.status, 0) << events.out;
         // Times of storing differ between runs, and so does the advertising id each new install draws,
         // as a real device's does; everything else must not.
-        std::string same = std::regex_replace(events.out, std::regex(R"("time":"[^"]*")"), R"("time":"")");
-        same = std::regex_replace(same, std::regex(R"("attr_ad_id":"[^"]*")"), R"("attr_ad_id":"")");
-        stored.push_back(same);
+        stored.push_back(WithoutValues(WithoutValues(events.out, "time"), "attr_ad_id"));
     }
     EXPECT_NE(stored[0].find("level_end"), std::string::npos) << "the script played the level to its end";
     EXPECT_EQ(stored[0], stored[1]);
@@ -127,7 +142,7 @@ TEST_F(InputScriptProgramTest, ARecordingOfTheWindowReadsBackAsTheScriptThatWasP
     std::ifstream in(played);
     std::stringstream text;
     text << in.rdbuf();
-    Write(played, std::regex_replace(text.str(), std::regex(R"("id": 0, )"), ""));
+    Write(played, Without(text.str(), R"("id": 0, )"));
     const GameRun run = Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) +
                              " --record-input " + Quoted(recorded.string()) + Data(),
                          folder.Path());

@@ -105,6 +105,42 @@ TEST_F(InspectionOutputTest, InspectingANormalFolderChangesNothing) {
     }
 }
 
+TEST_F(InspectionOutputTest, AKilledGamesFolderWithItsWriteAheadLogsIsReadAndLeftByteForByte) {
+    // Killed in mid-play, the stores keep their write-ahead logs and their -shm index files.
+    ChildProcess game(kGame, {"--data-dir", data.String(), "--headless", "--stand-in-levels",
+                              "--level-seconds", "0.05", "--levels", "100000"});
+    ASSERT_TRUE(game.Started());
+    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
+    int levels = 0;
+    for (std::string line; levels < 5 && game.ReadLine(deadline, line);) {
+        levels += line.rfind("level ", 0) == 0;
+    }
+    ASSERT_EQ(levels, 5);
+    game.Kill();
+    ASSERT_TRUE(fs::exists(data / "analytics.sqlite-wal"));
+    std::vector<std::string> inspections = kInspections;
+    inspections.push_back("report --out " + Quoted(scratch / "report.html"));
+    for (const bool withIndexFiles : {true, false}) {
+        SCOPED_TRACE(withIndexFiles ? "with the -shm files" : "without them");
+        if (!withIndexFiles) {
+            for (const char* name :
+                 {"settings.sqlite-shm", "analytics.sqlite-shm", "attribution.sqlite-shm"}) {
+                fs::remove(data / name);
+            }
+        }
+        const auto before = Snapshot(data.Path());
+        for (const std::string& inspection : inspections) {
+            SCOPED_TRACE(inspection);
+            const ShellRun run = Shell(Inspect(inspection));
+            EXPECT_EQ(run.status, 0) << ErrText();
+            EXPECT_EQ(Snapshot(data.Path()), before) << "files were changed, added or removed";
+        }
+        const ShellRun events = Shell(Inspect("events"));
+        EXPECT_GE(std::count(events.out.begin(), events.out.end(), '\n'), 5)
+            << "the events still in the write-ahead log are read: " << events.out;
+    }
+}
+
 TEST_F(InspectionOutputTest, DamagedStoresAreReportedAndLeftAsTheyAre) {
     for (const char* name : {"settings.sqlite", "analytics.sqlite", "attribution.sqlite"}) {
         std::ofstream(data / name, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
@@ -177,17 +213,23 @@ TEST_F(InspectionOutputTest, AReportToAFullStdoutFailsTheCommand) {
     const ShellRun run = Shell(Inspect("report --out -") + " >/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(ErrText().find("cannot write the page to stdout"), std::string::npos) << ErrText();
+    // The page goes to a file, but the line that says so cannot be written.
+    const ShellRun toFile = Shell(Inspect("report --out " + Quoted(scratch / "r.html")) + " >/dev/full");
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
+    EXPECT_TRUE(fs::exists(scratch / "r.html"));
 }
 
 TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
     for (const std::string& inspection : kInspections) {
         SCOPED_TRACE(inspection);
-        if (Shell(Inspect(inspection)).out.empty()) {
-            continue; // a headless run sets no user properties: nothing to write
-        }
+        // A headless run sets no user properties: that inspection has nothing to write, and writing
+        // nothing cannot fail. Every other one prints.
+        const bool prints = inspection.find("--user-properties") == std::string::npos;
         const ShellRun run = Shell(Inspect(inspection) + " >/dev/full");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(ErrText().find("cannot write"), std::string::npos) << ErrText();
+        const std::string said = ErrText();
+        EXPECT_EQ(run.status, prints ? 1 : 0) << said;
+        EXPECT_EQ(said.find("cannot write") != std::string::npos, prints) << said;
     }
 }
 

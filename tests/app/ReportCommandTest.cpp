@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ReadFileBytes.h"
+#include "support/ReportBrowser.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -419,7 +421,7 @@ TEST(ReportPage, LongSeriesAreThinnedForThePlotsButKeepTheirPeaksAndTheTableItsF
     const std::string html = App::ReportPage::Render(data, {.maxPlotPoints = 1000, .writtenAt = ""});
     const nlohmann::json page = PageData(html);
     const auto& passes = page["passes"];
-    ASSERT_EQ(passes.size(), 7u) << "x and six columns";
+    ASSERT_EQ(passes.size(), 8u) << "x and seven columns";
     EXPECT_LE(passes[0].size(), 1000u);
     EXPECT_GE(passes[0].size(), 900u);
     double longest = 0.0;
@@ -447,77 +449,42 @@ TEST(ReportPage, TextFromTheStoresIsEscaped) {
     EXPECT_EQ(PageData(html)["eventNames"][0], "</script><b>") << "names reach the script intact";
 }
 
+/// How often `needle` occurs in `text`, in any case.
+std::size_t CountIgnoringCase(std::string text, std::string needle) {
+    const auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    };
+    lower(text);
+    lower(needle);
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ReportPage, NoStoredTextEndsTheScriptElementThatCarriesIt) {
+    // Each of these would end a script element early, or start an escaped state in it: the parser
+    // reads an end tag in any case, and ended by a blank or a slash as well as by ">".
+    for (const std::string name : {"</script x", "</SCRIPT/", "</ScRiPt\t>", "<!--<script>", "</script>"}) {
+        SCOPED_TRACE(name);
+        App::ReportData data;
+        data.events = 1;
+        data.eventCounts = {{name, 1}};
+        data.eventsPerPass = {std::vector<std::int32_t>(1, 1)};
+        const std::string html = App::ReportPage::Render(data);
+        EXPECT_EQ(CountIgnoringCase(html, "</script"), CountIgnoringCase(html, "<script"))
+            << "only the page's own script elements open and close";
+        EXPECT_EQ(CountIgnoringCase(html, "<!--"), 0u);
+        EXPECT_EQ(PageData(html)["eventNames"][0], name) << "the name reaches the script intact";
+    }
+}
+
 // --- In a real browser --------------------------------------------------------------------------
 
-std::string FindChromium() {
-    if (const char* configured = std::getenv("MOSQUITO_CHROMIUM");
-        configured != nullptr && *configured != 0) {
-        return configured;
-    }
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        for (const char* name : {"chromium", "chromium-browser"}) {
-            const fs::path candidate = fs::path(folder) / name;
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                return candidate.string();
-            }
-        }
-    }
-    return {};
-}
-
-/// What the page wrote into its status element once drawn in headless Chromium; empty when the
-/// browser gave no such element (the browser's stderr is then in `browserLog`).
-std::string BrowserStatus(const std::string& chromium, const std::string& page, std::string& browserLog) {
-    Testing::TempDirectory profile;
-    const std::string logFile = profile / "chromium.log";
-    std::vector<std::string> args = {"-c",
-                                     "exec \"$0\" \"$@\" 2>\"$LOG\"",
-                                     chromium,
-                                     "--headless",
-                                     "--disable-gpu",
-                                     "--disable-quic",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--user-data-dir=" + (profile / "profile"),
-                                     "--window-size=1200,2000",
-                                     "--virtual-time-budget=5000",
-                                     "--dump-dom",
-                                     "file://" + page};
-    if (::geteuid() == 0) {
-        args.push_back("--no-sandbox");
-    }
-    ::setenv("LOG", logFile.c_str(), 1);
-    Testing::ChildProcess browser("/bin/sh", args);
-    std::string dom;
-    const auto deadline = Testing::ChildProcess::Clock::now() + std::chrono::seconds(25);
-    for (std::string line; browser.ReadLine(deadline, line);) {
-        dom += line;
-        dom += '\n';
-    }
-    browser.Wait();
-    browserLog = ReadText(logFile);
-    const std::string open = "<pre id=\"report-status\" data-done=\"true\">";
-    const std::size_t begin = dom.find(open);
-    if (begin == std::string::npos) {
-        return {};
-    }
-    const std::size_t end = dom.find("</pre>", begin);
-    return dom.substr(begin + open.size(), end - begin - open.size());
-}
-
-/// "key=value" out of the status text.
-std::string StatusField(const std::string& status, const std::string& key) {
-    const std::size_t at = status.find(key + "=");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t begin = at + key.size() + 1;
-    return status.substr(begin, status.find_first_of(" \n", begin) - begin);
-}
+using Testing::BrowserStatus;
+using Testing::FindChromium;
+using Testing::StatusField;
 
 TEST_F(ReportOfARun, HeadlessChromiumDrawsEveryPlotWithoutScriptErrors) {
     const std::string chromium = FindChromium();
@@ -546,6 +513,18 @@ TEST_F(ReportOfARun, HeadlessChromiumDrawsEveryPlotWithoutScriptErrors) {
         EXPECT_GT(std::stol(count), 500) << "plot " << plots << " shows its series: " << status;
     }
     EXPECT_EQ(plots, 5) << status;
+    EXPECT_EQ(StatusField(status, "overflow"), "0") << status;
+
+    // A phone-sized window (headless Chromium's windows are at least 500 px wide, so the page is seen
+    // through a frame 420 px wide): nothing is wider than it, and every plot's legend lists its series
+    // (the level time plot its line and the failures) without a pointer over it.
+    const std::string phone = Testing::PhoneFrame(out.String(), "report.html", 420);
+    const std::string narrow = BrowserStatus(chromium, phone, browserLog);
+    ASSERT_FALSE(narrow.empty()) << browserLog;
+    EXPECT_EQ(StatusField(narrow, "errors"), "0") << narrow;
+    EXPECT_EQ(StatusField(narrow, "width"), "420") << narrow;
+    EXPECT_EQ(StatusField(narrow, "overflow"), "0") << narrow;
+    EXPECT_EQ(StatusField(narrow, "legends"), "2,5,7,2,8") << narrow;
 
     const std::string emptyStatus = BrowserStatus(chromium, empty, browserLog);
     ASSERT_FALSE(emptyStatus.empty()) << browserLog;

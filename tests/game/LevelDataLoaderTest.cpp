@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Levels/03-sofa.json: human.joints.neck.HP: expected a whole number, found 10.5"},
         BadCase{"field of view", "/cameras/bite/fieldOfView", 180,
                 "Levels/03-sofa.json: cameras.bite.fieldOfView: must be between 0 and 180 (exclusive)"},
-        BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"}),
+        BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"},
+        BadCase{"unknown marker", "/surroundings/0/marker", "exit",
+                "Levels/03-sofa.json: surroundings[0].marker: unknown marker 'exit' (goal, deathTrigger)"}),
     [](const testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
         for (char& c : name) {
@@ -146,11 +148,84 @@ TEST(LevelDataLoader, NumbersBeyondDoubleAndBrokenSyntaxAreRefused) {
     auto huge = LevelDataLoader::Parse(kFile, text);
     ASSERT_FALSE(huge.Ok());
     EXPECT_EQ(huge.ErrorMessage(), "Levels/03-sofa.json: not valid JSON: a number is too large");
+}
 
-    auto broken = LevelDataLoader::Parse(kFile, "{\"name\": \"x\",");
-    ASSERT_FALSE(broken.Ok());
-    EXPECT_EQ(broken.ErrorMessage().rfind("Levels/03-sofa.json: not valid JSON at byte ", 0), 0u)
-        << broken.ErrorMessage();
+// A syntax error is placed as an editor shows it: the line and the column (in characters) of the
+// first character the parser could not take.
+TEST(LevelDataLoader, ASyntaxErrorNamesItsLineAndColumn) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing colon on line 3", "{\n  \"name\": \"x\",\n  \"human\" {}\n}",
+         "Levels/03-sofa.json:3:11: not valid JSON: syntax error while parsing object separator - "
+         "unexpected '{'; expected ':'"},
+        {"cut short", "{\"name\": \"x\",",
+         "Levels/03-sofa.json:1:14: not valid JSON: syntax error while parsing object key - unexpected end "
+         "of input; expected string literal"},
+        {"columns count characters", "{\"name\": \"ÜÜ\" x}",
+         "Levels/03-sofa.json:1:15: not valid JSON: syntax error while parsing object - invalid literal; "
+         "last read: '\"ÜÜ\" x'; expected '}'"},
+        {"trailing comma on line 2", "{\"name\": \"x\",\n}",
+         "Levels/03-sofa.json:2:1: not valid JSON: syntax error while parsing object key - unexpected '}'; "
+         "expected string literal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto broken = LevelDataLoader::Parse(kFile, c.text);
+        ASSERT_FALSE(broken.Ok());
+        EXPECT_EQ(broken.ErrorMessage(), c.expected);
+    }
+}
+
+// Every prop is built into a scene object: a file with a runaway count is refused at once, with the
+// count in the message, instead of holding the game while it builds them.
+TEST(LevelDataLoader, ALevelBeyondSaneBoundsIsRefused) {
+    const auto props = [](std::size_t count) {
+        Json json = MinimalLevel();
+        const Json prop = json["surroundings"][0];
+        json["surroundings"] = Json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            json["surroundings"].push_back(prop);
+        }
+        return json;
+    };
+    EXPECT_TRUE(LevelDataLoader::Parse(kFile, props(LevelDataLoader::kMaxProps).dump()).Ok());
+    auto many = LevelDataLoader::Parse(kFile, props(LevelDataLoader::kMaxProps + 1).dump());
+    ASSERT_FALSE(many.Ok());
+    EXPECT_EQ(many.ErrorMessage(), "Levels/03-sofa.json: surroundings: 513 props; a level holds at most 512");
+
+    Json path = MinimalLevel();
+    path["puncher"]["path"] = Json::array();
+    for (std::size_t i = 0; i <= LevelDataLoader::kMaxPathPoints; ++i) {
+        path["puncher"]["path"].push_back({0, 1, 0});
+    }
+    auto longPath = LevelDataLoader::Parse(kFile, path.dump());
+    ASSERT_FALSE(longPath.Ok());
+    EXPECT_EQ(longPath.ErrorMessage(),
+              "Levels/03-sofa.json: puncher.path: 65 waypoints; a punch has at most 64");
+}
+
+// A level file of 160,000 props (16 MB) is refused by its size as it is read, before it is parsed.
+TEST(LevelDataLoader, AHugeLevelFileIsRefusedAsItIsRead) {
+    Testing::TempDirectory folder;
+    std::filesystem::create_directories(folder.Path() / "Levels");
+    Json json = MinimalLevel();
+    const Json prop = json["surroundings"][0];
+    json["surroundings"] = Json::array();
+    for (int i = 0; i < 160000; ++i) {
+        json["surroundings"].push_back(prop);
+    }
+    std::ofstream(folder.Path() / "Levels" / "huge.json") << json.dump();
+    Engine::Log log;
+    Engine::Resources resources(folder.String(), log);
+    auto huge = LevelDataLoader::Load(resources, "Levels/huge.json");
+    ASSERT_FALSE(huge.Ok());
+    EXPECT_EQ(huge.ErrorMessage().rfind("Levels/huge.json: ", 0), 0u);
+    EXPECT_NE(huge.ErrorMessage().find("bytes; a level file holds at most 1048576"), std::string::npos)
+        << huge.ErrorMessage();
 }
 
 TEST(LevelDataLoader, TheListIsCheckedToo) {
@@ -158,18 +233,35 @@ TEST(LevelDataLoader, TheListIsCheckedToo) {
     ASSERT_FALSE(empty.Ok());
     EXPECT_EQ(empty.ErrorMessage(), "Levels/levels.json: levels: the list is empty");
 
-    auto outside = LevelDataLoader::ParseList("Levels/levels.json", R"({"levels": ["../secret.json"]})");
-    ASSERT_FALSE(outside.Ok());
-    EXPECT_EQ(outside.ErrorMessage(),
-              "Levels/levels.json: levels[0]: '../secret.json' is not a file name in Levels/");
-
-    auto wrong = LevelDataLoader::ParseList("Levels/levels.json", R"({"levels": [3]})");
-    ASSERT_FALSE(wrong.Ok());
-    EXPECT_EQ(wrong.ErrorMessage(), "Levels/levels.json: levels[0]: expected a text, found number");
-
     auto good = LevelDataLoader::ParseList("Levels/levels.json", R"({"levels": ["a.json", "b.json"]})");
     ASSERT_TRUE(good.Ok()) << good.ErrorMessage();
     EXPECT_EQ(*good, (std::vector<std::string>{"Levels/a.json", "Levels/b.json"}));
+
+    // Beside a list outside any folder, the entries are plain names too.
+    auto top = LevelDataLoader::ParseList("levels.json", R"({"levels": ["a.json"]})");
+    ASSERT_TRUE(top.Ok()) << top.ErrorMessage();
+    EXPECT_EQ(*top, (std::vector<std::string>{"a.json"}));
+}
+
+// An entry that cannot name a file beside the list costs only its own level: the other entries stay,
+// in their order, and the bad ones are described.
+TEST(LevelDataLoader, ABadListEntryIsLeftOutAndTheOthersStay) {
+    std::vector<std::string> errors;
+    auto files = LevelDataLoader::ParseList(
+        "Levels/levels.json", R"({"levels": ["a.json", "../..", "../secret.json", "..", "", 3, "b/c.json",
+                                             "d\\e.json", "f.json"]})",
+        &errors);
+    ASSERT_TRUE(files.Ok()) << files.ErrorMessage();
+    EXPECT_EQ(*files, (std::vector<std::string>{"Levels/a.json", "Levels/f.json"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Levels/levels.json: levels[1]: '../..' is not a file name in Levels/",
+                          "Levels/levels.json: levels[2]: '../secret.json' is not a file name in Levels/",
+                          "Levels/levels.json: levels[3]: '..' is not a file name in Levels/",
+                          "Levels/levels.json: levels[4]: '' is not a file name in Levels/",
+                          "Levels/levels.json: levels[5]: expected a text, found number",
+                          "Levels/levels.json: levels[6]: 'b/c.json' is not a file name in Levels/",
+                          "Levels/levels.json: levels[7]: 'd\\e.json' is not a file name in Levels/",
+                      }));
 }
 
 TEST(LevelDataLoader, LoadAllLeavesOutTheBadFilesAndSaysWhy) {
@@ -180,24 +272,32 @@ TEST(LevelDataLoader, LoadAllLeavesOutTheBadFilesAndSaysWhy) {
     };
     Json bad = MinimalLevel();
     bad["biteSpot"]["part"] = "lefthand";
-    write("levels.json", R"({"levels": ["01-good.json", "02-bad.json", "03-missing.json"]})");
-    write("01-good.json", MinimalLevel().dump());
+    write("levels.json",
+          R"({"levels": ["01-good.json", "../..", "02-bad.json", "03-missing.json", "04-good.json"]})");
+    Engine::Log log;
+    // A good level keeps the level rules too: the shipped first level.
+    Engine::Resources shipped(MOSQUITO_ASSETS_DIR "/Resources", log);
+    const auto good = shipped.LoadText("Levels/01-bed.json");
+    ASSERT_NE(good, nullptr);
+    write("01-good.json", std::string(good->Text()));
+    write("04-good.json", std::string(good->Text()));
     write("02-bad.json", bad.dump());
 
-    Engine::Log log;
     Engine::Resources resources(folder.String(), log);
     auto loaded = LevelDataLoader::LoadAll(resources);
     ASSERT_TRUE(loaded.Ok()) << loaded.ErrorMessage();
-    ASSERT_EQ(loaded->levels.size(), 1u);
+    ASSERT_EQ(loaded->levels.size(), 2u);
     EXPECT_EQ(loaded->levels[0].file, "Levels/01-good.json");
+    EXPECT_EQ(loaded->levels[1].file, "Levels/04-good.json");
     EXPECT_EQ(loaded->errors, (std::vector<std::string>{
+                                  "Levels/levels.json: levels[1]: '../..' is not a file name in Levels/",
                                   "Levels/02-bad.json: biteSpot.part: no body part named 'lefthand'",
-                                  "Levels/03-missing.json: no such file in the resource folder",
+                                  "Levels/03-missing.json: no such file in the folder",
                               }));
 
     auto noList = LevelDataLoader::LoadAll(resources, "Levels/other.json");
     ASSERT_FALSE(noList.Ok());
-    EXPECT_EQ(noList.ErrorMessage(), "Levels/other.json: no such file in the resource folder");
+    EXPECT_EQ(noList.ErrorMessage(), "Levels/other.json: no such file in the folder");
 }
 
 } // namespace

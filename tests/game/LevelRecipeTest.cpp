@@ -59,6 +59,7 @@ TEST_P(ShippedLevel, LoadsAndBuildsTheWholeLevel) {
 
     auto* levelComponent = root.GetComponent<Level>();
     ASSERT_NE(levelComponent, nullptr);
+    EXPECT_EQ(levelComponent->levelName, level.name) << "the level UI shows the level's name";
     auto* player = dynamic_cast<Player*>(levelComponent->_player.Get());
     ASSERT_NE(player, nullptr) << "_player is the level's Player";
     EXPECT_EQ(player->joystick.Get(), &joystick);
@@ -218,12 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::ValuesIn(ShippedLevels()
                              return name;
                          });
 
-TEST(LevelRecipe, ThereAreFiveOrMoreDistinctLevels) {
+TEST(LevelRecipe, ThereAreTwentyOrMoreDistinctLevels) {
     Testing::TestRuntime runtime(WithAssets());
     auto loaded = LevelDataLoader::LoadAll(runtime->Resources());
     ASSERT_TRUE(loaded.Ok()) << loaded.ErrorMessage();
     EXPECT_TRUE(loaded->errors.empty()) << loaded->errors.front();
-    ASSERT_GE(loaded->levels.size(), 5u);
+    ASSERT_GE(loaded->levels.size(), 20u);
     std::set<std::string> names;
     std::set<BodyPart> spots;
     for (const LevelData& level : loaded->levels) {

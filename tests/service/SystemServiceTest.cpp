@@ -233,11 +233,11 @@ TEST_F(HubTest, PlayTimeSinceTheLastSaveIsStoredAtQuit) {
     EXPECT_DOUBLE_EQ(stored.totalPlayTime, played);
 }
 
-TEST_F(HubTest, AMemberOfTheWrongTypeKeepsItsDefaultAndTheRestOfTheRecordIsKept) {
+TEST_F(HubTest, AMemberOfTheWrongTypeOrBeyondAnyNumberKeepsItsDefaultAndTheRestOfTheRecordIsKept) {
     runtime->SettingsStore().SetString(
         SystemService::saveDataStoreKey,
-        R"({"totalPlayTime":500.5,"reviewRequested":true,"testGroupAssigned":true,)"
-        R"("testGroupValues":["ab_x"],"msaa":2.0,"urpDpi":"wide","dFpsPerReso":-0.25})");
+        R"({"totalPlayTime":500.5,"reviewRequested":true,"testGroupAssigned":true,"prevFps":1e400,)"
+        R"("testGroupValues":["ab_x"],"msaa":2.0,"urpDpi":"wide","dFpsPerReso":-0.25,"prevUrpDpi":-1e999})");
     bool assigned = false;
     Start(std::nullopt, [&] { assigned = true; });
     const auto& record = hub->GetSaveData();
@@ -250,6 +250,9 @@ TEST_F(HubTest, AMemberOfTheWrongTypeKeepsItsDefaultAndTheRestOfTheRecordIsKept)
     EXPECT_FALSE(assigned);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "msaa"), 1);
     EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "urpDpi"), 1);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "prevFps"), 1);
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "prevUrpDpi"), 1);
+    EXPECT_FLOAT_EQ(record.prevFps, 0.f);
     Deliver();
     EXPECT_EQ(HubFirstOpens(), 0);
 }

@@ -70,6 +70,9 @@ bool ChildProcess::ReadLine(Clock::time_point deadline, std::string& line) {
         }
         char chunk[4096];
         const ssize_t got = ::read(readEnd, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue; // not the end of the output
+        }
         if (got <= 0) {
             closed = true;
         } else {
@@ -97,7 +100,15 @@ int ChildProcess::Wait() {
         return 0;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != pid) {
+        // A status of 0 would read as a clean exit of a child that may still be running.
+        ADD_FAILURE() << "waitpid " << pid << ": " << std::strerror(errno);
+        status = -1;
+    }
     pid = -1;
     return status;
 }

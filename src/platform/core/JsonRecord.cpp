@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace Engine::Json::Detail {
@@ -48,6 +50,11 @@ public:
 
     const std::string& Message() const { return message; }
     std::size_t Deepest() const { return deepest; }
+    /// The numbers of the text that no double can hold, by their place among the parser's
+    /// number_float calls, with their text (see WithoutOverflowingNumbers).
+    void ExpectOverflows(std::deque<std::pair<std::size_t, std::string>> numbers) {
+        overflows = std::move(numbers);
+    }
 
     bool null() {
         Add(Node::Kind::Null);
@@ -67,6 +74,16 @@ public:
     }
     bool number_float(double value, const std::string& text) {
         Node& node = Add(Node::Kind::Fraction);
+        if (!overflows.empty() && overflows.front().first == floats) {
+            // A number beyond any double's range, read as the infinity it stands for; the member that
+            // holds it fails on its own.
+            node.text = std::move(overflows.front().second);
+            node.fraction = node.text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
+            overflows.pop_front();
+            ++floats;
+            return true;
+        }
+        ++floats;
         node.fraction = value;
         // The parser spells the decimal point as the C locale's; JSON's is always '.'.
         node.text = text;
@@ -139,7 +156,72 @@ private:
     std::string pendingKey;
     std::string message = "unexpected input";
     std::size_t deepest = 0;
+    std::deque<std::pair<std::size_t, std::string>> overflows;
+    std::size_t floats = 0;
 };
+
+/// The parser refuses the whole text for one number beyond a double's range ("1e400"). Returns a copy
+/// of `text` with each such number written as 0.0, and the numbers replaced (by their place among
+/// the numbers the parser reads as floating point), or nothing when there is none.
+std::optional<std::pair<std::string, std::deque<std::pair<std::size_t, std::string>>>>
+WithoutOverflowingNumbers(std::string_view text) {
+    std::optional<std::pair<std::string, std::deque<std::pair<std::size_t, std::string>>>> result;
+    std::size_t floats = 0;
+    std::size_t copied = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() &&
+               std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos) {
+            ++end;
+        }
+        const std::string_view token = text.substr(i, end - i);
+        bool floating = token.find_first_of(".eE") != std::string_view::npos;
+        if (!floating) {
+            std::int64_t signedValue = 0;
+            std::uint64_t unsignedValue = 0;
+            const bool fits =
+                std::from_chars(token.data(), token.data() + token.size(), signedValue).ec == std::errc{} ||
+                std::from_chars(token.data(), token.data() + token.size(), unsignedValue).ec == std::errc{};
+            floating = !fits; // a larger integer is read as floating point
+        }
+        if (floating) {
+            const std::string number(token);
+            char* parsedEnd = nullptr;
+            const double value = std::strtod(number.c_str(), &parsedEnd);
+            if (parsedEnd == number.c_str() + number.size() && std::isinf(value)) {
+                if (!result) {
+                    result.emplace();
+                }
+                result->first.append(text.substr(copied, i - copied)).append("0.0");
+                result->second.emplace_back(floats, number);
+                copied = end;
+            }
+            ++floats;
+        }
+        i = end - 1;
+    }
+    if (result) {
+        result->first.append(text.substr(copied));
+    }
+    return result;
+}
 
 /// Parses any JSON value into `nodes` (the root is nodes.front()) and returns its deepest nesting.
 /// `subject` starts the error message.
@@ -152,6 +234,11 @@ Result<std::size_t> Parse(std::string_view text, std::string_view subject, std::
         return Error{fmt::format("{} does not parse: a NUL byte at offset {}", subject, nul)};
     }
     DocumentBuilder builder(nodes);
+    auto withoutOverflows = WithoutOverflowingNumbers(text);
+    if (withoutOverflows) {
+        builder.ExpectOverflows(std::move(withoutOverflows->second));
+        text = withoutOverflows->first;
+    }
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder) || nodes.empty()) {
         return Error{fmt::format("{} does not parse: {}", subject, builder.Message())};
     }
@@ -427,7 +514,10 @@ Result<void> ReadDouble(const Node& node, const Path& path, double& out) {
         out = static_cast<double>(node.unsignedValue);
         return {};
     case Node::Kind::Fraction:
-        // The parser read it with strtod (correctly rounded) and refused numbers beyond a double.
+        // The parser read it with strtod (correctly rounded); a number beyond a double is infinite.
+        if (std::isinf(node.fraction)) {
+            return MemberError(path, fmt::format("{} is out of range for a double", node.text));
+        }
         out = node.fraction;
         return {};
     default:

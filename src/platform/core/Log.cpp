@@ -3,17 +3,79 @@
 #include "platform/core/StackTrace.h"
 
 #include <boost/core/demangle.hpp>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace Engine {
+namespace {
+
+/// Lines that can be in a spell of repeats at once.
+constexpr std::size_t kMaxSpells = 32;
+/// Frames in a row without a line that end its spell. Not one: a frame may run no physics step
+/// (at 60 frames a second and 50 steps, one frame in six), and a contact goes on through it.
+constexpr int kFramesToEndSpell = 4;
+
+/// "2027-01-03T01:20:00.123Z ": the moment a line is written, in UTC to the millisecond.
+constexpr std::size_t kTimeLength = 25;
+void AppendUtcTime(std::string& out) {
+    const auto now = std::chrono::system_clock::now();
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(sinceEpoch.count() % 1000));
+    out.append(text);
+}
+
+/// Writes all of `bytes`; false when some of it could not be written (a full disk).
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+/// Opens the log file for appending, never through a link, and only a regular file; -1 otherwise.
+int OpenLogFile(const std::string& path, int extraFlags) {
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 Log::Log()
     : mainThread(std::this_thread::get_id()) {}
 
 Log::~Log() {
-    Flush();
+    std::lock_guard lock(sinkMutex);
+    CloseFile();
 }
 
 const char* Log::TypeName(LogType type) {
@@ -71,9 +133,30 @@ void Log::Write(LogType type, std::string_view text, std::string_view stackTrace
 void Log::WriteSinks(LogType type, std::string_view text, std::string_view stackTrace) {
     std::lock_guard lock(sinkMutex);
     ++counts[static_cast<int>(type)];
-    if (!file.is_open() && !echo) {
+    if (fileDescriptor < 0 && !echo) {
         return;
     }
+    if (type == LogType::Log && stackTrace.empty()) {
+        for (Spell& spell : spells) {
+            if (spell.text == text) {
+                ++spell.more; // written as one count when the spell ends
+                spell.seen = true;
+                return;
+            }
+        }
+        // A handful of lines repeat at once (the parts a contact touches); past that, lines are
+        // written as they come.
+        if (spells.size() < kMaxSpells) {
+            spells.push_back({std::string(text)});
+        }
+    }
+    AppendEntry(type, text, stackTrace);
+    if (type != LogType::Log) {
+        WritePending(); // failures reach the file at once
+    }
+}
+
+void Log::AppendEntry(LogType type, std::string_view text, std::string_view stackTrace) {
     entry.assign("[");
     entry.append(TypeName(type));
     entry.append("] ");
@@ -85,22 +168,71 @@ void Log::WriteSinks(LogType type, std::string_view text, std::string_view stack
             entry.push_back('\n');
         }
     }
-    if (file.is_open()) {
-        file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-        if (type != LogType::Log) {
-            file.flush(); // failures reach the file at once
+    if (fileDescriptor >= 0) {
+        if (fileBytes > 0 && fileBytes + kTimeLength + entry.size() > settings.maxBytes) {
+            Rotate();
         }
+        AppendUtcTime(pending);
+        pending.append(entry);
+        fileBytes += kTimeLength + entry.size();
     }
     if (echo) {
         std::fwrite(entry.data(), 1, entry.size(), stderr);
     }
 }
 
+void Log::EndSpells(bool all) {
+    std::erase_if(spells, [&](Spell& spell) {
+        if (!all) {
+            spell.framesMissed = spell.seen ? 0 : spell.framesMissed + 1;
+            spell.seen = false;
+            if (spell.framesMissed < kFramesToEndSpell) {
+                return false;
+            }
+        }
+        if (spell.more > 0) {
+            AppendEntry(LogType::Log,
+                        spell.text + " (came " + std::to_string(spell.more) + " more times since)", {});
+        }
+        return true;
+    });
+}
+
+void Log::WritePending() {
+    if (fileDescriptor >= 0 && !pending.empty()) {
+        // A line that cannot be written (a full disk) is dropped: the log never holds up the game.
+        (void)WriteAll(fileDescriptor, pending);
+    }
+    pending.clear();
+}
+
+void Log::Rotate() {
+    WritePending();
+    ::close(fileDescriptor);
+    const std::string older = filePath + ".1";
+    // Should the rename fail, the file starts again empty: the log stays bounded either way.
+    (void)std::rename(filePath.c_str(), older.c_str());
+    fileDescriptor = OpenLogFile(filePath, O_TRUNC);
+    fileBytes = 0;
+    if (fileDescriptor < 0) {
+        std::fprintf(stderr, "[Error] Log: cannot start the log file %s again; the log goes on without it\n",
+                     filePath.c_str());
+    }
+}
+
+void Log::CloseFile() {
+    EndSpells(true);
+    WritePending();
+    if (fileDescriptor >= 0) {
+        ::close(fileDescriptor);
+        fileDescriptor = -1;
+    }
+}
+
 void Log::Flush() {
     std::lock_guard lock(sinkMutex);
-    if (file.is_open()) {
-        file.flush();
-    }
+    EndSpells(false);
+    WritePending();
 }
 
 void Log::Deliver(const std::string& text, const std::string& stackTrace, LogType type) {
@@ -150,13 +282,26 @@ void Log::Unsubscribe(ListenerId id) {
     std::erase_if(listeners, [id](const Subscription& s) { return s.id == id; });
 }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, FileSettings fileSettings) {
     std::lock_guard lock(sinkMutex);
-    if (file.is_open()) {
-        file.close();
+    CloseFile();
+    fileDescriptor = OpenLogFile(path, 0);
+    if (fileDescriptor < 0) {
+        return false;
     }
-    file.open(path, std::ios::app);
-    return file.is_open();
+    struct stat status {};
+    fileBytes = ::fstat(fileDescriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    filePath = path;
+    settings = fileSettings;
+    return true;
+}
+
+std::string_view Log::WithoutTime(std::string_view fileLine) {
+    if (fileLine.size() >= kTimeLength && fileLine[kTimeLength - 2] == 'Z' &&
+        fileLine[kTimeLength - 1] == ' ' && fileLine[10] == 'T') {
+        fileLine.remove_prefix(kTimeLength);
+    }
+    return fileLine;
 }
 
 void Log::SetEcho(bool value) {

@@ -1,11 +1,13 @@
 #include "platform/core/SettingsStore.h"
 
 #include "platform/core/Log.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sqlite/Database.h"
+#include "platform/sqlite/MoveAside.h"
+#include "platform/sqlite/WriteAheadLog.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -49,12 +51,6 @@ bool SameValue(const Value& a, const Value& b) {
     return a == b;
 }
 
-using Sdk::SqliteStatement;
-
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-
 /// Why a database could not be used. `unusableFile` marks failures of the file's content (not a
 /// database, damaged, someone else's schema), which moving the file aside cures; the others come from
 /// the environment (locks, permissions, I/O) and leave the file alone.
@@ -63,111 +59,81 @@ struct OpenFailure {
     bool unusableFile = false;
 };
 
-OpenFailure FailureOf(sqlite3* db, int code, std::string_view step) {
-    return {std::string(step) + ": " + Sdk::DescribeSqliteCode(db, code), Sdk::IsSqliteContentFailure(code)};
+OpenFailure FailureOf(const Sqlite::Statement& statement, const std::string& message) {
+    return {message, Sqlite::IsDamage(statement.LastCode())};
 }
 
-/// An open database with the statements a save reuses. The handle is declared first so that it is
-/// closed after the statements are finalized.
+/// An open database with the statements a save reuses. The database is declared first so that it
+/// is closed after the statements are finalized.
 struct Connection {
-    std::unique_ptr<sqlite3, DatabaseCloser> db;
-    SqliteStatement begin;
-    SqliteStatement commit;
-    SqliteStatement rollback;
-    SqliteStatement upsert;
-    SqliteStatement remove;
-    SqliteStatement removeAll;
+    std::optional<Sqlite::Database> db;
+    Sqlite::Statement begin;
+    Sqlite::Statement commit;
+    Sqlite::Statement rollback;
+    Sqlite::Statement upsert;
+    Sqlite::Statement remove;
+    Sqlite::Statement removeAll;
 };
 
 /// The table as read at open, and whether rows that could not be read were left in the file.
 struct Contents {
     std::map<std::string, Value, std::less<>> entries;
     bool skippedRows = false;
+    /// Saves in the write-ahead log that a damaged frame before them kept from being read.
+    std::int64_t lostLogCommits = 0;
 };
 
-std::optional<OpenFailure> Prepare(sqlite3* db, const char* sql, SqliteStatement& out) {
-    sqlite3_stmt* prepared = nullptr;
-    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
-    out = SqliteStatement(prepared);
-    if (rc != SQLITE_OK) {
-        return FailureOf(db, rc, std::string("preparing \"") + sql + "\"");
-    }
-    return std::nullopt;
-}
-
-/// Runs a statement that returns no rows we need, ready for its next use afterwards.
-int Run(sqlite3_stmt* stmt) {
-    int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-    }
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 /// Runs a one-shot statement and hands each row to `onRow`.
-template <class OnRow> std::optional<OpenFailure> Query(sqlite3* db, const char* sql, OnRow onRow) {
-    SqliteStatement stmt;
-    if (auto failure = Prepare(db, sql, stmt)) {
-        return failure;
+template <class OnRow>
+std::optional<OpenFailure> ForEachRow(Sqlite::Database& db, const char* sql, OnRow onRow) {
+    Engine::Result<Sqlite::Statement> query = db.Query(sql);
+    if (!query) {
+        return OpenFailure{query.ErrorMessage(), false};
     }
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-        if (auto failure = onRow(stmt.Get())) {
+    for (;;) {
+        Engine::Result<bool> row = query->Step();
+        if (!row) {
+            return FailureOf(*query, row.ErrorMessage());
+        }
+        if (!*row) {
+            return std::nullopt;
+        }
+        if (auto failure = onRow(*query)) {
             return failure;
         }
     }
-    if (rc != SQLITE_DONE) {
-        return FailureOf(db, rc, std::string("running \"") + sql + "\"");
-    }
-    return std::nullopt;
-}
-
-std::string ColumnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    const int size = sqlite3_column_bytes(stmt, column);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
 /// WAL journaling with a sync at every commit: a save that returned survives a power loss.
-std::optional<OpenFailure> ConfigureJournal(sqlite3* db, Log& log, const std::string& path) {
-    std::string mode;
-    if (auto failure =
-            Query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
-                mode = ColumnText(stmt, 0);
-                return std::nullopt;
-            })) {
-        return failure;
+std::optional<OpenFailure> ConfigureJournal(Sqlite::Database& db, Log& log, const std::string& path) {
+    Engine::Result<std::string> mode = db.QueryText("PRAGMA journal_mode=WAL");
+    if (!mode) {
+        return OpenFailure{mode.ErrorMessage(), false};
     }
-    if (mode != "wal") {
+    if (*mode != "wal") {
         // Still atomic and durable with a rollback journal, only slower; worth knowing, not fatal.
-        log.Warning("SettingsStore: " + path + " could not use WAL journaling (journal mode is \"" + mode +
+        log.Warning("SettingsStore: " + path + " could not use WAL journaling (journal mode is \"" + *mode +
                     "\")");
     }
-    const int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        return FailureOf(db, rc, "setting synchronous=FULL");
-    }
-    // A log that an unusually large save made long is cut back when it is next restarted.
-    const int limited = sqlite3_exec(db, "PRAGMA journal_size_limit=65536", nullptr, nullptr, nullptr);
-    if (limited != SQLITE_OK) {
-        return FailureOf(db, limited, "setting journal_size_limit");
+    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA journal_size_limit=65536"}) {
+        if (Engine::Result<void> set = db.Execute(pragma); !set) {
+            return OpenFailure{set.ErrorMessage(), false};
+        }
     }
     return std::nullopt;
 }
 
 /// Accepts an empty database (`needsTable` then asks for the table to be made) or one that holds
 /// exactly our table. Only reads, so that someone else's database is left as it was.
-std::optional<OpenFailure> CheckSchema(sqlite3* db, bool& needsTable) {
-    // The first statement reads the file header, so a file that is no database fails here.
+std::optional<OpenFailure> CheckSchema(Sqlite::Database& db, bool& needsTable) {
     std::vector<std::string> tables;
-    if (auto failure = Query(db,
-                             "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
-                             [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
-                                 tables.push_back(ColumnText(stmt, 0));
-                                 return std::nullopt;
-                             })) {
+    if (auto failure = ForEachRow(db,
+                                  "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+                                  [&](const Sqlite::Statement& row) -> std::optional<OpenFailure> {
+                                      tables.push_back(row.Text(0));
+                                      return std::nullopt;
+                                  })) {
         return failure;
     }
     needsTable = tables.empty();
@@ -182,11 +148,11 @@ std::optional<OpenFailure> CheckSchema(sqlite3* db, bool& needsTable) {
         return OpenFailure{"not a settings database: it holds the tables " + names, true};
     }
     std::vector<std::string> columns;
-    if (auto failure = Query(db, "SELECT name FROM pragma_table_info('entries') ORDER BY cid",
-                             [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
-                                 columns.push_back(ColumnText(stmt, 0));
-                                 return std::nullopt;
-                             })) {
+    if (auto failure = ForEachRow(db, "SELECT name FROM pragma_table_info('entries') ORDER BY cid",
+                                  [&](const Sqlite::Statement& row) -> std::optional<OpenFailure> {
+                                      columns.push_back(row.Text(0));
+                                      return std::nullopt;
+                                  })) {
         return failure;
     }
     if (columns != std::vector<std::string>{"key", "kind", "value"}) {
@@ -195,79 +161,141 @@ std::optional<OpenFailure> CheckSchema(sqlite3* db, bool& needsTable) {
     return std::nullopt;
 }
 
-std::optional<OpenFailure> CheckIntegrity(sqlite3* db) {
-    std::string problems;
-    if (auto failure = Query(db, "PRAGMA quick_check", [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
-            const std::string line = ColumnText(stmt, 0);
-            if (line != "ok") {
-                problems += (problems.empty() ? "" : "; ") + line;
-            }
-            return std::nullopt;
-        })) {
-        return failure;
+/// The whole check, every page and every index: the store is small, and damage that only a full
+/// check finds (a row out of key order) makes saves go where loading never looks.
+std::optional<OpenFailure> CheckIntegrity(Sqlite::Database& db) {
+    Engine::Result<std::string> problem = db.ContentProblem(Sqlite::Database::Check::Full);
+    if (!problem) {
+        return OpenFailure{problem.ErrorMessage(), false};
     }
-    if (!problems.empty()) {
-        return OpenFailure{"damaged database: " + problems, true};
+    if (!problem->empty()) {
+        return OpenFailure{*problem, true};
     }
     return std::nullopt;
 }
 
-const char* TypeName(int columnType) {
-    switch (columnType) {
-    case SQLITE_INTEGER:
+const char* TypeName(Sqlite::ColumnType type) {
+    switch (type) {
+    case Sqlite::ColumnType::Integer:
         return "integer";
-    case SQLITE_FLOAT:
+    case Sqlite::ColumnType::Float:
         return "real";
-    case SQLITE_TEXT:
+    case Sqlite::ColumnType::Text:
         return "text";
-    case SQLITE_BLOB:
+    case Sqlite::ColumnType::Blob:
         return "blob";
-    default:
-        return "null";
+    case Sqlite::ColumnType::Null:
+        break;
     }
+    return "null";
 }
 
-/// Reads one row's value into `out`; false when the kind and the stored type do not fit together.
-/// (An out-parameter rather than an optional variant: g++ 12 with the sanitizers mistakes the moved
-/// optional's string for an uninitialised one.)
-bool ReadValue(sqlite3_stmt* stmt, Value& out) {
-    const std::int64_t kind = sqlite3_column_int64(stmt, 1);
-    const int type = sqlite3_column_type(stmt, 2);
-    if (kind == static_cast<int>(Kind::Int) && type == SQLITE_INTEGER) {
-        const std::int64_t value = sqlite3_column_int64(stmt, 2);
+/// Reads the value of a row (kind in column `first`, value in `first + 1`) into `out`; false when the
+/// kind and the stored type do not fit together. (An out-parameter rather than an optional variant:
+/// g++ 12 with the sanitizers mistakes the moved optional's string for an uninitialised one.)
+bool ReadValue(const Sqlite::Statement& row, int first, Value& out) {
+    const std::int64_t kind = row.Int64(first);
+    const Sqlite::ColumnType type = row.Type(first + 1);
+    using Sqlite::ColumnType;
+    if (kind == static_cast<int>(Kind::Int) && type == ColumnType::Integer) {
+        const std::int64_t value = row.Int64(first + 1);
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
             out.emplace<0>(static_cast<int>(value));
             return true;
         }
-    } else if (kind == static_cast<int>(Kind::Float) && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-        out.emplace<1>(static_cast<float>(sqlite3_column_double(stmt, 2)));
+    } else if (kind == static_cast<int>(Kind::Float) &&
+               (type == ColumnType::Float || type == ColumnType::Integer)) {
+        out.emplace<1>(static_cast<float>(row.Double(first + 1)));
         return true;
-    } else if (kind == static_cast<int>(Kind::Float) && type == SQLITE_NULL) {
+    } else if (kind == static_cast<int>(Kind::Float) && type == ColumnType::Null) {
         // SQLite stores a NaN as NULL.
         out.emplace<1>(std::numeric_limits<float>::quiet_NaN());
         return true;
-    } else if (kind == static_cast<int>(Kind::String) && type == SQLITE_TEXT) {
-        out.emplace<2>(ColumnText(stmt, 2));
+    } else if (kind == static_cast<int>(Kind::String) && type == ColumnType::Text) {
+        out.emplace<2>(row.Text(first + 1));
         return true;
     }
     return false;
 }
 
-std::optional<OpenFailure> Load(sqlite3* db, Contents& contents, Log& log, const std::string& path) {
-    return Query(db, "SELECT key, kind, value FROM entries",
-                 [&](sqlite3_stmt* stmt) -> std::optional<OpenFailure> {
-                     std::string key = ColumnText(stmt, 0);
-                     if (Value value; ReadValue(stmt, value)) {
-                         contents.entries.insert_or_assign(std::move(key), std::move(value));
-                     } else {
-                         // Left in the file untouched; a later write of the key replaces it.
-                         contents.skippedRows = true;
-                         log.Warning("SettingsStore: skipped the unreadable entry \"" + key + "\" in " +
-                                     path + " (kind " + std::to_string(sqlite3_column_int64(stmt, 1)) +
-                                     " with a " + TypeName(sqlite3_column_type(stmt, 2)) + " value)");
-                     }
-                     return std::nullopt;
-                 });
+/// Reads the table. Every key must be text, appear once and be found again through the key's index:
+/// a key stored as a blob, or a row the index does not lead to, would take the place of the row that
+/// saves write, so that saved progress is never read back. Such a file is damaged.
+std::optional<OpenFailure> Load(Sqlite::Database& db, Contents& contents, Log& log, const std::string& path) {
+    Engine::Result<Sqlite::Statement> lookup = db.Query("SELECT count(*) FROM entries WHERE key = ?1");
+    if (!lookup) {
+        return OpenFailure{lookup.ErrorMessage(), false};
+    }
+    std::set<std::string, std::less<>> seen;
+    return ForEachRow(
+        db, "SELECT key, typeof(key), kind, value FROM entries",
+        [&](const Sqlite::Statement& row) -> std::optional<OpenFailure> {
+            std::string key = row.Text(0);
+            if (row.Text(1) != "text") {
+                return OpenFailure{"damaged database: the key \"" + key + "\" is stored as " + row.Text(1),
+                                   true};
+            }
+            if (!seen.insert(key).second) {
+                return OpenFailure{"damaged database: the key \"" + key + "\" is stored twice", true};
+            }
+            Engine::Result<bool> found = lookup->Bind(1, key).Step();
+            const std::int64_t matches = found && *found ? lookup->Int64(0) : -1;
+            lookup->Reset();
+            if (!found) {
+                return FailureOf(*lookup, found.ErrorMessage());
+            }
+            if (matches != 1) {
+                return OpenFailure{"damaged database: the key \"" + key + "\" is not found through its index",
+                                   true};
+            }
+            if (Value value; ReadValue(row, 2, value)) {
+                contents.entries.insert_or_assign(std::move(key), std::move(value));
+            } else {
+                // Left in the file untouched; a later write of the key replaces it.
+                contents.skippedRows = true;
+                log.Warning("SettingsStore: skipped the unreadable entry \"" + key + "\" in " + path +
+                            " (kind " + std::to_string(row.Int64(2)) + " with a " + TypeName(row.Type(3)) +
+                            " value)");
+            }
+            return std::nullopt;
+        });
+}
+
+/// What can still be read of a damaged store, for the fresh one that replaces it: each text key
+/// with a readable value, the row found through the key's index first (that is the one saves wrote).
+std::map<std::string, Value, std::less<>> Salvage(const std::string& path) {
+    std::map<std::string, Value, std::less<>> salvaged;
+    auto opened = Sqlite::Database::Open(path, Sqlite::Database::Mode::ReadOnly);
+    auto* db = std::get_if<Sqlite::Database>(&opened);
+    if (db == nullptr) {
+        return salvaged;
+    }
+    std::vector<std::string> keys;
+    (void)ForEachRow(*db, "SELECT DISTINCT CAST(key AS TEXT) FROM entries",
+                     [&](const Sqlite::Statement& row) -> std::optional<OpenFailure> {
+                         keys.push_back(row.Text(0));
+                         return std::nullopt;
+                     });
+    Engine::Result<Sqlite::Statement> byIndex = db->Query("SELECT kind, value FROM entries WHERE key = ?1");
+    Engine::Result<Sqlite::Statement> byScan =
+        db->Query("SELECT kind, value FROM entries NOT INDEXED WHERE CAST(key AS TEXT) = ?1 ORDER BY "
+                  "typeof(key) = 'text' DESC");
+    for (const std::string& key : keys) {
+        for (Engine::Result<Sqlite::Statement>* query : {&byIndex, &byScan}) {
+            if (!*query) {
+                continue;
+            }
+            Engine::Result<bool> row = (*query)->Bind(1, key).Step();
+            Value value;
+            const bool read = row && *row && ReadValue(**query, 0, value);
+            (*query)->Reset();
+            if (read) {
+                salvaged.emplace(key, std::move(value));
+                break;
+            }
+        }
+    }
+    return salvaged;
 }
 
 std::optional<OpenFailure> OpenConnection(const std::string& path, const SettingsStore::Options& options,
@@ -279,20 +307,18 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
         fs::file_size(path + "-wal", ec) > 0 && !ec) {
         return OpenFailure{"the database file is empty but its write-ahead log is not", true};
     }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    connection.db.reset(raw);
-    if (rc != SQLITE_OK) {
-        return FailureOf(raw, rc, "opening");
-    }
-    sqlite3* db = raw;
+    // Counted before SQLite reads the log: its next write reuses the frames it could not read.
+    contents.lostLogCommits = Sqlite::CountCommitsBehindDamage(path + "-wal");
     // Until the file has passed every check, closing must leave its write-ahead log in place (SQLite
     // deletes it when the last connection closes): a file that fails is kept whole, log included.
-    int keepLog = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    auto opened = Sqlite::Database::Open(
+        path, Sqlite::Database::Mode::ReadWrite,
+        Sqlite::Database::Options{.busyTimeoutMs = options.busyTimeoutMs, .keepLogOnClose = true});
+    if (auto* failure = std::get_if<Sqlite::Database::OpenFailure>(&opened)) {
+        return OpenFailure{failure->message, failure->damaged};
+    }
+    connection.db.emplace(std::move(std::get<Sqlite::Database>(opened)));
+    Sqlite::Database& db = *connection.db;
     bool needsTable = false;
     if (auto failure = CheckSchema(db, needsTable)) {
         return failure;
@@ -304,96 +330,60 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
         return failure;
     }
     if (needsTable) {
-        const int created = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-        if (created != SQLITE_OK) {
-            return FailureOf(db, created, "creating the entries table");
+        if (Engine::Result<void> created = db.Execute(kCreateTable); !created) {
+            return OpenFailure{created.ErrorMessage(), false};
         }
     }
     if (auto failure = Load(db, contents, log, path)) {
         return failure;
     }
-    const std::pair<const char*, SqliteStatement*> statements[] = {
-        {"BEGIN IMMEDIATE", &connection.begin},
-        {"COMMIT", &connection.commit},
-        {"ROLLBACK", &connection.rollback},
-        {kUpsert, &connection.upsert},
-        {"DELETE FROM entries WHERE key = ?1", &connection.remove},
-        {"DELETE FROM entries", &connection.removeAll},
+    const Sqlite::Database::Prepared statements[] = {
+        {&connection.begin, "BEGIN IMMEDIATE"},
+        {&connection.commit, "COMMIT"},
+        {&connection.rollback, "ROLLBACK"},
+        {&connection.upsert, kUpsert},
+        {&connection.remove, "DELETE FROM entries WHERE key = ?1"},
+        {&connection.removeAll, "DELETE FROM entries"},
     };
-    for (const auto& [sql, statement] : statements) {
-        if (auto failure = Prepare(db, sql, *statement)) {
-            return failure;
-        }
+    if (Engine::Result<void> prepared = db.PrepareAll(statements); !prepared) {
+        return OpenFailure{prepared.ErrorMessage(), false};
     }
-    keepLog = 0;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    db.KeepLogOnClose(false);
     // The log is copied into the database file as soon as it holds 8 pages (SQLite's default is
     // 1,000), within the save that reached them; once copied, the next save writes the log from its
     // start again, so the log keeps the size of a few saves and reuses its disk blocks, which a
     // nearly full disk may not have to give. Copying every few saves costs far less than after each
     // one (a checkpoint syncs the database file), and one that cannot run (a reader holds an old
     // snapshot, the disk is full) loses nothing: the commits stay in the log.
-    sqlite3_wal_autocheckpoint(db, 8);
+    db.AutoCheckpoint(8);
     return std::nullopt;
 }
 
-/// `path` as an SQLite file URI with `query`; the characters a URI gives meaning to are escaped.
-std::string FileUri(const std::string& path, const char* query) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            const auto byte = static_cast<unsigned char>(c);
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 15];
-        } else {
-            uri += c;
-        }
-    }
-    return uri + query;
-}
-
-/// Opens the file for reading only: nothing is written, and no file is left beside it. A file
-/// without a write-ahead log is opened as immutable (SQLite then makes no -shm file); one with a log
-/// is read through it, so that its newest commits are seen, or, where the -shm file cannot be made
-/// (a read-only file system), as immutable without them (`missedLog` is then set).
+/// Opens the file for reading only: nothing is written, and no file is left beside it (see
+/// Sqlite::Database::Open); `missedLog` says that the newest commits in the log could not be read.
 std::optional<OpenFailure> OpenReadOnlyConnection(const std::string& path,
                                                   const SettingsStore::Options& options, Log& log,
                                                   Connection& connection, Contents& contents,
                                                   bool& missedLog) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        return OpenFailure{"there is no database file", false};
+        return OpenFailure{ec ? ec.message() : std::string("there is no database file"), false};
     }
-    const bool hasLog = fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0;
-    std::optional<OpenFailure> failure;
-    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
-        if (!hasLog && std::string_view(query) == "?mode=ro") {
-            continue;
-        }
-        missedLog = hasLog && std::string_view(query) != "?mode=ro";
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(FileUri(path, query).c_str(), &raw,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-        connection.db.reset(raw);
-        if (rc != SQLITE_OK) {
-            failure = FailureOf(raw, rc, "opening read-only");
-            continue;
-        }
-        sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, options.busyTimeoutMs);
-        bool needsTable = false;
-        failure = CheckSchema(raw, needsTable);
-        if (!failure) {
-            failure = CheckIntegrity(raw);
-        }
-        if (!failure && !needsTable) {
-            failure = Load(raw, contents, log, path);
-        }
-        if (!failure || failure->unusableFile) {
-            return failure;
-        }
+    auto opened = Sqlite::Database::Open(path, Sqlite::Database::Mode::ReadOnly,
+                                         Sqlite::Database::Options{.busyTimeoutMs = options.busyTimeoutMs});
+    if (auto* failure = std::get_if<Sqlite::Database::OpenFailure>(&opened)) {
+        return OpenFailure{failure->message, failure->damaged};
+    }
+    connection.db.emplace(std::move(std::get<Sqlite::Database>(opened)));
+    Sqlite::Database& db = *connection.db;
+    missedLog = db.MissedLog();
+    bool needsTable = false;
+    std::optional<OpenFailure> failure = CheckSchema(db, needsTable);
+    if (!failure) {
+        failure = CheckIntegrity(db);
+    }
+    if (!failure && !needsTable) {
+        failure = Load(db, contents, log, path);
     }
     return failure;
 }
@@ -417,6 +407,12 @@ struct SettingsStore::Impl {
     bool readOnly = false;
     /// Saves that failed in a row since the last one that worked; only the first is reported.
     int failedSaves = 0;
+    /// Started without writing because of the environment: saves try to open the file again.
+    bool retryOpen = false;
+    std::chrono::milliseconds reopenBackoff{250};
+    std::chrono::steady_clock::time_point nextReopen{};
+    /// Why the store's file cannot be read at all (empty when it was read or made).
+    std::string unreadable;
     SaveFailureListener onSaveFailure;
 
     ~Impl() {
@@ -458,7 +454,7 @@ struct SettingsStore::Impl {
             fs::create_directories(folder, ec);
         }
         std::optional<OpenFailure> failure = TryOpen();
-        if (!failure && sqlite3_db_readonly(connection->db.get(), "main") == 1) {
+        if (!failure && connection->db->IsReadOnly()) {
             failure = OpenFailure{"the file cannot be written", false};
             connection.reset();
             entries.clear();
@@ -470,42 +466,107 @@ struct SettingsStore::Impl {
             failure->reason += " (creating its folder failed: " + ec.message() + ")";
         }
         if (!failure->unusableFile) {
-            // A folder that cannot be written (a read-only file system) still has the stored
-            // progress to play from.
-            Connection opened;
-            Contents contents;
-            bool missedLog = false;
-            if (!OpenReadOnlyConnection(path, options, *log, opened, contents, missedLog)) {
-                connection = std::move(opened);
-                entries = std::move(contents.entries);
-                skippedRows = contents.skippedRows;
-                readOnly = true;
-                log->Warning(
-                    "SettingsStore: cannot write " + path + " (" + failure->reason +
-                    "); playing from the stored data, but nothing of this run will be saved" +
-                    (missedLog ? " (and the newest commits in its write-ahead log are not seen)" : ""));
-                return;
-            }
-            log->Error("SettingsStore: cannot open " + path + " (" + failure->reason +
-                       "); running in memory, nothing will be saved");
+            StartWithoutWriting(*failure);
             return;
         }
-        const Result<std::string> moved = Sdk::MoveDatabaseAside(path);
+        ReplaceDamaged(*failure);
+    }
+
+    /// The file cannot be opened for writing (a read-only folder, a full disk, an I/O error): the
+    /// stored progress is played from when it can be read, and the open is tried again by later
+    /// saves. A store that exists but cannot be read at all is refused (see Unreadable()).
+    void StartWithoutWriting(const OpenFailure& failure) {
+        retryOpen = true;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        const bool exists = fs::exists(status) || (ec && ec != std::errc::no_such_file_or_directory &&
+                                                   ec != std::errc::not_a_directory);
+        Connection opened;
+        Contents contents;
+        bool missedLog = false;
+        std::optional<OpenFailure> unread =
+            OpenReadOnlyConnection(path, options, *log, opened, contents, missedLog);
+        if (!unread) {
+            connection = std::move(opened);
+            entries = std::move(contents.entries);
+            skippedRows = contents.skippedRows;
+            readOnly = true;
+            log->Warning("SettingsStore: cannot write " + path + " (" + failure.reason +
+                         "); playing from the stored data, but nothing of this run will be saved unless the "
+                         "file can be opened for writing later" +
+                         (missedLog ? " (and the newest commits in its write-ahead log are not seen)" : ""));
+            return;
+        }
+        if (exists || unread->unusableFile) {
+            unreadable = failure.reason + "; reading it fails too: " + unread->reason;
+            log->Error("SettingsStore: cannot read " + path + " (" + unreadable + ")");
+            return;
+        }
+        log->Error("SettingsStore: cannot create " + path + " (" + failure.reason +
+                   "); running in memory until the file can be made");
+    }
+
+    /// The file is not a readable settings database: it is moved aside (kept) and a fresh store takes
+    /// its place, holding every entry that could still be read from the old one.
+    void ReplaceDamaged(const OpenFailure& failure) {
+        std::map<std::string, Value, std::less<>> salvaged = Salvage(path);
+        const Result<std::string> moved = Sqlite::MoveAside(path);
         if (!moved) {
-            log->Error("SettingsStore: " + path + " is not a readable settings database (" + failure->reason +
-                       ") and could not be moved aside (" + moved.ErrorMessage() +
-                       "); running in memory, nothing will be saved");
+            unreadable = failure.reason + "; it could not be moved aside: " + moved.ErrorMessage();
+            log->Error("SettingsStore: " + path + " is not a readable settings database (" + unreadable +
+                       ")");
             return;
         }
         const std::string& aside = *moved;
         if (std::optional<OpenFailure> again = TryOpen()) {
-            log->Error("SettingsStore: " + path + " is not a readable settings database (" + failure->reason +
-                       "); moved it aside to " + aside + ", but a fresh store cannot be made there (" +
-                       again->reason + "); running in memory, nothing will be saved");
+            unreadable = failure.reason + "; moved it aside to " + aside +
+                         ", but a fresh store cannot be made there: " + again->reason;
+            log->Error("SettingsStore: " + path + " is not a readable settings database (" + unreadable +
+                       ")");
             return;
         }
-        log->Error("SettingsStore: " + path + " is not a readable settings database (" + failure->reason +
-                   "); moved it aside to " + aside + " and started a fresh store");
+        for (auto& [key, value] : salvaged) {
+            Set(key, std::move(value));
+        }
+        const std::size_t kept = salvaged.size();
+        if (kept > 0) {
+            (void)Save(false);
+        }
+        log->Error(
+            "SettingsStore: " + path + " is not a readable settings database (" + failure.reason +
+            "); moved it aside to " + aside + " and started a fresh store" +
+            (kept > 0 ? " with the " + std::to_string(kept) + " entries that could still be read" : ""));
+    }
+
+    /// After the store started without writing: opens the file for writing again, at most once per
+    /// back-off interval (any time when `now`), and on success marks every entry for the next save.
+    bool ReopenForWriting(bool now) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point time = Clock::now();
+        if (!now && time < nextReopen) {
+            return false;
+        }
+        reopenBackoff = std::min(reopenBackoff * 2, std::chrono::milliseconds(30000));
+        nextReopen = time + reopenBackoff;
+        Connection opened;
+        Contents contents;
+        if (OpenConnection(path, options, *log, opened, contents) || opened.db->IsReadOnly()) {
+            return false;
+        }
+        connection = std::move(opened);
+        // What this run set wins over the file; what it deleted is deleted there too.
+        for (const auto& [key, value] : contents.entries) {
+            if (entries.find(key) == entries.end()) {
+                dirty.insert(key);
+            }
+        }
+        for (const auto& [key, value] : entries) {
+            dirty.insert(key);
+        }
+        readOnly = false;
+        retryOpen = false;
+        log->Info("SettingsStore: " + path + " can be written again; saving resumes");
+        return true;
     }
 
     std::optional<OpenFailure> TryOpen() {
@@ -517,6 +578,13 @@ struct SettingsStore::Impl {
         connection = std::move(opened);
         entries = std::move(contents.entries);
         skippedRows = contents.skippedRows;
+        if (contents.lostLogCommits > 0) {
+            log->Error("SettingsStore: the write-ahead log of " + path + " is damaged: the last " +
+                       std::to_string(contents.lostLogCommits) +
+                       (contents.lostLogCommits == 1 ? " save in it cannot be read and is"
+                                                     : " saves in it cannot be read and are") +
+                       " lost; the store goes on from the last save before the damage");
+        }
         return std::nullopt;
     }
 
@@ -541,53 +609,40 @@ struct SettingsStore::Impl {
     bool Pending() const { return clearAll || !dirty.empty(); }
 
     /// Binds and runs the statement that brings `key` in the file to its in-memory state.
-    int WriteKey(const std::string& key) {
+    Result<void> WriteKey(const std::string& key) {
         auto it = entries.find(key);
-        sqlite3_stmt* stmt = it != entries.end() ? connection->upsert.Get() : connection->remove.Get();
-        sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-        if (it != entries.end()) {
-            const Value& value = it->second;
-            sqlite3_bind_int(stmt, 2, static_cast<int>(value.index()));
-            if (const int* i = std::get_if<int>(&value)) {
-                sqlite3_bind_int(stmt, 3, *i);
-            } else if (const float* f = std::get_if<float>(&value)) {
-                sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
-            } else {
-                const std::string& s = std::get<std::string>(value);
-                sqlite3_bind_text64(stmt, 3, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
-            }
+        if (it == entries.end()) {
+            return connection->remove.Bind(1, key).Run();
         }
-        const int rc = Run(stmt);
-        sqlite3_clear_bindings(stmt);
-        return rc;
+        Sqlite::Statement& upsert = connection->upsert;
+        const Value& value = it->second;
+        upsert.Bind(1, key).Bind(2, static_cast<int>(value.index()));
+        if (const int* i = std::get_if<int>(&value)) {
+            upsert.Bind(3, *i);
+        } else if (const float* f = std::get_if<float>(&value)) {
+            upsert.Bind(3, static_cast<double>(*f));
+        } else {
+            upsert.Bind(3, std::get<std::string>(value));
+        }
+        return upsert.Run();
     }
 
-    /// The whole save transaction; returns the first failing SQLite code, or SQLITE_OK.
-    int WriteTransaction(std::string& message) {
-        sqlite3* db = connection->db.get();
-        auto fail = [&](int rc) {
-            message = Sdk::DescribeSqliteCode(db, rc);
-            if (sqlite3_get_autocommit(db) == 0) {
-                Run(connection->rollback.Get());
-            }
-            return rc;
-        };
-        int rc = Run(connection->begin.Get());
-        if (rc != SQLITE_OK) {
-            return fail(rc);
+    /// The whole save transaction; the first failure, after the transaction is rolled back.
+    Result<void> WriteTransaction() {
+        Result<void> result = connection->begin.Run();
+        if (result && clearAll) {
+            result = connection->removeAll.Run();
         }
-        if (clearAll && (rc = Run(connection->removeAll.Get())) != SQLITE_OK) {
-            return fail(rc);
+        for (auto key = dirty.begin(); result && key != dirty.end(); ++key) {
+            result = WriteKey(*key);
         }
-        for (const std::string& key : dirty) {
-            if ((rc = WriteKey(key)) != SQLITE_OK) {
-                return fail(rc);
-            }
+        if (result) {
+            result = connection->commit.Run();
         }
-        if ((rc = Run(connection->commit.Get())) != SQLITE_OK) {
-            return fail(rc);
+        if (!result && connection->db->InTransaction()) {
+            (void)connection->rollback.Run();
         }
-        return SQLITE_OK;
+        return result;
     }
 
     Result<void> Save(bool closing) {
@@ -599,8 +654,12 @@ struct SettingsStore::Impl {
         if (!Pending()) {
             return {};
         }
+        if (retryOpen && !ReopenForWriting(closing)) {
+            // Said once when the store opened; the changes stay readable in memory and pending.
+            ++failedSaves;
+            return Error{"SettingsStore: " + path + " cannot be written; nothing is saved"};
+        }
         if (readOnly) {
-            // Said once when the store opened; the changes stay readable in memory.
             return Error{"SettingsStore: " + path + " is open for reading only; nothing is saved"};
         }
         if (!connection) {
@@ -608,11 +667,11 @@ struct SettingsStore::Impl {
             clearAll = false;
             return {};
         }
-        std::string detail;
-        if (WriteTransaction(detail) != SQLITE_OK) {
+        if (Result<void> written = WriteTransaction(); !written) {
             const std::string message =
                 "SettingsStore: could not save " + std::to_string(dirty.size()) +
-                (clearAll ? " changes and a full deletion" : " changes") + " to " + path + ": " + detail +
+                (clearAll ? " changes and a full deletion" : " changes") + " to " + path + ": " +
+                written.ErrorMessage() +
                 (closing ? "; they are lost" : "; they stay pending for the next save");
             // A save is retried by every later save; one report per spell keeps the log (often on
             // the same full disk) from filling with the same line. The last one is always told.
@@ -739,6 +798,10 @@ Result<void> SettingsStore::Close() {
 
 bool SettingsStore::Persistent() const {
     return impl->connection.has_value();
+}
+
+const std::string& SettingsStore::Unreadable() const {
+    return impl->unreadable;
 }
 
 bool SettingsStore::ReadOnly() const {

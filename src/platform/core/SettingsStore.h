@@ -23,12 +23,17 @@ class Log;
 /// is logged as an error once per spell of failures (each retry keeps its changes pending), and when
 /// saving works again that is logged too.
 ///
-/// A store opened on a file it cannot write (a read-only folder) reads the stored values and says
-/// once that nothing will be saved.
+/// A store opened on a file it cannot write (a read-only folder, a disk full or failing at start)
+/// reads the stored values, says once that nothing will be saved, and tries to open the file for
+/// writing again at later saves (with a growing pause between tries, up to 30 s, and once more when
+/// it closes); when that works, saving resumes with everything of the run.
 ///
-/// A store always comes up usable: a file that is not a readable settings database is moved aside
-/// (kept, never deleted) and a fresh one is made in its place; when no file can be made at all the
-/// store runs in memory. Both are logged as errors.
+/// A file that is not a readable settings database (not a database, damaged pages, a key stored
+/// twice, as a blob, or out of its index's order) is moved aside (kept, never deleted) and a fresh
+/// one is made in its place, holding the entries that could still be read; logged as an error.
+/// When the file exists but cannot be read at all (no permission, a folder in its place), or a
+/// damaged one cannot be replaced, the store runs in memory and Unreadable() says why: the host
+/// should refuse to play rather than start afresh over the player's progress.
 ///
 /// Use from one thread (the main thread). Movable; a moved-from store may only be destroyed or
 /// assigned to.
@@ -101,6 +106,9 @@ public:
     /// folder: the stored values are used, a warning says once that nothing will be saved, and
     /// Save() fails quietly while there are changes).
     bool ReadOnly() const;
+    /// Why the store's file exists but cannot be read (naming the reason; the store then runs in
+    /// memory); empty when the file was read or made.
+    const std::string& Unreadable() const;
     /// Whether there are changes that the next Save() would write.
     bool HasPendingChanges() const;
     /// The database file; empty for a store opened in memory.

@@ -4,9 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
-#include "platform/sdk/SqliteDatabase.h"
-
-#include <sqlite3.h>
+#include "platform/sqlite/Database.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,12 +41,8 @@ struct Entry {
     AnalyticsSdk::Parameters parameters;
 };
 
-DependencyStatus StatusForOpenFailure(const SqliteDatabase::OpenFailure& failure) {
-    return failure.contentFailure ? DependencyStatus::UnavailableInvalid : DependencyStatus::UnavailableOther;
-}
-
-void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+DependencyStatus StatusForOpenFailure(const Sqlite::Database::OpenFailure& failure) {
+    return failure.damaged ? DependencyStatus::UnavailableInvalid : DependencyStatus::UnavailableOther;
 }
 
 // The dependency checks and their answer, shared with the writer thread (which learns the status)
@@ -107,16 +101,16 @@ struct LocalAnalyticsSdk::Impl {
         // A damaged store is moved aside and replaced, so that it does not disable analytics for
         // every later run.
         std::string movedAside;
-        auto opened = SqliteDatabase::OpenStore(settings.storePath, kMigrations, movedAside);
+        auto opened = Sqlite::Database::OpenStore(settings.storePath, kMigrations, movedAside);
         if (!movedAside.empty()) {
             Post([&log = log, text = "Analytics store " + movedAside] { log.Error(text); });
         }
-        if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
+        if (auto* problem = std::get_if<Sqlite::Database::OpenFailure>(&opened)) {
             status = problem->newerProgram ? DependencyStatus::UnavailableUpdateRequired
                                            : StatusForOpenFailure(*problem);
             failure = problem->message;
         } else {
-            db.emplace(std::move(std::get<SqliteDatabase>(opened)));
+            db.emplace(std::move(std::get<Sqlite::Database>(opened)));
             if (Engine::Result<void> migrated = db->Migrate(kMigrations); !migrated) {
                 // A store of a newer program needs this program updated; anything else is not our store.
                 Engine::Result<int> version = db->UserVersion();
@@ -165,11 +159,7 @@ struct LocalAnalyticsSdk::Impl {
     }
 
     Engine::Result<void> PrepareStatements() {
-        struct Target {
-            SqliteStatement* statement;
-            const char* sql;
-        };
-        const Target targets[] = {
+        const Sqlite::Database::Prepared targets[] = {
             {&statements.begin, "BEGIN IMMEDIATE"},
             {&statements.commit, "COMMIT"},
             {&statements.rollback, "ROLLBACK"},
@@ -179,110 +169,88 @@ struct LocalAnalyticsSdk::Impl {
             {&statements.insertProperty,
              "INSERT INTO user_properties(session, time_us, name, value) VALUES(?1, ?2, ?3, ?4)"},
         };
-        for (const Target& target : targets) {
-            Engine::Result<SqliteStatement> prepared = db->Prepare(target.sql);
-            if (!prepared) {
-                return Engine::Error{prepared.ErrorMessage()};
-            }
-            *target.statement = std::move(*prepared);
-        }
-        return {};
+        return db->PrepareAll(targets);
     }
 
     Engine::Result<std::int64_t> BeginSession() {
-        Engine::Result<SqliteStatement> insert = db->Prepare("INSERT INTO sessions(started_us) VALUES(?1)");
+        Engine::Result<Sqlite::Statement> insert = db->Query("INSERT INTO sessions(started_us) VALUES(?1)");
         if (!insert) {
             return Engine::Error{insert.ErrorMessage()};
         }
-        sqlite3_bind_int64(insert->Get(), 1, startedUs);
-        const int rc = sqlite3_step(insert->Get());
-        if (rc != SQLITE_DONE) {
-            return Engine::Error{"cannot record the session in " + ShownPath() + ": " + db->Describe(rc)};
+        if (Engine::Result<void> run = insert->Bind(1, startedUs).Run(); !run) {
+            return Engine::Error{"cannot record the session: " + run.ErrorMessage()};
         }
-        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->Handle()));
-    }
-
-    /// Runs a prepared statement that returns no rows and makes it ready for its next use.
-    int Run(sqlite3_stmt* statement) {
-        const int rc = sqlite3_step(statement);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+        return db->LastInsertRowId();
     }
 
     Engine::Result<void> Commit(std::vector<Entry>& batch) {
         if (!db) {
             return Engine::Error{"the analytics store is not open"};
         }
-        int rc = Run(statements.begin.Get());
-        if (rc != SQLITE_DONE) {
-            return Engine::Error{"cannot begin a transaction on " + ShownPath() + ": " + db->Describe(rc)};
+        if (Engine::Result<void> begun = statements.begin.Run(); !begun) {
+            return Engine::Error{"cannot begin a transaction: " + begun.ErrorMessage()};
         }
         const std::int64_t sessionId = session.load();
         for (const Entry& entry : batch) {
-            rc = entry.kind == Entry::Kind::Event ? InsertEvent(entry, sessionId)
-                                                  : InsertProperty(entry, sessionId);
-            if (rc != SQLITE_DONE) {
-                std::string reason = db->Describe(rc);
-                Run(statements.rollback.Get());
+            Engine::Result<void> inserted = entry.kind == Entry::Kind::Event
+                                                ? InsertEvent(entry, sessionId)
+                                                : InsertProperty(entry, sessionId);
+            if (!inserted) {
+                RollBack();
                 return Engine::Error{"cannot store " + std::to_string(batch.size()) +
-                                     " analytics records in " + ShownPath() + ": " + reason};
+                                     " analytics records: " + inserted.ErrorMessage()};
             }
         }
-        rc = Run(statements.commit.Get());
-        if (rc != SQLITE_DONE) {
-            std::string reason = db->Describe(rc);
-            Run(statements.rollback.Get());
-            return Engine::Error{"cannot commit to " + ShownPath() + ": " + reason};
+        if (Engine::Result<void> committed = statements.commit.Run(); !committed) {
+            RollBack();
+            return Engine::Error{"cannot commit: " + committed.ErrorMessage()};
         }
         return {};
     }
 
-    int InsertEvent(const Entry& entry, std::int64_t sessionId) {
-        sqlite3_stmt* insert = statements.insertEvent.Get();
-        sqlite3_bind_int64(insert, 1, sessionId);
-        sqlite3_bind_int64(insert, 2, entry.timeUs);
-        BindText(insert, 3, entry.name);
-        int rc = Run(insert);
-        if (rc != SQLITE_DONE) {
-            return rc;
+    /// Ends a failed batch's transaction, so that its retry starts from the store as it was.
+    void RollBack() {
+        if (db->InTransaction()) {
+            (void)statements.rollback.Run();
         }
-        const sqlite3_int64 eventId = sqlite3_last_insert_rowid(db->Handle());
-        sqlite3_stmt* parameter = statements.insertParameter.Get();
+    }
+
+    Engine::Result<void> InsertEvent(const Entry& entry, std::int64_t sessionId) {
+        Engine::Result<void> inserted =
+            statements.insertEvent.Bind(1, sessionId).Bind(2, entry.timeUs).Bind(3, entry.name).Run();
+        if (!inserted) {
+            return inserted;
+        }
+        const std::int64_t eventId = db->LastInsertRowId();
+        Sqlite::Statement& insert = statements.insertParameter;
         for (std::size_t position = 0; position < entry.parameters.size(); ++position) {
             const std::optional<AnalyticsParameter>& p = entry.parameters[position];
             if (!p) {
                 continue; // an entry the caller could not build: the event is kept without it
             }
-            sqlite3_bind_int64(parameter, 1, eventId);
-            sqlite3_bind_int64(parameter, 2, static_cast<sqlite3_int64>(position));
-            BindText(parameter, 3, p->name);
+            insert.Bind(1, eventId).Bind(2, static_cast<std::int64_t>(position)).Bind(3, p->name);
             if (const auto* text = std::get_if<std::string>(&p->value)) {
-                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::String));
-                BindText(parameter, 5, *text);
+                insert.Bind(4, static_cast<int>(StoredValueKind::String)).Bind(5, *text);
             } else if (const auto* real = std::get_if<double>(&p->value)) {
                 // SQLite keeps a NaN as NULL; the kind column still says it was a double.
-                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::Float));
-                sqlite3_bind_double(parameter, 5, *real);
+                insert.Bind(4, static_cast<int>(StoredValueKind::Float)).Bind(5, *real);
             } else {
-                sqlite3_bind_int(parameter, 4, static_cast<int>(StoredValueKind::Int));
-                sqlite3_bind_int64(parameter, 5, std::get<std::int64_t>(p->value));
+                insert.Bind(4, static_cast<int>(StoredValueKind::Int))
+                    .Bind(5, std::get<std::int64_t>(p->value));
             }
-            rc = Run(parameter);
-            if (rc != SQLITE_DONE) {
-                return rc;
+            if (Engine::Result<void> stored = insert.Run(); !stored) {
+                return stored;
             }
         }
-        return SQLITE_DONE;
+        return {};
     }
 
-    int InsertProperty(const Entry& entry, std::int64_t sessionId) {
-        sqlite3_stmt* insert = statements.insertProperty.Get();
-        sqlite3_bind_int64(insert, 1, sessionId);
-        sqlite3_bind_int64(insert, 2, entry.timeUs);
-        BindText(insert, 3, entry.name);
-        BindText(insert, 4, entry.value);
-        return Run(insert);
+    Engine::Result<void> InsertProperty(const Entry& entry, std::int64_t sessionId) {
+        return statements.insertProperty.Bind(1, sessionId)
+            .Bind(2, entry.timeUs)
+            .Bind(3, entry.name)
+            .Bind(4, entry.value)
+            .Run();
     }
 
     void ReportFromWriter(const std::string& message) {
@@ -365,9 +333,9 @@ struct LocalAnalyticsSdk::Impl {
     const std::int64_t startedUs;
 
     // Writer thread only (after the open).
-    std::optional<SqliteDatabase> db;
+    std::optional<Sqlite::Database> db;
     struct Statements {
-        SqliteStatement begin, commit, rollback, insertEvent, insertParameter, insertProperty;
+        Sqlite::Statement begin, commit, rollback, insertEvent, insertParameter, insertProperty;
     } statements;
     std::atomic<std::int64_t> session{0};
 

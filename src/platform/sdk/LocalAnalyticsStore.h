@@ -2,7 +2,8 @@
 
 #include "platform/core/Result.h"
 #include "platform/sdk/AnalyticsSdk.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
+#include "platform/sqlite/Database.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,10 +61,10 @@ public:
     const std::string& Path() const { return db.Path(); }
 
 private:
-    explicit LocalAnalyticsStore(SqliteDatabase db)
+    explicit LocalAnalyticsStore(Sqlite::Database db)
         : db(std::move(db)) {}
 
-    SqliteDatabase db;
+    Sqlite::Database db;
 };
 
 } // namespace Sdk

@@ -3,10 +3,10 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
+#include "platform/sqlite/Database.h"
 
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -102,21 +102,6 @@ AttributionRecord OrganicAttribution(std::string adid, std::string trackerToken)
     return record;
 }
 
-void BindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text) {
-    if (text) {
-        sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
-    } else {
-        sqlite3_bind_null(statement, index);
-    }
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text != nullptr
-               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-               : std::string();
-}
-
 } // namespace
 
 struct LocalAttributionSdk::Impl {
@@ -138,15 +123,15 @@ struct LocalAttributionSdk::Impl {
         // A damaged store is moved aside and replaced: the fresh one keeps a new install id from
         // now on, where a store left broken would give every run an id of its own.
         std::string movedAside;
-        auto opened = SqliteDatabase::OpenStore(settings.storePath, kMigrations, movedAside);
+        auto opened = Sqlite::Database::OpenStore(settings.storePath, kMigrations, movedAside);
         if (!movedAside.empty()) {
             PostError("Attribution store " + movedAside);
         }
         std::string failure;
-        if (auto* problem = std::get_if<SqliteDatabase::OpenFailure>(&opened)) {
+        if (auto* problem = std::get_if<Sqlite::Database::OpenFailure>(&opened)) {
             failure = problem->message;
         } else {
-            db.emplace(std::move(std::get<SqliteDatabase>(opened)));
+            db.emplace(std::move(std::get<Sqlite::Database>(opened)));
             if (Engine::Result<void> durable = db->UseDurableJournal(); !durable) {
                 failure = durable.ErrorMessage();
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
@@ -174,11 +159,7 @@ struct LocalAttributionSdk::Impl {
     }
 
     Engine::Result<void> PrepareStatements() {
-        struct Target {
-            SqliteStatement* statement;
-            const char* sql;
-        };
-        const Target targets[] = {
+        const Sqlite::Database::Prepared targets[] = {
             {&statements.begin, "BEGIN IMMEDIATE"},
             {&statements.commit, "COMMIT"},
             {&statements.rollback, "ROLLBACK"},
@@ -190,66 +171,48 @@ struct LocalAttributionSdk::Impl {
             {&statements.createInstall,
              "INSERT INTO install(id, adid, tracker_token, app_token, created_us) VALUES(1, ?1, ?2, ?3, ?4)"},
         };
-        for (const Target& target : targets) {
-            Engine::Result<SqliteStatement> prepared = db->Prepare(target.sql);
-            if (!prepared) {
-                return Engine::Error{prepared.ErrorMessage()};
-            }
-            *target.statement = std::move(*prepared);
-        }
-        return {};
+        return db->PrepareAll(targets);
     }
 
     Engine::Result<void> BeginSession() {
-        Engine::Result<SqliteStatement> insert = db->Prepare("INSERT INTO sessions(started_us) VALUES(?1)");
+        Engine::Result<Sqlite::Statement> insert = db->Query("INSERT INTO sessions(started_us) VALUES(?1)");
         if (!insert) {
             return Engine::Error{insert.ErrorMessage()};
         }
-        sqlite3_bind_int64(insert->Get(), 1, startedUs);
-        const int rc = sqlite3_step(insert->Get());
-        if (rc != SQLITE_DONE) {
-            return Engine::Error{"cannot record the session in " + ShownPath() + ": " + db->Describe(rc)};
+        if (Engine::Result<void> run = insert->Bind(1, startedUs).Run(); !run) {
+            return Engine::Error{"cannot record the session: " + run.ErrorMessage()};
         }
-        session = sqlite3_last_insert_rowid(db->Handle());
+        session = db->LastInsertRowId();
         return {};
-    }
-
-    static int Run(sqlite3_stmt* statement) {
-        const int rc = sqlite3_step(statement);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        return rc;
     }
 
     Engine::Result<void> Commit(std::vector<Call>& batch) {
         if (!db) {
             return Engine::Error{"the attribution store is not open"};
         }
-        if (int rc = Run(statements.begin.Get()); rc != SQLITE_DONE) {
-            return Engine::Error{"cannot begin a transaction on " + ShownPath() + ": " + db->Describe(rc)};
+        if (Engine::Result<void> begun = statements.begin.Run(); !begun) {
+            return Engine::Error{"cannot begin a transaction: " + begun.ErrorMessage()};
         }
         std::optional<AttributionRecord> loaded;
         for (const Call& call : batch) {
-            int rc = InsertCall(call);
-            if (rc == SQLITE_DONE && call.kind == Call::Kind::Start && !loaded && !installKnown) {
+            Engine::Result<void> inserted = InsertCall(call);
+            if (!inserted) {
+                RollBack();
+                return Engine::Error{"cannot record " + std::to_string(batch.size()) +
+                                     " attribution calls: " + inserted.ErrorMessage()};
+            }
+            if (call.kind == Call::Kind::Start && !loaded && !installKnown) {
                 Engine::Result<AttributionRecord> install = LoadOrCreateInstall(call.token);
                 if (!install) {
-                    Run(statements.rollback.Get());
+                    RollBack();
                     return Engine::Error{install.ErrorMessage()};
                 }
                 loaded = std::move(*install);
             }
-            if (rc != SQLITE_DONE) {
-                std::string reason = db->Describe(rc);
-                Run(statements.rollback.Get());
-                return Engine::Error{"cannot record " + std::to_string(batch.size()) +
-                                     " attribution calls in " + ShownPath() + ": " + reason};
-            }
         }
-        if (int rc = Run(statements.commit.Get()); rc != SQLITE_DONE) {
-            std::string reason = db->Describe(rc);
-            Run(statements.rollback.Get());
-            return Engine::Error{"cannot commit to " + ShownPath() + ": " + reason};
+        if (Engine::Result<void> committed = statements.commit.Run(); !committed) {
+            RollBack();
+            return Engine::Error{"cannot commit: " + committed.ErrorMessage()};
         }
         if (loaded) {
             installKnown = true;
@@ -262,51 +225,51 @@ struct LocalAttributionSdk::Impl {
         return {};
     }
 
-    int InsertCall(const Call& call) {
-        sqlite3_stmt* insert = statements.insertCall.Get();
-        sqlite3_bind_int64(insert, 1, session);
-        sqlite3_bind_int64(insert, 2, call.timeUs);
-        sqlite3_bind_text(insert, 3, KindName(call.kind), -1, SQLITE_STATIC);
-        BindOptionalText(insert, 4, call.token);
-        BindOptionalText(insert, 5, call.environment);
+    /// Ends a failed batch's transaction, so that its retry starts from the store as it was.
+    void RollBack() {
+        if (db->InTransaction()) {
+            (void)statements.rollback.Run();
+        }
+    }
+
+    Engine::Result<void> InsertCall(const Call& call) {
+        Sqlite::Statement& insert = statements.insertCall;
+        insert.Bind(1, session).Bind(2, call.timeUs).Bind(3, KindName(call.kind)).Bind(4, call.token);
+        insert.Bind(5, call.environment);
         if (call.needsCost) {
-            sqlite3_bind_int(insert, 6, *call.needsCost ? 1 : 0);
+            insert.Bind(6, *call.needsCost ? 1 : 0);
         }
-        BindOptionalText(insert, 7, call.callbackObject);
-        if (call.revenue) {
-            sqlite3_bind_double(insert, 8, *call.revenue);
-        }
-        BindOptionalText(insert, 9, call.currency);
-        BindOptionalText(insert, 10, call.source);
-        BindOptionalText(insert, 11, call.network);
-        BindOptionalText(insert, 12, call.adUnit);
-        BindOptionalText(insert, 13, call.placement);
-        BindOptionalText(insert, 14, call.callbackParameters);
-        return Run(insert);
+        insert.Bind(7, call.callbackObject)
+            .Bind(8, call.revenue)
+            .Bind(9, call.currency)
+            .Bind(10, call.source);
+        insert.Bind(11, call.network)
+            .Bind(12, call.adUnit)
+            .Bind(13, call.placement)
+            .Bind(14, call.callbackParameters);
+        return insert.Run();
     }
 
     Engine::Result<AttributionRecord> LoadOrCreateInstall(const std::optional<std::string>& appToken) {
-        sqlite3_stmt* read = statements.readInstall.Get();
-        int rc = sqlite3_step(read);
-        if (rc == SQLITE_ROW) {
-            AttributionRecord record = OrganicAttribution(ColumnText(read, 0), ColumnText(read, 1));
-            sqlite3_reset(read);
-            return record;
+        Sqlite::Statement& read = statements.readInstall;
+        Engine::Result<bool> row = read.Step();
+        if (!row) {
+            return Engine::Error{"cannot read the install: " + row.ErrorMessage()};
         }
-        sqlite3_reset(read);
-        if (rc != SQLITE_DONE) {
-            return Engine::Error{"cannot read the install of " + ShownPath() + ": " + db->Describe(rc)};
+        if (*row) {
+            AttributionRecord record = OrganicAttribution(read.Text(0), read.Text(1));
+            read.Reset();
+            return record;
         }
         const std::string adid = RandomDeviceId();
         const std::string trackerToken = OrganicTrackerToken(appToken);
-        sqlite3_stmt* create = statements.createInstall.Get();
-        sqlite3_bind_text(create, 1, adid.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(create, 2, trackerToken.c_str(), -1, SQLITE_STATIC);
-        BindOptionalText(create, 3, appToken);
-        sqlite3_bind_int64(create, 4, UnixMicrosecondsNow());
-        rc = Run(create);
-        if (rc != SQLITE_DONE) {
-            return Engine::Error{"cannot record the install in " + ShownPath() + ": " + db->Describe(rc)};
+        Engine::Result<void> created = statements.createInstall.Bind(1, adid)
+                                           .Bind(2, trackerToken)
+                                           .Bind(3, appToken)
+                                           .Bind(4, UnixMicrosecondsNow())
+                                           .Run();
+        if (!created) {
+            return Engine::Error{"cannot record the install: " + created.ErrorMessage()};
         }
         return OrganicAttribution(adid, trackerToken);
     }
@@ -348,9 +311,9 @@ struct LocalAttributionSdk::Impl {
     const std::int64_t startedUs;
 
     // Writer thread only.
-    std::optional<SqliteDatabase> db;
+    std::optional<Sqlite::Database> db;
     struct Statements {
-        SqliteStatement begin, commit, rollback, insertCall, readInstall, createInstall;
+        Sqlite::Statement begin, commit, rollback, insertCall, readInstall, createInstall;
     } statements;
     std::int64_t session = 0;
     bool installKnown = false;

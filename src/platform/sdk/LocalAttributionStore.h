@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/core/Result.h"
-#include "platform/sdk/SqliteDatabase.h"
+#include "platform/sdk/StoreTime.h"
+#include "platform/sqlite/Database.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,13 +41,20 @@ public:
     Engine::Result<std::vector<StoredAttributionCall>>
     ReadCalls(std::optional<std::int64_t> last = std::nullopt);
 
+    /// The ad revenue calls ("ad_revenue"): how many, and their revenue summed (USD).
+    struct RevenueTotals {
+        std::int64_t calls = 0;
+        double revenue = 0.0;
+    };
+    Engine::Result<RevenueTotals> ReadAdRevenueTotals();
+
     const std::string& Path() const { return db.Path(); }
 
 private:
-    explicit LocalAttributionStore(SqliteDatabase db)
+    explicit LocalAttributionStore(Sqlite::Database db)
         : db(std::move(db)) {}
 
-    SqliteDatabase db;
+    Sqlite::Database db;
 };
 
 } // namespace Sdk

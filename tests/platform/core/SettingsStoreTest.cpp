@@ -526,6 +526,138 @@ TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideReportedAndReplacedByAWorkin
     }
 }
 
+/// A store whose damage the pages' own checks do not show, made from a healthy one with
+/// levelIndex 7.
+struct HiddenDamage {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+const HiddenDamage kHiddenDamage[] = {
+    {"a second levelIndex row whose key is a blob",
+     [](const std::string& path) {
+         RunSql(path, "INSERT INTO entries(key, kind, value) VALUES(CAST('levelIndex' AS BLOB), 0, 2)");
+     }},
+    {"a row out of key order",
+     [](const std::string& path) {
+         // "zzzzzzzzzz" becomes "aaaaaaaaab" in place: it then sorts before "levelIndex" but stays after it.
+         std::string bytes = ReadFile(path);
+         const std::size_t at = bytes.find("zzzzzzzzzz");
+         ASSERT_NE(at, std::string::npos);
+         bytes.replace(at, 10, "aaaaaaaaab");
+         WriteFile(path, bytes);
+     }},
+    {"a damaged list of free pages",
+     [](const std::string& path) {
+         std::string bytes = ReadFile(path);
+         const std::uint32_t trunk = BigEndian32(bytes, 32);
+         ASSERT_GT(trunk, 0u) << "the store has no free pages";
+         const std::size_t pageSize =
+             (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+         const std::size_t leafCount = (trunk - 1) * pageSize + 4;
+         bytes.replace(leafCount, 4, "\x7f\xff\xff\xff");
+         WriteFile(path, bytes);
+     }},
+};
+
+TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
+    for (const HiddenDamage& damage : kHiddenDamage) {
+        SCOPED_TRACE(damage.name);
+        TearDown();
+        fs::create_directories(folder);
+        errors.clear();
+        {
+            SettingsStore store = OpenStore();
+            for (int i = 0; i < 40; ++i) {
+                store.SetString("filler" + std::to_string(i), std::string(2000, 'f'));
+            }
+            ASSERT_TRUE(store.Save());
+            for (int i = 0; i < 40; ++i) {
+                store.DeleteKey("filler" + std::to_string(i));
+            }
+            store.SetInt("aaaaaaaaaa", 1);
+            store.SetInt("levelIndex", 7);
+            store.SetInt("zzzzzzzzzz", 3);
+            ASSERT_TRUE(store.Save());
+        }
+        ASSERT_FALSE(fs::exists(path + "-wal")) << "the store's close copies its log into the file";
+        damage.make(path);
+        {
+            SettingsStore store = OpenStore();
+            EXPECT_TRUE(store.Persistent());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("damaged"), std::string::npos) << errors[0];
+            EXPECT_EQ(AsideFiles().size(), 1u);
+            EXPECT_EQ(store.GetInt("levelIndex"), 7) << "the progress that could be read is kept";
+            store.SetInt("levelIndex", 8);
+            EXPECT_TRUE(store.Save());
+        }
+        EXPECT_EQ(OpenStore().GetInt("levelIndex"), 8) << "what was saved is what is read back";
+        EXPECT_EQ(errors.size(), 1u) << "the fresh store opens cleanly";
+    }
+}
+
+TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesItLoses) {
+    const fs::path killed = folder / "killed";
+    fs::create_directories(killed);
+    {
+        SettingsStore store = OpenStore();
+        for (int level = 1; level <= 5; ++level) {
+            store.SetInt("levelIndex", level);
+            ASSERT_TRUE(store.Save());
+        }
+        // The files as a kill now would leave them: every save in the log, none copied into the file.
+        fs::copy_file(path, killed / "settings.db");
+        fs::copy_file(path + "-wal", killed / "settings.db-wal");
+    }
+    const std::string wal = (killed / "settings.db-wal").string();
+    std::string bytes = ReadFile(wal);
+    const std::size_t pageSize = BigEndian32(bytes, 8);
+    const std::size_t frameSize = 24 + pageSize;
+    const std::size_t frames = (bytes.size() - 32) / frameSize;
+    ASSERT_GE(frames, 5u);
+    // One save is one frame here: damage the page of the third save from the end.
+    bytes[32 + (frames - 3) * frameSize + 24 + pageSize / 2] ^= 0x55;
+    WriteFile(wal, bytes);
+
+    path = (killed / "settings.db").string();
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("levelIndex"), 2) << "SQLite reads the log up to the damaged frame";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("write-ahead log"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("last 3 saves"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+}
+
+TEST_F(SettingsStoreTest, AStaleTailOfAReusedWriteAheadLogIsNoLoss) {
+    {
+        SettingsStore store = OpenStore();
+        // A large save fills the log past its limit, so it is copied into the file; the small saves
+        // after it write the log again from its start, over the first frames of the large one.
+        store.SetString("record", std::string(40000, 'r'));
+        ASSERT_TRUE(store.Save());
+        for (int level = 1; level <= 3; ++level) {
+            store.SetInt("levelIndex", level);
+            ASSERT_TRUE(store.Save());
+        }
+        fs::copy_file(path, folder / "copy.db");
+        fs::copy_file(path + "-wal", folder / "copy.db-wal");
+    }
+    ASSERT_GT(fs::file_size(folder / "copy.db-wal"), 32u + 8u * (24u + 4096u))
+        << "the old frames are still there";
+    path = (folder / "copy.db").string();
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SettingsStoreTest, EmptyFileIsAnEmptyStoreNotACorruptOne) {
     WriteFile(path, "");
     {
@@ -579,7 +711,7 @@ TEST_F(SettingsStoreTest, MissingFoldersAreCreated) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
+TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndItsSavesFail) {
     // A regular file where the folder should be: no file can be made under it, even as root.
     WriteFile(folder / "blocker", "x");
     path = (folder / "blocker" / "settings.db").string();
@@ -592,7 +724,10 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndSaysSo) {
     store.SetString("record", "{}");
     EXPECT_EQ(store.GetInt("levelIndex"), 5);
     EXPECT_EQ(store.GetString("record"), "{}");
-    EXPECT_TRUE(store.Save());
+    // Nothing reaches a file, and a save says so: the host must not report the run as saved.
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.LastSaveFailed());
+    EXPECT_TRUE(store.Unreadable().empty());
     EXPECT_EQ(ReadFile(folder / "blocker"), "x");
 }
 

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,11 +25,17 @@ struct Sink {
     std::vector<std::string> reports;
     int failuresLeft = 0;
     bool failForever = false;
+    /// Runs on the writer thread inside a failing commit, before it returns its failure.
+    std::function<void()> whileFailing;
 
     Engine::Result<void> Commit(std::vector<int>& batch) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (failForever || failuresLeft > 0) {
             --failuresLeft;
+            if (whileFailing) {
+                lock.unlock();
+                std::exchange(whileFailing, nullptr)();
+            }
             return Engine::Error{"disk says no"};
         }
         committed.insert(committed.end(), batch.begin(), batch.end());
@@ -88,6 +96,31 @@ TEST(BatchWriter, FailedCommitsKeepTheirRecordsInFrontAndInOrderUntilTheyGoThrou
     EXPECT_EQ(counts.accepted, 100u);
     EXPECT_EQ(counts.committed, 100u);
     EXPECT_EQ(counts.dropped, 0u);
+}
+
+TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) {
+    Sink sink;
+    sink.failuresLeft = 1;
+    auto writer = MakeWriter(sink, {.interval = std::chrono::milliseconds(1)});
+    // The newer records arrive while the failing commit runs, so they wait behind the batch when
+    // it comes back.
+    sink.whileFailing = [&] {
+        for (int i = 10; i < 20; ++i) {
+            ASSERT_TRUE(writer->Push(int{i}));
+        }
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(writer->Push(int{i}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return writer->Flush(); }));
+    writer->Stop();
+
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) {
+        expected[static_cast<std::size_t>(i)] = i;
+    }
+    EXPECT_EQ(sink.committed, expected);
+    EXPECT_EQ(writer->GetCounts().committed, 20u);
 }
 
 TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {

@@ -259,6 +259,32 @@ TEST_F(LocalAnalyticsSdkTest, ShutdownStoresEverythingAtOnceAndRefusesLaterEvent
     EXPECT_EQ(StoredEvents().size(), 1000u);
 }
 
+TEST_F(LocalAnalyticsSdkTest, FailedInsertRollsItsBatchBackAndTheRetryStoresItOnce) {
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path, .writer = {.interval = std::chrono::milliseconds(1)}});
+    sdk.LogEvent("first");
+    ASSERT_TRUE(sdk.Flush());
+    // Parameters are refused while the poison table holds a row: the event's own row goes in, its
+    // parameter fails, so the batch fails halfway through its transaction.
+    RunSql(path, "CREATE TABLE poison(x); INSERT INTO poison VALUES(1);"
+                 "CREATE TRIGGER refuse BEFORE INSERT ON event_params WHEN (SELECT count(*) FROM poison) > 0 "
+                 "BEGIN SELECT RAISE(ABORT, 'poisoned'); END;");
+    sdk.LogEvent("second", {AnalyticsParameter("seq", std::int64_t{2})});
+    EXPECT_FALSE(sdk.Flush());
+    std::vector<Sdk::StoredEvent> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u) << "half a batch must not reach the store";
+
+    // Only a rolled-back transaction lets another connection write, and the retry start afresh.
+    RunSql(path, "DELETE FROM poison");
+    ASSERT_TRUE(PumpUntil([&] { return sdk.Flush(); }));
+    sdk.Shutdown();
+    events = StoredEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].name, "second");
+    ASSERT_EQ(events[1].parameters.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(events[1].parameters[0].value), 2);
+}
+
 TEST_F(LocalAnalyticsSdkTest, EmptyEventNameIsStoredWithAWarning) {
     {
         LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});

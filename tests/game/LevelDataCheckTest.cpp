@@ -1,0 +1,269 @@
+#include "game/LevelDataCheck.h"
+
+#include "game/HumanRecipe.h"
+#include "game/LevelDataLoader.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TempDirectory.h"
+
+namespace {
+
+using Engine::Vector3;
+
+LevelData::Prop Box(std::string name, Vector3 position, Vector3 size) {
+    LevelData::Prop prop;
+    prop.name = std::move(name);
+    prop.shape = Engine::PrimitiveType::Cube;
+    prop.position = position;
+    prop.size = size;
+    return prop;
+}
+
+// A good level: a 5 × 5 m room walled on four sides, a human standing in its middle, the spot on
+// the left forearm's front, the punch ending on it, every camera inside the room looking on.
+LevelData GoodLevel() {
+    LevelData level;
+    level.file = "Levels/test.json";
+    level.name = "Test";
+    level.human.position = {0.f, 1.f, 0.f};
+    level.biteSpot = {.part = BodyPart::LeftLowerArm, .along = 0.5f, .around = 0.f};
+    level.mosquito.position = {0.f, 1.4f, 1.8f};
+    level.mosquito.rotation = {0.f, 180.f, 0.f};
+    level.flyingCamera.offset = {0.f, 0.6f, -0.5f};
+    level.biteCamera.position = {-0.6f, 1.6f, 1.2f};
+    level.finishedCamera.position = {1.5f, 1.8f, 1.5f};
+    LevelData::Prop floor;
+    floor.name = "Ground";
+    floor.shape = Engine::PrimitiveType::Plane;
+    floor.size = {8.f, 1.f, 8.f};
+    level.surroundings = {floor, Box("Wall", {0.f, 1.5f, -2.5f}, {5.f, 3.f, 0.1f}),
+                          Box("BackWall", {0.f, 1.5f, 2.5f}, {5.f, 3.f, 0.1f}),
+                          Box("LeftWall", {-2.5f, 1.5f, 0.f}, {0.1f, 3.f, 5.f}),
+                          Box("RightWall", {2.5f, 1.5f, 0.f}, {0.1f, 3.f, 5.f})};
+    const Vector3 spot = LevelDataCheck::BiteSpotPosition(level);
+    level.puncher.path = {{0.3f, 1.6f, 0.4f}, spot};
+    return level;
+}
+
+std::string Messages(const std::vector<LevelProblem>& problems) {
+    std::string text;
+    for (const LevelProblem& problem : problems) {
+        text += problem.Message() + "\n";
+    }
+    return text;
+}
+
+TEST(LevelDataCheck, AGoodLevelHasNoProblems) {
+    const LevelData level = GoodLevel();
+    EXPECT_EQ(Messages(LevelDataCheck::CheckLevel(level)), "");
+    const Vector3 spot = LevelDataCheck::BiteSpotPosition(level);
+    // The left forearm stretched out in the T-pose, its front facing +Z.
+    EXPECT_LT(spot.x, -0.5f);
+    EXPECT_NEAR(spot.z, HumanRecipe::Shape(BodyPart::LeftLowerArm).radius, 1e-4f);
+}
+
+// Puts the spot elsewhere, the punch following it.
+void MoveSpot(LevelData& level, const LevelData::BiteSpot& spot) {
+    level.biteSpot = spot;
+    level.puncher.path.back() = LevelDataCheck::BiteSpotPosition(level);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::function<void(LevelData&)> breakIt;
+    /// The field the one problem names, and words its text holds.
+    const char* field;
+    const char* words;
+};
+
+class LevelDataCheckRefuses : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(LevelDataCheckRefuses, TheBrokenRuleWithItsField) {
+    LevelData level = GoodLevel();
+    GetParam().breakIt(level);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevel(level);
+    ASSERT_EQ(problems.size(), 1u) << Messages(problems);
+    EXPECT_EQ(problems[0].file, "Levels/test.json");
+    EXPECT_EQ(problems[0].field, GetParam().field);
+    EXPECT_NE(problems[0].problem.find(GetParam().words), std::string::npos) << problems[0].problem;
+}
+
+const BrokenCase kBroken[] = {
+    {"PunchEndingShortOfTheSpot", [](LevelData& l) { l.puncher.path.back() += Vector3(0.f, 0.2f, 0.f); },
+     "puncher.path[1]", "0.20 m from the bite spot"},
+    {"PunchEndingJustOutOfReach",
+     [](LevelData& l) {
+         l.puncher.path.back() += Vector3(0.f, 0.f, LevelDataCheck::kPathEndTolerance + 0.01f);
+     },
+     "puncher.path[1]", "from the bite spot"},
+    {"PunchWithoutPath", [](LevelData& l) { l.puncher.path.clear(); }, "puncher.path",
+     "must end at the bite spot"},
+    {"FinishingCameraBehindAWall",
+     [](LevelData& l) {
+         l.finishedCamera.position = {1.5f, 1.8f, 2.8f};
+     },
+     "cameras.finished.position", "outside the room's walls"},
+    {"BiteCameraAboveTheWalls",
+     [](LevelData& l) {
+         l.biteCamera.position = {-0.6f, 3.5f, 1.2f};
+     },
+     "cameras.bite.position", "outside the room's walls"},
+    {"BiteCameraInsideAProp",
+     [](LevelData& l) {
+         l.surroundings.push_back(Box("Wardrobe", l.biteCamera.position, {0.6f, 0.6f, 0.6f}));
+     },
+     "cameras.bite.position", "outside the room's walls"},
+    {"BiteCameraBehindAProp",
+     [](LevelData& l) {
+         const Vector3 between = (l.biteCamera.position + LevelDataCheck::BiteSpotPosition(l)) * 0.5f;
+         l.surroundings.push_back(Box("Screen", between, {0.4f, 0.4f, 0.05f}));
+     },
+     "cameras.bite.position", "hidden by the prop 'Screen'"},
+    {"FinishingCameraBehindATurnedProp",
+     [](LevelData& l) {
+         LevelData::Prop panel = Box("Panel", {0.75f, 1.5f, 0.75f}, {1.2f, 1.2f, 0.05f});
+         panel.rotation = {0.f, 45.f, 0.f};
+         l.surroundings.push_back(panel);
+     },
+     "cameras.finished.position", "hidden by the prop 'Panel'"},
+    {"FlyingCameraThroughAWall",
+     [](LevelData& l) {
+         l.flyingCamera.offset = {0.f, 0.6f, -1.f};
+     },
+     "cameras.flying.offset", "outside the room's walls"},
+    {"FlyingCameraLookingAway",
+     [](LevelData& l) {
+         l.mosquito.rotation = {0.f, 0.f, 0.f};
+         l.flyingCamera.offset = {0.f, 0.3f, -0.3f};
+     },
+     "cameras.flying.offset", "no part of the human"},
+    {"SpotOnTheTrousers", [](LevelData& l) { MoveSpot(l, {.part = BodyPart::LeftThigh}); }, "biteSpot.part",
+     "'leftThigh' is clothed"},
+    {"SpotOnTheShirt", [](LevelData& l) { MoveSpot(l, {.part = BodyPart::Chest}); }, "biteSpot.part",
+     "clothed"},
+    {"SpotInTheHair",
+     [](LevelData& l) { MoveSpot(l, {.part = BodyPart::Head, .along = 0.95f, .around = 180.f}); },
+     "biteSpot.along", "under the hair"},
+    {"MosquitoUnderTheFloor",
+     [](LevelData& l) {
+         l.mosquito.position = {0.f, -0.3f, 1.8f};
+         l.flyingCamera.fieldOfView = 150.f; // wide enough that its camera still sees the human
+     },
+     "mosquito.position", "outside the room"},
+    {"MosquitoInsideAProp",
+     [](LevelData& l) {
+         l.surroundings.push_back(Box("Cupboard", l.mosquito.position, {0.5f, 0.5f, 0.5f}));
+     },
+     "mosquito.position", "outside the room"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, LevelDataCheckRefuses, testing::ValuesIn(kBroken),
+                         [](const testing::TestParamInfo<BrokenCase>& param) { return param.param.name; });
+
+TEST(LevelDataCheck, SpotsOnTheFaceHandsAndShinsAreSkin) {
+    const LevelData::BiteSpot spots[] = {
+        {.part = BodyPart::Head, .along = 0.45f, .around = 90.f}, // a cheek
+        {.part = BodyPart::Neck, .along = 0.5f, .around = 180.f},
+        {.part = BodyPart::RightHand, .along = 0.5f, .around = -90.f},
+        {.part = BodyPart::LeftShin, .along = 0.4f, .around = 0.f},
+    };
+    for (const LevelData::BiteSpot& spot : spots) {
+        LevelData level = GoodLevel();
+        MoveSpot(level, spot);
+        EXPECT_EQ(Messages(LevelDataCheck::CheckLevel(level)), "") << BodyParts::Name(spot.part);
+    }
+}
+
+TEST(LevelDataCheck, TheShippedLevelsKeepEveryRule) {
+    Engine::Log log;
+    Engine::Resources resources(MOSQUITO_ASSETS_DIR "/Resources", log);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevels(resources);
+    EXPECT_EQ(Messages(problems), "");
+}
+
+// A designer's folder: the list, a good level, a missing file, a file of the wrong format and one
+// that breaks two rules; every problem is listed, in list order, and the game leaves out all but the
+// good level.
+TEST(LevelDataCheck, AFolderListsEveryProblemAndTheGameLoadsOnlyTheGoodLevels) {
+    Testing::TempDirectory temp;
+    const std::filesystem::path folder = temp.Path() / "Levels";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+    };
+    Engine::Log log;
+    Engine::Resources shipped(MOSQUITO_ASSETS_DIR "/Resources", log);
+    const auto good = shipped.LoadText("Levels/01-bed.json");
+    ASSERT_NE(good, nullptr);
+    std::string text(good->Text());
+    write("01-good.json", text);
+    write("02-format.json", R"({"name": "Broken"})");
+    // The same level with its finishing camera pushed behind the back wall and its spot on the
+    // trousers.
+    std::string broken = text;
+    const std::string camera = R"("finished": {"position": [1.6, 1.8, 1.6])";
+    ASSERT_NE(broken.find(camera), std::string::npos);
+    broken.replace(broken.find(camera), camera.size(), R"("finished": {"position": [1.6, 1.8, 4.5])");
+    const std::string spot = R"("part": "leftLowerArm")";
+    ASSERT_NE(broken.find(spot), std::string::npos);
+    broken.replace(broken.find(spot), spot.size(), R"("part": "leftThigh")");
+    write("04-rules.json", broken);
+    write("levels.json",
+          R"({"levels": ["01-good.json", "02-format.json", "03-missing.json", "04-rules.json"]})");
+
+    Engine::Resources resources(temp.Path().string(), log);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevels(resources);
+    ASSERT_EQ(problems.size(), 5u) << Messages(problems);
+    EXPECT_EQ(problems[0].file, "Levels/02-format.json");
+    EXPECT_NE(problems[0].problem.find("human: missing field"), std::string::npos) << problems[0].problem;
+    EXPECT_EQ(problems[1].Message(), "Levels/03-missing.json: no such file in the folder");
+    // The spot moved to the thigh: the punch no longer ends on it, and it is clothed.
+    EXPECT_EQ(problems[2].field, "puncher.path[2]");
+    EXPECT_EQ(problems[3].field, "biteSpot.part");
+    EXPECT_EQ(problems[4].field, "cameras.finished.position");
+    EXPECT_EQ(problems[4].file, "Levels/04-rules.json");
+
+    auto loaded = LevelDataLoader::LoadAll(resources);
+    ASSERT_TRUE(loaded.Ok()) << loaded.ErrorMessage();
+    ASSERT_EQ(loaded->levels.size(), 1u);
+    EXPECT_EQ(loaded->levels[0].file, "Levels/01-good.json");
+    ASSERT_EQ(loaded->errors.size(), 3u);
+    EXPECT_EQ(loaded->errors[2].rfind("Levels/04-rules.json: puncher.path[2]: the punch ends", 0), 0u)
+        << loaded->errors[2];
+}
+
+// A list entry that names no file beside the list and a file of bad syntax are problems too, each
+// named as the loader names it (the syntax error at its line and column, once).
+TEST(LevelDataCheck, ABadEntryAndBadSyntaxAreProblemsOfTheirOwn) {
+    Testing::TempDirectory temp;
+    std::filesystem::create_directories(temp.Path() / "Levels");
+    std::ofstream(temp.Path() / "Levels" / "levels.json") << R"({"levels": ["../..", "broken.json"]})";
+    std::ofstream(temp.Path() / "Levels" / "broken.json") << "{\n  \"name\" 3\n}";
+    Engine::Log log;
+    Engine::Resources resources(temp.Path().string(), log);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevels(resources);
+    ASSERT_EQ(problems.size(), 2u) << Messages(problems);
+    EXPECT_EQ(problems[0].Message(), "Levels/levels.json: levels[0]: '../..' is not a file name in Levels/");
+    EXPECT_EQ(problems[1].Message(), "Levels/broken.json:2:10: not valid JSON: syntax error while parsing "
+                                     "object separator - unexpected number literal; expected ':'");
+}
+
+TEST(LevelDataCheck, AListThatCannotBeReadIsOneProblem) {
+    Testing::TempDirectory temp;
+    Engine::Log log;
+    Engine::Resources resources(temp.Path().string(), log);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLevels(resources);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Message(), "Levels/levels.json: no such file in the folder");
+}
+
+} // namespace
