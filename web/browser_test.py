@@ -77,8 +77,19 @@ class Browser:
             self.process.wait()
 
 
+PROGRESS = re.compile(r"level (\d+)(?: \([^)]*\))?: (.*)")
+
+
 def progress(lines):
-    return [line for line in lines if re.match(r"level \d+: ", line)]
+    return [line for line in lines if PROGRESS.match(line)]
+
+
+def level_of(line):
+    return int(PROGRESS.match(line).group(1))
+
+
+def outcome_of(line):
+    return PROGRESS.match(line).group(2)
 
 
 def saved_after_run(lines):
@@ -170,15 +181,18 @@ def main():
         done, lines = play("autopilot=1&levels=2", profile,
                            lambda lines: len(progress(lines)) >= 2 and saved_after_run(lines))
         passes = progress(lines)
-        check("two autopilot passes", done and all(": completed in " in line for line in passes[:2]),
+        check("two autopilot passes",
+              done and [level_of(line) for line in passes[:2]] == [1, 2] and
+              all(outcome_of(line).startswith("completed in ") for line in passes[:2]),
               "; ".join(passes) or "no progress line; console: " + " | ".join(lines[-5:]))
         first = [line for line in lines if line.startswith("page: first game frame")]
         check("first frame", bool(first), first[0] if first else "no first frame")
-        print(f"browser test: first run took {time.monotonic() - started:.1f} s")
+        ran = [line for line in lines if line.startswith("ran ")]
+        print(f"browser test: first run took {time.monotonic() - started:.1f} s; {ran[0] if ran else 'no closing line'}")
 
         done, lines = play("autopilot=1&levels=1", profile, lambda lines: len(progress(lines)) >= 1)
         passes = progress(lines)
-        check("a reload continues at the next level", bool(passes) and passes[0].startswith("level 3: "),
+        check("a reload continues at the next level", bool(passes) and level_of(passes[0]) == 3,
               passes[0] if passes else "no progress line")
 
         shot = os.path.join(uploads, "shot.png")
@@ -194,7 +208,8 @@ def main():
                            os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
         passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
-              bool(passes) and passes[0].startswith("level 1: completed"), passes[0] if passes else "no progress line")
+              bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
+              passes[0] if passes else "no progress line")
     finally:
         os.killpg(server.pid, 15)
         server.wait()
