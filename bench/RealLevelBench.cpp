@@ -154,6 +154,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::string> files = LevelFiles();
+    if (files.empty()) {
+        std::fprintf(stderr,
+                     "no level list found in the assets folder \"%s\" (MOSQUITO_ASSETS names another)\n",
+                     App::AssetsDirectory().c_str());
+        return 1;
+    }
     for (const std::string& file : files) {
         const std::string level = LevelName(file);
         benchmark::RegisterBenchmark(("BM_RealLevelStep/" + level).c_str(), [file](benchmark::State& state) {

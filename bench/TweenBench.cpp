@@ -1,6 +1,7 @@
 // Per-frame cost of the tween engine: a frame of 1,000 running tweens (moves, scales, rotations and
 // material colours on 250 objects, looping forever), and the same number inside looping sequences,
 // with the heap allocations of a steady frame (which should be none).
+#include "game/MaterialColorTween.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Material.h"
 #include "platform/tween/TweenSystem.h"
@@ -39,7 +40,8 @@ std::unique_ptr<TweenScene> BuildTweens() {
         Tweening::Scale(object.Transform(), {2.f, 2.f, 2.f}, 0.7f).SetLoops(-1, LoopType::Restart);
         Tweening::Rotate(object.Transform(), Engine::Math::Euler(0.f, 90.f, 0.f), 1.3f)
             .SetLoops(-1, LoopType::Yoyo);
-        Tweening::Color(runtime, material, Engine::Color::Blue(), 0.9f).SetLoops(-1, LoopType::Incremental);
+        MaterialColorTween(runtime, material, Engine::Color::Blue(), 0.9f)
+            .SetLoops(-1, LoopType::Incremental);
     }
     return scene;
 }
@@ -55,7 +57,7 @@ std::unique_ptr<TweenScene> BuildSequences() {
         Tweening::CreateSequence(runtime)
             .Append(Tweening::Move(object.Transform(), {1.f, 0.f, 0.f}, 1.f))
             .Join(Tweening::Scale(object.Transform(), {1.2f, 1.2f, 1.2f}, 1.f))
-            .Join(Tweening::Color(runtime, material, {0.8f, 0.8f, 1.f, 1.f}, 1.f))
+            .Join(MaterialColorTween(runtime, material, {0.8f, 0.8f, 1.f, 1.f}, 1.f))
             .AppendInterval(0.2f)
             .SetLoops(-1, LoopType::Incremental);
     }

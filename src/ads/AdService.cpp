@@ -3,6 +3,7 @@
 #include "ads/IAdServiceOwner.h"
 #include "analytics/Analytics.h"
 #include "platform/audio/AudioSettings.h"
+#include "platform/core/AsciiCase.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
@@ -21,12 +22,6 @@ namespace {
 
 std::string UnitId(const std::optional<std::string>& id) {
     return id.value_or(std::string());
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
 }
 
 /// The retry delay after `failures` failed loads in a row: 2, 4, 8, 16, 32, then 64 seconds.
@@ -163,7 +158,7 @@ bool AdService::ProcessMaxSdkConfiguration() {
         Runtime().Log().Error("AdService: the ad SDK's configuration has no country code");
         return false;
     }
-    const std::string country = Upper(*configuration->countryCode);
+    const std::string country = Engine::AsciiUpper(*configuration->countryCode);
     isInChina = country.find("CN") != std::string::npos || country.find("CHN") != std::string::npos ||
                 country.find("CHINA") != std::string::npos;
     return true;

@@ -382,6 +382,24 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "mosquito: cannot write to stdout (%s); the run ended after %d level passes\n",
                      std::strerror(outputError), main.PassesFinished());
     }
+    // Lost analytics records are said here too: the log that names them may be on the same full disk.
+    bool recordsLost = false;
+    if (const auto* analytics = runtime.GetSystem<Sdk::LocalAnalyticsSdk>()) {
+        const Sdk::BatchWriterCounts counts = analytics->Counts();
+        if (analytics->StoreUnusable()) {
+            std::fprintf(stderr,
+                         "mosquito: the analytics store %s could not be used: no event of this run is kept\n",
+                         analytics->StorePath().c_str());
+            recordsLost = true;
+        } else if (counts.dropped + counts.refused > 0) {
+            std::fprintf(stderr,
+                         "mosquito: %llu of %llu analytics records of this run were not stored in %s\n",
+                         static_cast<unsigned long long>(counts.dropped + counts.refused),
+                         static_cast<unsigned long long>(counts.accepted + counts.refused),
+                         analytics->StorePath().c_str());
+            recordsLost = true;
+        }
+    }
     if (runtime.SettingsStore().LastSaveFailed()) {
         std::fprintf(stderr,
                      "mosquito: the last save to %s failed: the progress since the last save that worked "
@@ -389,7 +407,7 @@ int RunGame(const Options& options) {
                      runtime.SettingsStore().Path().c_str());
         return 1;
     }
-    return outputError != 0 ? 1 : 0;
+    return outputError != 0 || recordsLost ? 1 : 0;
 }
 
 } // namespace App

@@ -361,9 +361,16 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
     return built;
 }
 
-void HumanRecipe::ReleaseRagdoll(Engine::SceneObject& root, const Engine::Rigidbody* keepHeld) {
-    for (Engine::Rigidbody* body : root.GetComponentsInChildren<Engine::Rigidbody>()) {
-        if (body != keepHeld) {
+void HumanRecipe::ReleaseArm(Engine::SceneObject& root, const Engine::SceneObject& hand) {
+    const std::optional<BodyPart> part = BodyParts::Find(hand.Name());
+    if (!part || !BodyParts::IsHand(*part)) {
+        return;
+    }
+    const std::optional<BodyPart> lowerArm = BodyParts::Parent(*part);
+    const std::optional<BodyPart> upperArm = lowerArm ? BodyParts::Parent(*lowerArm) : std::nullopt;
+    for (const std::optional<BodyPart>& limb : {lowerArm, upperArm}) {
+        Engine::SceneObject* object = limb ? root.Find(std::string(BodyParts::Name(*limb))) : nullptr;
+        if (Engine::Rigidbody* body = object ? object->GetComponent<Engine::Rigidbody>() : nullptr) {
             body->SetIsKinematic(false);
             body->WakeUp();
         }

@@ -18,8 +18,9 @@ class SceneObject;
 /// a solid collider, a slightly larger trigger collider for the mosquito's clinging, an EnemyPart with
 /// its axis object at the part's far end, and (all but the hips) a CharacterJoint to its parent part
 /// guarded by a RagdollJoint with the HP of the level data. The bodies are built kinematic: the human
-/// holds the level's pose exactly (nothing slumps or drifts under the mosquito) until ReleaseRagdoll
-/// lets gravity and the joints take over, which the punch does.
+/// holds the level's pose exactly (nothing slumps or drifts under the mosquito, and the picture after
+/// the punch is the pose the level was made with); the punch lets the punching arm go (ReleaseArm), so
+/// that it swings after its hand.
 ///
 /// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
 /// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
@@ -98,8 +99,8 @@ public:
     static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,
                        const Materials& materials);
 
-    /// Turns the held pose into a ragdoll: every body of the human under `root` but `keepHeld`
-    /// becomes dynamic (gravity, joints, collisions). `keepHeld` (may be null) stays kinematic, so
-    /// that a tween moves it exactly and the limb it ends hangs from it.
-    static void ReleaseRagdoll(Engine::SceneObject& root, const Engine::Rigidbody* keepHeld);
+    /// Lets the arm of `hand` (a hand part's object of the human under `root`) go: its upper and lower
+    /// arm become dynamic, hanging by their joints between the shoulder and the hand, which both stay
+    /// held, so that a tween moves the hand exactly and the arm follows it. Nothing for another part.
+    static void ReleaseArm(Engine::SceneObject& root, const Engine::SceneObject& hand);
 };

@@ -3,6 +3,7 @@
 #include "game/ActiveChildren.h"
 #include "game/BiteSpot.h"
 #include "game/EnemyPart.h"
+#include "game/MaterialColorTween.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
@@ -195,13 +196,27 @@ void Player::OnTriggerEnter(Engine::Collider& other) {
 }
 
 void Player::OnTriggerExit(Engine::Collider& other) {
+    std::erase_if(enteredParts, [&](const EnteredPart& entry) {
+        return !entry.collider || entry.collider.Get() == &other;
+    });
     if (other.GetComponent<EnemyPart>()) {
         isEntryEnemy = false;
     }
 }
 
+EnemyPart* Player::PartOf(Engine::Collider& other) {
+    for (const EnteredPart& entry : enteredParts) {
+        if (entry.collider.Get() == &other) {
+            return entry.part.Get();
+        }
+    }
+    EnemyPart* part = other.GetComponent<EnemyPart>();
+    enteredParts.push_back({Engine::Ref<Engine::Collider>(&other), Engine::Ref<EnemyPart>(part)});
+    return part;
+}
+
 void Player::OnTriggerStay(Engine::Collider& other) {
-    const EnemyPart* part = other.GetComponent<EnemyPart>();
+    const EnemyPart* part = PartOf(other);
     if (!part || !part->Enabled()) {
         return;
     }
@@ -230,7 +245,8 @@ void Player::Bite(Engine::SceneObject& bitePosition) {
     }
     Engine::Runtime& runtime = Runtime();
     const Engine::Transform& pose = bitePosition.Transform();
-    Engine::Sequence approach = Engine::Tweening::CreateSequence(runtime);
+    // The bite's tweens belong to the mosquito: a level that ends during the bite takes them along.
+    Engine::Sequence approach = Engine::Tweening::CreateSequence(runtime).SetOwner(SceneObject());
     approach.Append(Engine::Tweening::Move(Transform(), pose.Position(), kApproachSeconds));
     approach.Join(Engine::Tweening::Rotate(Transform(), pose.Rotation(), kApproachSeconds));
     approach.OnComplete(
@@ -272,14 +288,13 @@ void Player::StartSucking(Engine::SceneObject& bitePosition) {
 
     Engine::Runtime& runtime = Runtime();
     const Engine::Color tint{skinBlueFactor, skinBlueFactor, 1.f, 1.f};
-    Engine::Sequence sucking = Engine::Tweening::CreateSequence(runtime);
+    // It tints the shared skin materials, which outlive the level: it ends with the mosquito.
+    Engine::Sequence sucking = Engine::Tweening::CreateSequence(runtime).SetOwner(SceneObject());
     sucking.Append(
         Engine::Tweening::Scale(hipRig->Transform(), hipSizeScale * Engine::Math::kOne, kSuckingLoopSeconds)
             .SetEase(biteEase));
-    sucking.Join(
-        Engine::Tweening::Color(runtime, enemyMaterials[0], tint, kSuckingLoopSeconds).SetEase(biteEase));
-    sucking.Join(
-        Engine::Tweening::Color(runtime, enemyMaterials[1], tint, kSuckingLoopSeconds).SetEase(biteEase));
+    sucking.Join(MaterialColorTween(runtime, enemyMaterials[0], tint, kSuckingLoopSeconds).SetEase(biteEase));
+    sucking.Join(MaterialColorTween(runtime, enemyMaterials[1], tint, kSuckingLoopSeconds).SetEase(biteEase));
     sucking.AppendInterval(biteDelay);
     sucking.SetLoops(kSuckingLoops, Engine::LoopType::Incremental);
     sucking.OnComplete([self = Engine::Ref<Player>(this)] {

@@ -22,6 +22,7 @@ class VirtualJoystick;
 } // namespace Engine
 
 class BiteSpot;
+class EnemyPart;
 
 /// The mosquito the player steers with the virtual joystick. Any stick deflection flies it forward at
 /// `moveSpeed`; the horizontal value turns it, the vertical one changes its altitude along
@@ -110,7 +111,15 @@ private:
     void StartSucking(Engine::SceneObject& bitePosition);
     /// Logs a missing reference once per field and instance.
     void ReportMissing(const char* field, unsigned bit);
+    /// The enemy part on the collider of a trigger the mosquito is in, looked up once per trigger
+    /// (a physics step reports every trigger it stays in; a component search per report is waste).
+    EnemyPart* PartOf(Engine::Collider& other);
 
     std::string partNameLine; // reused so that the per-step diagnostic line does not allocate
+    struct EnteredPart {
+        Engine::Ref<Engine::Collider> collider;
+        Engine::Ref<EnemyPart> part; // empty: the collider has none
+    };
+    std::vector<EnteredPart> enteredParts; // the triggers it is in
     unsigned reportedMissing = 0;
 };

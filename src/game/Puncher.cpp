@@ -21,7 +21,7 @@ void Puncher::Punch(Engine::SceneObject*) {
         finishedCamera->SetActive(true);
     }
     if (ragdoll) {
-        HumanRecipe::ReleaseRagdoll(*ragdoll, puncherRb.Get());
+        HumanRecipe::ReleaseArm(*ragdoll, SceneObject());
     }
     if (puncherRb) {
         std::vector<Engine::Vector3> waypoints;
@@ -47,7 +47,8 @@ void Puncher::Punch(Engine::SceneObject*) {
         punchPath.Kill();
         punchPath =
             Engine::Tweening::Path(*puncherRb, std::move(waypoints), kPunchSeconds,
-                                   Engine::PathType::CatmullRom, Engine::PathMode::Full3D, kPathResolution);
+                                   Engine::PathType::CatmullRom, Engine::PathMode::Full3D, kPathResolution)
+                .SetOwner(SceneObject());
     } else {
         log.Error(
             fmt::format("Puncher '{}': puncherRb is not set; the hand does not move", SceneObject().Name()));

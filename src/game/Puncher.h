@@ -13,8 +13,8 @@ class SceneObject;
 
 class Level;
 
-/// The enemy's punching hand: Punch lets the held human go as a ragdoll, swings the hand along its
-/// waypoints to the bite spot, switches the finishing camera on and completes the level at once (the
+/// The enemy's punching hand: Punch lets its arm go, swings the hand along its waypoints to the bite
+/// spot, switches the finishing camera on and completes the level at once (the
 /// level does not wait for the hand to arrive).
 class Puncher : public Engine::Behaviour {
 public:
@@ -25,8 +25,8 @@ public:
     /// is at the punch (the last waypoint, which the level puts on the spot, is moved onto it), so the
     /// hand reaches the mosquito even if the body under it has moved.
     Engine::Ref<Engine::SceneObject> pathEnd;
-    /// The human this hand belongs to; when set, the punch releases it as a ragdoll with the hand
-    /// still held on its path (HumanRecipe::ReleaseRagdoll).
+    /// The human this hand belongs to; when set, the punch lets the hand's arm go to follow it
+    /// (HumanRecipe::ReleaseArm).
     Engine::Ref<Engine::SceneObject> ragdoll;
     /// Activated when the punch starts.
     Engine::Ref<Engine::SceneObject> finishedCamera;

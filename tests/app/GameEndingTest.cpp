@@ -115,8 +115,11 @@ TEST(GameEnding, ATerminationAtTheStartEndsTheRunCleanly) {
         const int wait = game.Wait();
         ASSERT_TRUE(WIFEXITED(wait)) << "killed by signal " << WTERMSIG(wait);
         EXPECT_EQ(WEXITSTATUS(wait), 0);
+        // A closed store leaves no commit in its log (the settings store keeps its log file, empty).
         for (const char* name : {"settings.sqlite-wal", "analytics.sqlite-wal", "attribution.sqlite-wal"}) {
-            EXPECT_FALSE(fs::exists(data / name)) << name << ": a store was left open";
+            std::error_code ec;
+            EXPECT_TRUE(!fs::exists(data / name) || fs::file_size(data / name, ec) == 0)
+                << name << ": a store was left open";
         }
     }
 }

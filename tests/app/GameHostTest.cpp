@@ -4,6 +4,7 @@
 #include "platform/sdk/LocalAnalyticsStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,42 @@ TEST(GameHost, ASettingsStoreThatCannotBeReadStopsTheRunWithItsPathAndReason) {
         EXPECT_FALSE(std::filesystem::exists(data.String() + "/analytics.sqlite")) << "nothing was played";
         std::filesystem::permissions(store, std::filesystem::perms::owner_all);
     }
+}
+
+TEST(GameHost, AnAnalyticsStoreThatCannotBeUsedIsSaidOnStderrAndFailsTheRun) {
+    Testing::TempDirectory data;
+    std::filesystem::create_directory(std::filesystem::path(data.String()) / "analytics.sqlite");
+    App::Options options = Headless(data.String());
+    options.levels = 1;
+    testing::internal::CaptureStderr();
+    const int status = App::RunGame(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("analytics store " + data.String() + "/analytics.sqlite could not be used"),
+              std::string::npos)
+        << err;
+}
+
+TEST(GameHost, AnalyticsRecordsThatCouldNotBeStoredAreSaidOnStderrAndFailTheRun) {
+    Testing::TempDirectory data;
+    App::Options options = Headless(data.String());
+    options.levels = 1;
+    ASSERT_EQ(App::RunGame(options), 0);
+    // The store opens, but refuses every new event, as a full disk refuses every commit.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data.String() + "/analytics.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TRIGGER full BEFORE INSERT ON events BEGIN SELECT RAISE(ABORT, 'full'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    testing::internal::CaptureStderr();
+    const int status = App::RunGame(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("analytics records of this run were not stored in " + data.String()),
+              std::string::npos)
+        << err;
 }
 
 } // namespace

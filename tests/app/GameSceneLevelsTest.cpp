@@ -95,6 +95,20 @@ TEST_F(GameSceneLevels, EveryLevelCompletesWithTheAutopilotWithinAMinuteAndTheSk
     }
     EXPECT_EQ(played.size(), count) << "each level of the list once";
     EXPECT_EQ(scene.main->LevelIndex(), static_cast<int>(count));
+    // The progression shows in the time a level takes: levels 11 to 20 take half as long again as the
+    // first five, which are flown straight at a spot in view.
+    ASSERT_GE(passes.size(), 20u);
+    const auto mean = [&](std::size_t first, std::size_t last) {
+        float sum = 0.f;
+        for (std::size_t i = first; i <= last; ++i) {
+            sum += passes[i].seconds;
+        }
+        return sum / static_cast<float>(last - first + 1);
+    };
+    const float firstFive = mean(0, 4);
+    const float elevenToTwenty = mean(10, 19);
+    EXPECT_GE(elevenToTwenty, 1.5f * firstFive)
+        << "levels 1-5 take " << firstFive << " s on average, levels 11-20 " << elevenToTwenty << " s";
     // The test runtime has no SDKs (their absence is logged); the play itself logs no error.
     for (const auto& line : runtime->Lines()) {
         EXPECT_NE(line.type, Engine::LogType::Exception) << line.text;
@@ -115,6 +129,44 @@ TEST_F(GameSceneLevels, ALevelNotFinishedInTheLimitIsFailedAndPlayedAgain) {
     EXPECT_EQ(passes[0].level, passes[1].level) << "a failed level is replayed";
     EXPECT_EQ(scene.main->LevelIndex(), 0);
     EXPECT_EQ(runtime->CountLines(Engine::LogType::Warning, "not finished in 2 s"), 2);
+}
+
+// The time limit runs out during the bite: the level fails while its sucking sequence tints the shared
+// skin. The replay shows the skin as it is before any bite, and no tint from the failed pass reaches it.
+TEST_F(GameSceneLevels, ALevelFailedDuringTheBiteIsReplayedWithAnUntintedSkin) {
+    Build(kAssets, {.autopilot = true, .levelTimeLimit = 4.f});
+    bool bitten = false;
+    for (int frame = 0; frame < 60 * 20 && passes.empty(); ++frame) {
+        runtime->Step();
+        const Level* level = scene.main->CurrentLevel();
+        const auto* player = level ? dynamic_cast<const Player*>(level->_player.Get()) : nullptr;
+        bitten = bitten || (player && player->isBiting);
+    }
+    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_EQ(passes[0].outcome, "failed");
+    ASSERT_TRUE(bitten) << "the limit ran out before the bite";
+    const Level* failed = scene.main->CurrentLevel();
+
+    int framesBeforeTheBite = 0;
+    for (int frame = 0; frame < 60 * 5; ++frame) {
+        runtime->Step();
+        const Level* replay = scene.main->CurrentLevel();
+        const auto* player = replay ? dynamic_cast<const Player*>(replay->_player.Get()) : nullptr;
+        if (!player || replay == failed) {
+            continue; // still the failed level, during the interstitial attempt
+        }
+        if (player->isBiting) {
+            break;
+        }
+        ++framesBeforeTheBite;
+        for (const auto& material : player->enemyMaterials) {
+            const Engine::Color colour = material->Color();
+            ASSERT_EQ(colour, Engine::Color::White())
+                << material->Name() << " at frame " << framesBeforeTheBite << " of the replay: " << colour.r
+                << " " << colour.g << " " << colour.b;
+        }
+    }
+    EXPECT_GT(framesBeforeTheBite, 30);
 }
 
 TEST_F(GameSceneLevels, TheStandInsAreStillThereOnRequest) {

@@ -1,7 +1,14 @@
 #pragma once
 
 #include "app/GameScene.h"
+#include "game/LevelDataLoader.h"
+#include "game/Main.h"
+#include "game/Player.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/render/gles/GlesRenderer.h"
 #include "platform/render/gles/PixelImage.h"
 #include "platform/ui/RectTransform.h"
@@ -9,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render_gles/GlesTestSupport.h"
 #include "support/TestRuntime.h"
@@ -21,6 +31,33 @@ namespace GameScenePictures {
 
 inline constexpr int kWidth = 216;
 inline constexpr int kHeight = 480;
+
+/// The shipped levels, in play order.
+inline std::vector<LevelData> ShippedLevels() {
+    Engine::Log log;
+    Engine::Resources resources(std::string(MOSQUITO_ASSETS_DIR) + "/Resources", log);
+    auto loaded = LevelDataLoader::LoadAll(resources);
+    return loaded ? loaded->levels : std::vector<LevelData>{};
+}
+
+inline std::vector<std::string> ShippedLevelNames() {
+    std::vector<std::string> names;
+    for (const LevelData& level : ShippedLevels()) {
+        names.push_back(level.name);
+    }
+    return names;
+}
+
+/// A level's name as a test's name ("Behind the Neck" → "BehindtheNeck").
+inline std::string TestName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            out += c;
+        }
+    }
+    return out;
+}
 
 /// A pixel rectangle of the window picture (rows counted from the top).
 struct PixelRect {
@@ -110,6 +147,78 @@ protected:
             }
         }
         return false;
+    }
+
+    /// The share of the picture that shows skin, whatever its tint: the pixels that come out red when
+    /// the skin materials are drawn red and blue when they are drawn blue (the frame drawn again each
+    /// time, then as it was). `drawn` is the frame as the game drew it, to draw it again the same.
+    float SkinShare(const Engine::Gles::PixelImage& drawn) {
+        Player* player = runtime->Scene().FindObjectOfType<Player>();
+        if (!player) {
+            return 0.f;
+        }
+        std::vector<Engine::Color> kept;
+        for (const auto& material : player->enemyMaterials) {
+            kept.push_back(material->Color());
+        }
+        const auto drawnWith = [&](Engine::Color colour) {
+            for (const auto& material : player->enemyMaterials) {
+                material->SetColor(colour);
+            }
+            renderer->Render();
+            return renderer->ReadScenePixels();
+        };
+        const Engine::Gles::PixelImage red = drawnWith({1.f, 0.f, 0.f, 1.f});
+        const Engine::Gles::PixelImage blue = drawnWith({0.f, 0.f, 1.f, 1.f});
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            player->enemyMaterials[i]->SetColor(kept[i]);
+        }
+        renderer->Render();
+
+        int skin = 0;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                const auto r = red.At(x, y);
+                const auto b = blue.At(x, y);
+                skin += r.r > r.b + 30 && b.b > b.r + 30 ? 1 : 0;
+            }
+        }
+        return static_cast<float>(skin) / static_cast<float>(drawn.width * drawn.height);
+    }
+
+    /// The share of the picture where nothing was drawn: the camera's clear colour.
+    float BackgroundShare(const Engine::Gles::PixelImage& drawn) const {
+        const Engine::Color clear = game.camera->clearColor;
+        const auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.f)); };
+        int background = 0;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                const auto p = drawn.At(x, y);
+                const bool same = std::abs(p.r - channel(clear.r)) <= 2 &&
+                                  std::abs(p.g - channel(clear.g)) <= 2 &&
+                                  std::abs(p.b - channel(clear.b)) <= 2;
+                background += same ? 1 : 0;
+            }
+        }
+        return static_cast<float>(background) / static_cast<float>(drawn.width * drawn.height);
+    }
+
+    /// Leaves in the game's level list only the levels named `names`, in this order; false when one
+    /// of them is not there.
+    bool PlayOnly(const std::vector<std::string>& names) {
+        std::vector<Engine::ObjectTemplate> played;
+        for (const std::string& name : names) {
+            for (const Engine::ObjectTemplate& level : game.main->levelList) {
+                if (level.Name() == name) {
+                    played.push_back(level);
+                }
+            }
+        }
+        if (played.size() != names.size()) {
+            return false;
+        }
+        game.main->levelList = std::move(played);
+        return true;
     }
 
     std::unique_ptr<Testing::TestRuntime> runtime;

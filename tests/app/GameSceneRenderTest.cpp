@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,12 +49,12 @@ protected:
 
     Player* FindPlayer() { return runtime->Scene().FindObjectOfType<Player>(); }
 
-    /// The scene pixels at the centres of the visible skin parts, judged by `match`: how many of
-    /// the parts in view match, and how many are in view.
-    template <class Match> std::pair<int, int> SkinParts(const PixelImage& image, Match match) {
+    /// The skin parts whose centres are on screen, each with whether the scene pixel there matches
+    /// `match` (a centre may be hidden behind scenery, so a part can fail to match while in view).
+    template <class Match>
+    std::map<const Engine::MeshRenderer*, bool> SkinParts(const PixelImage& image, Match match) {
         const Engine::Camera* camera = Engine::Camera::Main(runtime->Runtime());
-        int matching = 0;
-        int seen = 0;
+        std::map<const Engine::MeshRenderer*, bool> parts;
         for (const Engine::MeshRenderer* part : Engine::RenderScene::Of(runtime->Runtime()).MeshRenderers()) {
             const std::string& name = part->SharedMaterial()->Name();
             if (!part->IsDrawable() || (name != "Skin" && name != "FaceSkin")) {
@@ -68,10 +69,9 @@ protected:
             if (p.z <= 0.f || x < 0 || y < 0 || x >= image.width || y >= image.height) {
                 continue;
             }
-            ++seen;
-            matching += match(image.At(x, y)) ? 1 : 0;
+            parts[part] = match(image.At(x, y));
         }
-        return {matching, seen};
+        return parts;
     }
 
     void Save(const PixelImage& image, const std::string& name) {
@@ -90,9 +90,12 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     const PixelImage start = renderer->ReadScenePixels();
     Save(start, "bite-start");
     const auto skinColoured = [](PixelImage::Pixel p) { return p.r > p.b + 30 && p.r > 90; };
-    const auto [warm, seenAtStart] = SkinParts(start, skinColoured);
-    ASSERT_GT(seenAtStart, 0) << "no skin part in view at the bite";
-    EXPECT_GT(warm * 2, seenAtStart) << warm << " of " << seenAtStart << " skin parts are skin-coloured";
+    const auto atStart = SkinParts(start, skinColoured);
+    const auto warm =
+        std::count_if(atStart.begin(), atStart.end(), [](const auto& part) { return part.second; });
+    ASSERT_GT(atStart.size(), 0u) << "no skin part in view at the bite";
+    EXPECT_GT(warm * 2, static_cast<long>(atStart.size()))
+        << warm << " of " << atStart.size() << " skin parts are skin-coloured";
 
     // The bite ends when the skin's tint has reached its last step (red and green gone).
     Player* player = FindPlayer();
@@ -104,9 +107,19 @@ TEST_F(GameSceneRenderTest, SkinIsSkinColouredAtTheBitesStartAndBlueAtItsEnd) {
     const PixelImage end = renderer->ReadScenePixels();
     Save(end, "bite-end");
     const auto blue = [](PixelImage::Pixel p) { return p.b > p.r + 60 && p.b > p.g + 60; };
-    const auto [blueParts, seenAtEnd] = SkinParts(end, blue);
-    ASSERT_GT(seenAtEnd, 0);
-    EXPECT_GT(blueParts * 2, seenAtEnd) << blueParts << " of " << seenAtEnd << " skin parts are blue";
+    // Judged where skin showed at the start: those centres are not hidden behind scenery.
+    const auto atEnd = SkinParts(end, blue);
+    long shown = 0;
+    long blueParts = 0;
+    for (const auto& [part, wasWarm] : atStart) {
+        if (wasWarm && atEnd.contains(part)) {
+            ++shown;
+            blueParts += atEnd.at(part) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(shown, 0);
+    EXPECT_GT(blueParts * 2, shown) << blueParts << " of " << shown
+                                    << " skin parts that showed skin are blue";
 }
 
 TEST_F(GameSceneRenderTest, TheBannerShowsAfterTheLevelIsComplete) {

@@ -4,6 +4,7 @@
 
 #include "app/GameScene.h"
 #include "game/Level.h"
+#include "game/LevelDataCheck.h"
 #include "game/Main.h"
 #include "game/Player.h"
 #include "platform/core/Runtime.h"
@@ -32,33 +33,41 @@ using Engine::Gles::PixelImage;
 
 using GameScenePictures::kHeight;
 using GameScenePictures::kWidth;
-constexpr const char* kLevelNames[] = {"Bed", "Sofa", "Desk", "Rug", "Lounger"};
 
 struct StartFrame {
-    const char* name;
+    std::string name;
+    /// How much of the view skin must cover at least: the human is smaller the farther away the
+    /// mosquito starts.
+    float minimumSkin;
     /// Frames since the level appeared, 1 for the frame it appears in.
     int frame;
-    /// The level played before it, or null when it is the first of the run.
-    const char* after;
+    /// The level played before it, or empty when it is the first of the run.
+    std::string after;
 };
 
 void PrintTo(const StartFrame& start, std::ostream* out) {
     *out << start.name << " at frame " << start.frame;
-    if (start.after) {
+    if (!start.after.empty()) {
         *out << " after " << start.after;
     }
 }
 
 std::vector<StartFrame> StartFrames() {
     std::vector<StartFrame> frames;
-    const std::size_t count = std::size(kLevelNames);
+    const std::vector<LevelData> levels = GameScenePictures::ShippedLevels();
+    const std::size_t count = levels.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const char* name = kLevelNames[i];
+        const std::string& name = levels[i].name;
+        // Within 2.5 m the human fills a good part of the view; the long flights of later levels
+        // start with it smaller, but still in sight.
+        const float distance =
+            Engine::Math::Distance(levels[i].mosquito.position, LevelDataCheck::BiteSpotPosition(levels[i]));
+        const float minimumSkin = distance <= 2.5f ? 0.015f : 0.001f;
         // The level's first frame, one after the swing behind the mosquito has settled, and the
         // first frame when it follows another level, whose view it must not swing in from.
-        frames.push_back({name, 1, nullptr});
-        frames.push_back({name, 60, nullptr});
-        frames.push_back({name, 1, kLevelNames[(i + count - 1) % count]});
+        frames.push_back({name, minimumSkin, 1, ""});
+        frames.push_back({name, minimumSkin, 60, ""});
+        frames.push_back({name, minimumSkin, 1, levels[(i + count - 1) % count].name});
     }
     return frames;
 }
@@ -75,23 +84,6 @@ protected:
         BuildScene({});
     }
 
-    /// Plays the levels named `names`, in this order, with the stick left alone.
-    bool PlayOnly(const std::vector<std::string>& names) {
-        std::vector<Engine::ObjectTemplate> played;
-        for (const std::string& name : names) {
-            for (const Engine::ObjectTemplate& level : game.main->levelList) {
-                if (level.Name() == name) {
-                    played.push_back(level);
-                }
-            }
-        }
-        if (played.size() != names.size()) {
-            return false;
-        }
-        game.main->levelList = std::move(played);
-        return true;
-    }
-
     /// Steps until the current level is an instance named `name`; true once it is.
     bool StepUntilLevel(const std::string& name, int budget = 600) {
         for (int i = 0; i < budget; ++i) {
@@ -103,66 +95,11 @@ protected:
         }
         return false;
     }
-
-    /// The share of the picture that shows skin: the pixels that are skin-coloured as drawn and turn
-    /// blue when the skin materials are tinted blue and the same frame is drawn again.
-    float SkinShare(const PixelImage& drawn) {
-        Player* player = runtime->Scene().FindObjectOfType<Player>();
-        if (!player) {
-            return 0.f;
-        }
-        std::vector<Engine::Color> kept;
-        for (const auto& material : player->enemyMaterials) {
-            kept.push_back(material->Color());
-            material->SetColor({0.f, 0.f, 1.f, 1.f});
-        }
-        renderer->Render();
-        const PixelImage tinted = renderer->ReadScenePixels();
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            player->enemyMaterials[i]->SetColor(kept[i]);
-        }
-        renderer->Render();
-
-        int skin = 0;
-        for (int y = 0; y < drawn.height; ++y) {
-            for (int x = 0; x < drawn.width; ++x) {
-                const PixelImage::Pixel before = drawn.At(x, y);
-                const PixelImage::Pixel after = tinted.At(x, y);
-                const bool warm = before.r > before.b + 30;
-                const bool blue = after.b > after.r + 30;
-                skin += warm && blue ? 1 : 0;
-            }
-        }
-        return static_cast<float>(skin) / static_cast<float>(drawn.width * drawn.height);
-    }
-
-    /// The share of the picture where nothing was drawn: the camera's clear colour.
-    float BackgroundShare(const PixelImage& drawn) {
-        const Engine::Color clear = game.camera->clearColor;
-        const auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.f)); };
-        int background = 0;
-        for (int y = 0; y < drawn.height; ++y) {
-            for (int x = 0; x < drawn.width; ++x) {
-                const PixelImage::Pixel p = drawn.At(x, y);
-                const bool same = std::abs(p.r - channel(clear.r)) <= 2 &&
-                                  std::abs(p.g - channel(clear.g)) <= 2 &&
-                                  std::abs(p.b - channel(clear.b)) <= 2;
-                background += same ? 1 : 0;
-            }
-        }
-        return static_cast<float>(background) / static_cast<float>(drawn.width * drawn.height);
-    }
-
-    void Save(const PixelImage& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::path(MOSQUITO_TEST_PROGRAM_DIR) / "pictures";
-        std::filesystem::create_directories(folder);
-        (void)image.WritePng((folder / (name + ".png")).string());
-    }
 };
 
 TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoom) {
     const StartFrame start = GetParam();
-    if (start.after) {
+    if (!start.after.empty()) {
         ASSERT_TRUE(PlayOnly({start.after, start.name}));
         game.main->nextLevelDelay = 0.1f;
         ASSERT_TRUE(StepUntilLevel(start.after));
@@ -174,21 +111,22 @@ TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoo
     ASSERT_TRUE(StepUntilLevel(start.name)) << start.name << " never started";
     runtime->StepFrames(start.frame - 1);
     const PixelImage drawn = renderer->ReadScenePixels();
-    Save(drawn, std::string("start-") + start.name + "-" + std::to_string(start.frame) +
-                    (start.after ? std::string("-after-") + start.after : std::string()));
+    Save(drawn, "start-" + start.name + "-" + std::to_string(start.frame) +
+                    (start.after.empty() ? std::string() : "-after-" + start.after));
 
     const float skin = SkinShare(drawn);
     const float background = BackgroundShare(drawn);
-    EXPECT_GT(skin, 0.015f) << "skin covers " << skin * 100.f << " % of the view";
+    EXPECT_GT(skin, start.minimumSkin) << "skin covers " << skin * 100.f << " % of the view";
     EXPECT_LT(background, 0.05f) << "the bare background covers " << background * 100.f << " % of the view";
 }
 
 INSTANTIATE_TEST_SUITE_P(GameSceneStart, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
                          [](const testing::TestParamInfo<StartFrame>& param) {
-                             return std::string(param.param.name) + "AtFrame" +
+                             return GameScenePictures::TestName(param.param.name) + "AtFrame" +
                                     std::to_string(param.param.frame) +
-                                    (param.param.after ? std::string("After") + param.param.after
-                                                       : std::string());
+                                    (param.param.after.empty()
+                                         ? std::string()
+                                         : "After" + GameScenePictures::TestName(param.param.after));
                          });
 
 } // namespace

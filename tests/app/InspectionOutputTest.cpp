@@ -73,7 +73,7 @@ protected:
         const ShellRun game = Shell(Game() + " --headless --levels 2 --stand-in-levels --level-seconds 0.5");
         ASSERT_EQ(game.status, 0) << game.out;
         ASSERT_TRUE(fs::exists(data / "settings.sqlite"));
-        ASSERT_FALSE(fs::exists(data / "settings.sqlite-wal"));
+        ASSERT_EQ(fs::file_size(data / "settings.sqlite-wal"), 0u) << "the game's close empties the log";
     }
 
     std::string Game() const { return Quoted(kGame) + " --data-dir " + Quoted(data.String()); }
@@ -243,8 +243,10 @@ TEST_F(InspectionOutputTest, AClosedStdoutEndsTheGameWithItsStoresClosed) {
     statusIn >> status;
     EXPECT_EQ(status, 1) << "killed by SIGPIPE is 141; " << ErrText();
     EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
+    // Closed stores leave no commit in a log: the settings store keeps its log file, empty.
     for (const char* name : {"settings.sqlite", "analytics.sqlite", "attribution.sqlite"}) {
-        EXPECT_FALSE(fs::exists(data / (std::string(name) + "-wal"))) << name;
+        const fs::path log = data / (std::string(name) + "-wal");
+        EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0) << name;
     }
     const ShellRun save = Shell(Inspect("save"));
     EXPECT_EQ(save.status, 0) << ErrText();

@@ -5,9 +5,11 @@
 #include "game/LevelDataLoader.h"
 #include "game/LevelRecipe.h"
 #include "game/Player.h"
+#include "game/SurroundingsRecipe.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/VirtualJoystick.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,47 @@ TEST(Autopilot, SteersByTheTurnAboutItsOwnUpAndTheHeightAlongIt) {
         const Vector2 input = pilot.Steer({0, 0, 0}, c.forward, c.up, c.target);
         EXPECT_NEAR(input.x, c.expected.x, 1e-3f) << c.what;
         EXPECT_NEAR(input.y, c.expected.y, 1e-3f) << c.what;
+    }
+}
+
+// A piece of the room between the mosquito and the spot is flown over: the way leads above its top
+// until the mosquito is past it; what stands beside or behind the way, or the human, changes nothing.
+TEST(Autopilot, FliesOverAPieceOfTheRoomInItsWay) {
+    Testing::TestRuntime runtime;
+    auto& pilot = runtime.Create("Autopilot").AddComponent<Autopilot>();
+    const auto addBox = [&](const char* name, Vector3 centre, Vector3 size, int layer) {
+        Engine::SceneObject& box = runtime.Create(name);
+        box.Transform().SetPosition(centre);
+        auto& collider = box.AddComponent<Engine::BoxCollider>();
+        collider.SetSize(size);
+        collider.SetLayer(layer);
+    };
+    // A shelf 1.2 m high across the way at z = 2, a cupboard off to the side, a body part on the way.
+    addBox("Shelf", {0.f, 0.6f, 2.f}, {2.f, 1.2f, 0.3f}, SurroundingsRecipe::kLayer);
+    addBox("Cupboard", {3.f, 1.f, 2.f}, {0.5f, 2.f, 0.5f}, SurroundingsRecipe::kLayer);
+    addBox("Arm", {0.f, 1.f, 3.2f}, {0.1f, 0.1f, 0.4f}, 8);
+    runtime.Step(0.02);
+
+    const Vector3 spot{0.f, 0.5f, 4.f};
+    const float overShelf = 1.2f + pilot.overflyClearance;
+    struct Case {
+        const char* what;
+        Vector3 from;
+        float height;
+    };
+    const Case cases[] = {
+        {"level with the shelf: over it", {0.f, 0.9f, 0.f}, overShelf},
+        {"just above the shelf, it would come down into it: stay over it", {0.f, 1.4f, 1.75f}, overShelf},
+        {"past the shelf: down to the spot", {0.f, 1.4f, 2.5f}, spot.y},
+        {"the shelf is not on this way", {2.2f, 0.9f, 0.f}, spot.y},
+        {"a body part on the way is not in the way", {0.f, 1.f, 2.6f}, spot.y},
+        {"at the spot", spot + Vector3(0.f, 0.2f, -0.1f), spot.y},
+    };
+    for (const Case& c : cases) {
+        const Vector3 waypoint = pilot.Waypoint(c.from, spot);
+        EXPECT_NEAR(waypoint.y, c.height, 0.03f) << c.what;
+        EXPECT_EQ(waypoint.x, spot.x) << c.what;
+        EXPECT_EQ(waypoint.z, spot.z) << c.what;
     }
 }
 

@@ -122,3 +122,42 @@ TEST(Bite, WithoutABiteSpotTheEndIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the bite spot's entries and exits of the player.
+class EntryCounter : public Engine::Behaviour {
+public:
+    int entries = 0;
+    int exits = 0;
+    void OnTriggerEnter(Engine::Collider& other) override { entries += other.GetComponent<Player>() ? 1 : 0; }
+    void OnTriggerExit(Engine::Collider& other) override { exits += other.GetComponent<Player>() ? 1 : 0; }
+};
+
+// The mosquito flies into the spot at its speed with a frame of 0.1 s (five physics steps): the bite
+// carries it onto the bite position and it stays in the spot, so the bite begins once and the skin
+// is tinted once over.
+TEST(Bite, AMosquitoFlyingInAtALowFrameRateStaysInTheSpotAndBitesOnce) {
+    Testing::PlayScene scene;
+    auto& counter = scene.spotObject->AddComponent<EntryCounter>();
+    scene.PlaceMosquito(scene.spotObject->Transform().Position() + Engine::Vector3{0.f, 0.f, -0.8f});
+    scene.player->moveSpeed = 5.f; // half a metre a frame: more than the spot is wide
+    scene.Activate();
+    scene.SetStick(0.f, 1e-3f); // straight ahead, into the spot
+    for (int frame = 0; frame < 20 && !scene.player->isBiting; ++frame) {
+        scene.runtime.Step(0.1);
+    }
+    ASSERT_TRUE(scene.player->isBiting);
+    for (int frame = 0; frame < 80 && !scene.level->IsCompleted(); ++frame) {
+        scene.runtime.Step(0.1);
+    }
+    ASSERT_TRUE(scene.level->IsCompleted());
+    EXPECT_EQ(counter.entries, 1);
+    EXPECT_EQ(counter.exits, 0) << "the mosquito left the spot while it bit";
+    for (const auto& skin : {scene.skinA, scene.skinB}) {
+        EXPECT_NEAR(skin->Color().r, 0.f, 1e-5f) << "one bite's tint, not two";
+        EXPECT_NEAR(skin->Color().b, 1.f, 1e-5f);
+    }
+}
+
+} // namespace

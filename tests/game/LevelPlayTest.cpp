@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -157,8 +158,10 @@ TEST_P(LevelPlay, TheAutopilotBitesAndThePunchLandsOnTheMosquito) {
     EXPECT_LE(gameTime, kTimeLimit) << "finished after " << gameTime << " s";
     RecordProperty("gameSeconds", std::to_string(gameTime));
 
-    // The punch: the hand arrives at the mosquito within its second and stays on it.
+    // The punch: the hand arrives at the mosquito within its second and stays on it; only its arm
+    // follows it, the rest of the body holds its pose.
     const Vector3 mosquito = player->Transform().Position();
+    const std::vector<Vector3> beforeThePunch = PartPositions();
     const double punchStart = gameTime;
     float nearest = 1e9f;
     while (gameTime < punchStart + 1.5) {
@@ -169,6 +172,16 @@ TEST_P(LevelPlay, TheAutopilotBitesAndThePunchLandsOnTheMosquito) {
     EXPECT_LT(nearest, reach) << "the hand came no closer than " << nearest << " m to the mosquito";
     const float atEnd = DistanceToHand(puncher->SceneObject(), data.puncher.hand, mosquito);
     EXPECT_LT(atEnd, reach) << "the hand sprang back to " << atEnd << " m from the mosquito";
+    const std::vector<Vector3> afterThePunch = PartPositions();
+    const std::optional<BodyPart> lowerArm = BodyParts::Parent(data.puncher.hand);
+    const std::optional<BodyPart> upperArm = BodyParts::Parent(*lowerArm);
+    for (std::size_t i = 0; i < kBodyPartCount; ++i) {
+        const auto part = static_cast<BodyPart>(i);
+        if (part != data.puncher.hand && part != *lowerArm && part != *upperArm) {
+            EXPECT_LT(Math::Distance(beforeThePunch[i], afterThePunch[i]), 0.01f)
+                << BodyParts::Name(part) << " moved at the punch";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlay, testing::ValuesIn(PlayCases()),

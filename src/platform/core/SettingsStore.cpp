@@ -104,6 +104,9 @@ std::optional<OpenFailure> ForEachRow(Sqlite::Database& db, const char* sql, OnR
     }
 }
 
+/// The write-ahead log's size after it restarts, and the disk blocks reserved for it.
+constexpr std::int64_t kReservedLogBytes = 64 * 1024;
+
 /// WAL journaling with a sync at every commit: a save that returned survives a power loss.
 std::optional<OpenFailure> ConfigureJournal(Sqlite::Database& db, Log& log, const std::string& path) {
     Engine::Result<std::string> mode = db.QueryText("PRAGMA journal_mode=WAL");
@@ -115,7 +118,8 @@ std::optional<OpenFailure> ConfigureJournal(Sqlite::Database& db, Log& log, cons
         log.Warning("SettingsStore: " + path + " could not use WAL journaling (journal mode is \"" + *mode +
                     "\")");
     }
-    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA journal_size_limit=65536"}) {
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kReservedLogBytes);
+    for (const char* pragma : {"PRAGMA synchronous=FULL", limit.c_str()}) {
         if (Engine::Result<void> set = db.Execute(pragma); !set) {
             return OpenFailure{set.ErrorMessage(), false};
         }
@@ -172,22 +176,6 @@ std::optional<OpenFailure> CheckIntegrity(Sqlite::Database& db) {
         return OpenFailure{*problem, true};
     }
     return std::nullopt;
-}
-
-const char* TypeName(Sqlite::ColumnType type) {
-    switch (type) {
-    case Sqlite::ColumnType::Integer:
-        return "integer";
-    case Sqlite::ColumnType::Float:
-        return "real";
-    case Sqlite::ColumnType::Text:
-        return "text";
-    case Sqlite::ColumnType::Blob:
-        return "blob";
-    case Sqlite::ColumnType::Null:
-        break;
-    }
-    return "null";
 }
 
 /// Reads the value of a row (kind in column `first`, value in `first + 1`) into `out`; false when the
@@ -254,8 +242,8 @@ std::optional<OpenFailure> Load(Sqlite::Database& db, Contents& contents, Log& l
                 // Left in the file untouched; a later write of the key replaces it.
                 contents.skippedRows = true;
                 log.Warning("SettingsStore: skipped the unreadable entry \"" + key + "\" in " + path +
-                            " (kind " + std::to_string(row.Int64(2)) + " with a " + TypeName(row.Type(3)) +
-                            " value)");
+                            " (kind " + std::to_string(row.Int64(2)) + " with a " +
+                            Sqlite::TypeName(row.Type(3)) + " value)");
             }
             return std::nullopt;
         });
@@ -296,6 +284,46 @@ std::map<std::string, Value, std::less<>> Salvage(const std::string& path) {
         }
     }
     return salvaged;
+}
+
+/// Room that saves take without asking the file system for more: the write-ahead log's blocks, and
+/// free pages inside the database file. Progress must still be saved when the rest of the disk has
+/// filled up (the log file, the analytics store); so the log file and its index (-shm) are kept
+/// when the store closes (SQLite then empties the log rather than deleting it), the log's blocks
+/// are reserved again once it is empty, and both reserves are made while the store opens.
+constexpr std::int64_t kReservedFreePages = 16;
+
+void ReserveSpace(Sqlite::Database& db, Log& log, const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    Engine::Result<std::string> free = db.QueryText("PRAGMA freelist_count");
+    Engine::Result<std::string> pageSize = db.QueryText("PRAGMA page_size");
+    Result<void> reserved =
+        free && pageSize ? Result<void>() : Error{free ? pageSize.ErrorMessage() : free.ErrorMessage()};
+    const std::int64_t missing = reserved ? kReservedFreePages - std::stoll("0" + *free) : 0;
+    if (reserved && missing > 0) {
+        // A table of that many pages, dropped in the same transaction: its pages stay in the file
+        // as free pages (the store never vacuums), for the table's growth to take.
+        const std::string fill = "BEGIN IMMEDIATE; CREATE TABLE reserve(space BLOB); INSERT INTO reserve "
+                                 "VALUES(zeroblob(" +
+                                 std::to_string(missing * std::stoll("0" + *pageSize)) +
+                                 ")); DROP TABLE reserve; COMMIT";
+        reserved = db.Execute(fill.c_str());
+        if (!reserved && db.InTransaction()) {
+            (void)db.Execute("ROLLBACK");
+        }
+        if (reserved) {
+            reserved = db.Execute("PRAGMA wal_checkpoint(PASSIVE)"); // the free pages into the file now
+        }
+    }
+    if (reserved) {
+        reserved = Sqlite::ReserveLogSpace(path + "-wal", kReservedLogBytes);
+    }
+    if (!reserved) {
+        log.Warning("SettingsStore: cannot reserve the space that saves need in " + path + " (" +
+                    reserved.ErrorMessage() + "); on a full disk a save may fail");
+    }
 }
 
 std::optional<OpenFailure> OpenConnection(const std::string& path, const SettingsStore::Options& options,
@@ -348,7 +376,7 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     if (Engine::Result<void> prepared = db.PrepareAll(statements); !prepared) {
         return OpenFailure{prepared.ErrorMessage(), false};
     }
-    db.KeepLogOnClose(false);
+    ReserveSpace(db, log, path);
     // The log is copied into the database file as soon as it holds 8 pages (SQLite's default is
     // 1,000), within the save that reached them; once copied, the next save writes the log from its
     // start again, so the log keeps the size of a few saves and reuses its disk blocks, which a
@@ -411,6 +439,9 @@ struct SettingsStore::Impl {
     bool retryOpen = false;
     std::chrono::milliseconds reopenBackoff{250};
     std::chrono::steady_clock::time_point nextReopen{};
+    /// After a save that waited in vain for the file's lock: the pause before the next try.
+    std::chrono::milliseconds lockedPause{0};
+    std::chrono::steady_clock::time_point nextLockedTry{};
     /// Why the store's file cannot be read at all (empty when it was read or made).
     std::string unreadable;
     SaveFailureListener onSaveFailure;
@@ -469,7 +500,15 @@ struct SettingsStore::Impl {
             StartWithoutWriting(*failure);
             return;
         }
-        ReplaceDamaged(*failure);
+        // A failed read can look like damage: only what a clean second read still finds damaged is
+        // replaced.
+        if (std::optional<OpenFailure> again = TryOpen(); !again) {
+            return;
+        } else if (again->unusableFile) {
+            ReplaceDamaged(*again);
+        } else {
+            StartWithoutWriting(*again);
+        }
     }
 
     /// The file cannot be opened for writing (a read-only folder, a full disk, an I/O error): the
@@ -628,8 +667,10 @@ struct SettingsStore::Impl {
     }
 
     /// The whole save transaction; the first failure, after the transaction is rolled back.
-    Result<void> WriteTransaction() {
+    /// `waitedForLock` tells a failure that came from waiting for another connection's lock.
+    Result<void> WriteTransaction(bool& waitedForLock) {
         Result<void> result = connection->begin.Run();
+        waitedForLock = !result && Sqlite::IsBusy(connection->begin.LastCode());
         if (result && clearAll) {
             result = connection->removeAll.Run();
         }
@@ -638,6 +679,7 @@ struct SettingsStore::Impl {
         }
         if (result) {
             result = connection->commit.Run();
+            waitedForLock = !result && Sqlite::IsBusy(connection->commit.LastCode());
         }
         if (!result && connection->db->InTransaction()) {
             (void)connection->rollback.Run();
@@ -667,11 +709,29 @@ struct SettingsStore::Impl {
             clearAll = false;
             return {};
         }
-        if (Result<void> written = WriteTransaction(); !written) {
+        using Clock = std::chrono::steady_clock;
+        if (!closing && Clock::now() < nextLockedTry) {
+            // Each try waits up to the busy timeout on the main thread: while the file stays locked
+            // (another program, or a lock call that keeps failing), saves wait their turn instead.
+            ++failedSaves;
+            return Error{"SettingsStore: " + path +
+                         " is still locked; the changes stay pending for the next try"};
+        }
+        bool waitedForLock = false;
+        if (Result<void> written = WriteTransaction(waitedForLock); !written) {
+            std::string retry;
+            if (waitedForLock && !closing) {
+                lockedPause =
+                    std::min(std::max(lockedPause * 2, std::chrono::milliseconds(options.busyTimeoutMs)),
+                             std::chrono::milliseconds(30000));
+                nextLockedTry = Clock::now() + lockedPause;
+                retry = " (the file stayed locked for " + std::to_string(options.busyTimeoutMs) +
+                        " ms; saving is tried again in " + std::to_string(lockedPause.count()) + " ms)";
+            }
             const std::string message =
                 "SettingsStore: could not save " + std::to_string(dirty.size()) +
                 (clearAll ? " changes and a full deletion" : " changes") + " to " + path + ": " +
-                written.ErrorMessage() +
+                written.ErrorMessage() + retry +
                 (closing ? "; they are lost" : "; they stay pending for the next save");
             // A save is retried by every later save; one report per spell keeps the log (often on
             // the same full disk) from filling with the same line. The last one is always told.
@@ -685,6 +745,7 @@ struct SettingsStore::Impl {
             }
             return Error{message};
         }
+        lockedPause = std::chrono::milliseconds(0);
         if (failedSaves > 0) {
             log->Info("SettingsStore: saving to " + path + " works again after " +
                       std::to_string(failedSaves) + (failedSaves == 1 ? " failed save" : " failed saves"));
@@ -703,8 +764,14 @@ struct SettingsStore::Impl {
             return {};
         }
         Result<void> saved = Save(true);
+        const bool wrote = connection && !readOnly && !path.empty();
         connection.reset();
         closed = true;
+        std::error_code ec;
+        if (wrote && fs::is_regular_file(path + "-wal", ec) && fs::file_size(path + "-wal", ec) == 0 && !ec) {
+            // The last connection emptied the log; its blocks stay reserved for the next run.
+            (void)Sqlite::ReserveLogSpace(path + "-wal", kReservedLogBytes);
+        }
         return saved;
     }
 };

@@ -40,6 +40,8 @@ btRigidBody& CreateBody(PhysicsBody& r, btCollisionShape* shape, btScalar mass, 
     body.setUserPointer(&r);
     body.setLinearVelocity(ToBullet(link.pendingVelocity));
     body.setAngularVelocity(ToBullet(link.pendingAngularVelocity));
+    link.pendingVelocity = Math::kZero;
+    link.pendingAngularVelocity = Math::kZero;
     r.syncedPosition = transform.Position();
     r.syncedRotation = transform.Rotation();
     return body;
@@ -107,22 +109,25 @@ void ApplyPendingForces(btRigidBody& body, BodyLink& link) {
     }
 }
 
+btVector3 Inertia(const PhysicsBody& r, const btCollisionShape& shape, btScalar mass) {
+    btVector3 inertia(0, 0, 0);
+    if (r.rigidbody->IsKinematic()) {
+        return inertia;
+    }
+    if (r.colliders.empty()) {
+        return btVector3(0.1f, 0.1f, 0.1f) * mass;
+    }
+    shape.calculateLocalInertia(mass, inertia);
+    return inertia;
+}
+
 } // namespace
 
 void BuildRigidBody(PhysicsBody& r, float dt) {
     Rigidbody& rb = *r.rigidbody;
     BodyShape shape = MakeBodyShape(rb, r.colliders);
-
-    const bool kinematic = rb.IsKinematic();
-    const btScalar mass = kinematic ? 0.f : rb.Mass();
-    btVector3 inertia(0, 0, 0);
-    if (!kinematic) {
-        if (r.colliders.empty()) {
-            inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
-        } else {
-            shape.shape->calculateLocalInertia(mass, inertia);
-        }
-    }
+    const btScalar mass = rb.IsKinematic() ? 0.f : rb.Mass();
+    const btVector3 inertia = Inertia(r, *shape.shape, mass);
 
     btRigidBody* body = r.Body();
     if (!body) {
@@ -136,6 +141,20 @@ void BuildRigidBody(PhysicsBody& r, float dt) {
     // The old shapes go only once the body no longer refers to them.
     std::swap(r.shapes, shape.owned);
     r.shape = shape.shape;
+}
+
+void ApplyBodySettings(PhysicsBody& r, float dt, const btVector3& gravity) {
+    btRigidBody& body = *r.Body();
+    const Rigidbody& rb = *r.rigidbody;
+    if (!rb.IsKinematic()) {
+        body.setMassProps(rb.Mass(), Inertia(r, *r.shape, rb.Mass()));
+        body.updateInertiaTensor();
+    }
+    if (rb.UseGravity()) {
+        body.setGravity(gravity); // the world gives its gravity only as a body enters it
+    }
+    ApplySettings(body, rb, dt);
+    body.activate(true);
 }
 
 } // namespace Engine::Detail

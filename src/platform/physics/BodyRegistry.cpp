@@ -87,9 +87,9 @@ void BodyRegistry::AddBody(PhysicsWorld& owner, Rigidbody& body) {
         }
     }
     for (PhysicsBody* previous : rebuild) {
-        BuildRigid(*previous);
+        MarkForBuild(*previous);
     }
-    BuildRigid(r);
+    MarkForBuild(r);
     rigidOrder.push_back(&r);
     rigidOrderDirty = true;
     RefreshTriggerAttachments(body.SceneObject());
@@ -102,10 +102,11 @@ void BodyRegistry::RemoveBody(Rigidbody& body) {
         link.world = nullptr;
         return;
     }
-    // Keep the motion for a later return to the world.
-    const btRigidBody* rb = r->Body();
-    link.pendingVelocity = FromBullet(rb->getLinearVelocity());
-    link.pendingAngularVelocity = FromBullet(rb->getAngularVelocity());
+    // Keep the motion for a later return to the world (a body never built still has it there).
+    if (const btRigidBody* rb = r->Body()) {
+        link.pendingVelocity = FromBullet(rb->getLinearVelocity());
+        link.pendingAngularVelocity = FromBullet(rb->getAngularVelocity());
+    }
     std::vector<Collider*> colliders = std::move(r->colliders);
     r->colliders.clear();
     link.body = nullptr;
@@ -124,16 +125,34 @@ void BodyRegistry::RemoveBody(Rigidbody& body) {
 }
 
 void BodyRegistry::RebuildBody(Rigidbody& body) {
-    PhysicsBody* r = LinkOf(body).body;
-    if (!r) {
-        return;
+    if (PhysicsBody* r = LinkOf(body).body) {
+        MarkForBuild(*r);
     }
-    const bool wasKinematic = r->motionState != nullptr;
-    BuildRigid(*r);
-    if (wasKinematic != body.IsKinematic()) {
-        // The broad-phase group follows the kind of body.
-        RemoveFromWorld(*r);
-        AddToWorld(*r);
+}
+
+void BodyRegistry::BodySettingsChanged(Rigidbody& body) {
+    PhysicsBody* r = LinkOf(body).body;
+    if (r && r->Body() && !r->needsBuild) {
+        ApplyBodySettings(*r, runtime.Time().FixedDeltaTime(), world.getGravity());
+    }
+}
+
+void BodyRegistry::FlushBuilds() {
+    // A build does not add to the queue, so the loop sees every entry once.
+    for (std::size_t i = 0; i < pendingBuilds.size(); ++i) {
+        PhysicsBody& r = *pendingBuilds[i];
+        r.needsBuild = false;
+        BuildRigid(r);
+    }
+    pendingBuilds.clear();
+}
+
+void BodyRegistry::BuildNow(Rigidbody& body) {
+    PhysicsBody* r = LinkOf(body).body;
+    if (r && r->needsBuild) {
+        std::erase(pendingBuilds, r);
+        r->needsBuild = false;
+        BuildRigid(*r);
     }
 }
 
@@ -241,6 +260,9 @@ PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
     created->slot = records.size();
     PhysicsBody& r = *created;
     records.push_back(std::move(created));
+    if (kind == BodyKind::Trigger) {
+        triggers.push_back(&r);
+    }
     return r;
 }
 
@@ -249,6 +271,10 @@ void BodyRegistry::DeleteRecord(PhysicsBody& r) {
     const std::size_t slot = r.slot;
     if (r.kind == BodyKind::Rigid) {
         std::erase(rigidOrder, &r);
+        std::erase(pendingBuilds, &r);
+    }
+    if (r.kind == BodyKind::Trigger) {
+        std::erase(triggers, &r);
     }
     if (slot + 1 != records.size()) {
         records[slot] = std::move(records.back());
@@ -346,10 +372,20 @@ void BodyRegistry::RemoveFromWorld(PhysicsBody& r) {
     }
 }
 
+void BodyRegistry::MarkForBuild(PhysicsBody& r) {
+    if (r.needsBuild) {
+        std::erase(pendingBuilds, &r);
+    }
+    r.needsBuild = true;
+    pendingBuilds.push_back(&r);
+}
+
 void BodyRegistry::BuildRigid(PhysicsBody& r) {
+    // Out of the broad phase and back: its group follows its kind, its pairs its new shape.
     const bool wasInWorld = r.object && r.object->getBroadphaseHandle();
     RemoveFromWorld(r);
     BuildRigidBody(r, runtime.Time().FixedDeltaTime());
+    ++buildCount;
     AddToWorld(r);
     if (wasInWorld) {
         r.Body()->activate(true);

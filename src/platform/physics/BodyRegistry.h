@@ -35,8 +35,18 @@ public:
     /// A Rigidbody leaves (its joints already disconnected); its colliders that still take part
     /// become static or join the next body up.
     void RemoveBody(Rigidbody& body);
-    /// Its settings changed: the Bullet body is rebuilt from them.
+    /// Its kind changed (kinematic or dynamic): the Bullet body is rebuilt before the next step.
     void RebuildBody(Rigidbody& body);
+    /// Its mass, drag, gravity, sleep threshold or frozen axes changed: applied to the built body in
+    /// place (a body still waiting for its build takes them then).
+    void BodySettingsChanged(Rigidbody& body);
+    /// Builds the bodies that wait for it, in the order they were last changed. Runs before each
+    /// step and query, so a body is built once however many of its parts arrive in a frame.
+    void FlushBuilds();
+    /// Builds this body now if it waits for it (for calls that need Bullet's body at once).
+    void BuildNow(Rigidbody& body);
+    /// Rigid bodies built (made or remade) so far.
+    std::size_t BuildCount() const { return buildCount; }
     void AddCollider(PhysicsWorld& owner, Collider& collider);
     /// Takes the collider out and bumps its generation; its contacts are ended by the caller.
     void RemoveCollider(Collider& collider);
@@ -50,6 +60,8 @@ public:
     bool LayersMeet(std::size_t a, std::size_t b) const;
 
     const std::vector<std::unique_ptr<PhysicsBody>>& Records() const { return records; }
+    /// The trigger records, in the order they were made.
+    const std::vector<PhysicsBody*>& Triggers() const { return triggers; }
     /// The rigid records, parents before children.
     const std::vector<PhysicsBody*>& RigidOrder();
     std::size_t BodyCount() const { return bodyCount; }
@@ -69,6 +81,8 @@ private:
     void ApplyLayers(PhysicsBody& record) const;
     static void ApplySurface(PhysicsBody& record);
     void BuildRigid(PhysicsBody& record);
+    /// Queues the record's build (moving it to the end of the queue when it is already in it).
+    void MarkForBuild(PhysicsBody& record);
     void AttachSolid(Collider& collider);
     void AttachTrigger(Collider& collider);
     void Detach(Collider& collider);
@@ -80,7 +94,10 @@ private:
     std::array<std::uint32_t, 32> layerMeets{}; // row a: the layers that layer a meets
     std::vector<std::unique_ptr<PhysicsBody>> records;
     std::vector<PhysicsBody*> rigidOrder; // rigid records, parents before children
+    std::vector<PhysicsBody*> triggers;
     bool rigidOrderDirty = false;
+    std::vector<PhysicsBody*> pendingBuilds; // in the order they were last changed
+    std::size_t buildCount = 0;
     std::size_t bodyCount = 0;
     std::size_t colliderCount = 0;
 };

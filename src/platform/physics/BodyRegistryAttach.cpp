@@ -21,7 +21,7 @@ void BodyRegistry::AttachSolid(Collider& collider) {
         PhysicsBody& r = *LinkOf(*rb).body;
         r.colliders.push_back(&collider);
         link.record = &r;
-        BuildRigid(r);
+        MarkForBuild(r);
         return;
     }
     PhysicsBody& r = NewRecord(BodyKind::Static);
@@ -72,7 +72,7 @@ void BodyRegistry::Detach(Collider& collider) {
     link.childIndex = -1;
     if (r->kind == BodyKind::Rigid) {
         std::erase(r->colliders, &collider);
-        BuildRigid(*r);
+        MarkForBuild(*r);
     } else {
         DeleteRecord(*r);
     }

@@ -45,63 +45,94 @@ void SyncDynamic(PhysicsBody& r, bool moved, const Vector3& position, const Quat
     r.activeBeforeStep = body.isActive();
 }
 
+void SyncRigid(PhysicsBody& r, bool moved) {
+    if (r.rigidbody->IsKinematic()) {
+        SyncKinematic(r, moved, r.syncedPosition, r.syncedRotation);
+    } else {
+        SyncDynamic(r, moved, r.syncedPosition, r.syncedRotation);
+    }
+}
+
 } // namespace
 
 void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
     for (const auto& owned : registry.Records()) {
         PhysicsBody& r = *owned;
+        if (!r.object) {
+            continue; // a rigid body without colliders yet, waiting for its build
+        }
         const Engine::Transform& transform =
             r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
-        const Vector3 position = transform.Position();
-        const Quaternion rotation = transform.Rotation();
-        const bool moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
-        if (moved) {
+        // Only a changed chain of local poses can have moved the object.
+        const PoseCache::Change change = r.pose.Compare(transform);
+        // A move to a target starts from the synced pose; so does the comparison below.
+        const bool needsSynced =
+            change != PoseCache::Change::None || r.hasTargetPosition || r.hasTargetRotation;
+        if (r.kind == BodyKind::Rigid && r.syncedFromWriteBack && needsSynced) {
+            r.syncedPosition = r.pose.CommittedPosition();
+            r.syncedRotation = r.pose.CommittedRotation();
+            r.syncedFromWriteBack = false;
+        }
+        if (change == PoseCache::Change::None) {
+            if (r.kind == BodyKind::Rigid) {
+                SyncRigid(r, false);
+            }
+            continue;
+        }
+        if (change == PoseCache::Change::Parents) {
+            r.pose.RecordParents(transform);
+        }
+        if (r.kind == BodyKind::Rigid) {
+            const Vector3 position = r.pose.Position(transform);
+            const Quaternion rotation = r.pose.Rotation(transform);
+            const bool moved = !SameBits(position, r.syncedPosition) || !SameBits(rotation, r.syncedRotation);
             r.syncedPosition = position;
             r.syncedRotation = rotation;
+            r.pose.Commit(transform);
+            SyncRigid(r, moved);
+            continue;
         }
-        switch (r.kind) {
-        case BodyKind::Rigid:
-            if (r.rigidbody->IsKinematic()) {
-                SyncKinematic(r, moved, position, rotation);
-            } else {
-                SyncDynamic(r, moved, position, rotation);
-            }
-            break;
-        case BodyKind::Static:
-        case BodyKind::Trigger:
-            if (moved) {
-                r.object->setWorldTransform(MakeTransform(r.collider->WorldCenter(), rotation));
-                world.updateSingleAabb(r.object.get());
-            }
-            break;
+        // Scenery and triggers follow their objects; placing one where it already is changes nothing.
+        const Quaternion rotation = r.pose.Rotation(transform);
+        const Vector3 center = r.pose.TransformPoint(transform, r.collider->Center()); // its WorldCenter
+        r.pose.Commit(transform);
+        r.object->setWorldTransform(MakeTransform(center, rotation));
+        // Bullet refreshes the bounds of every active object (triggers are never deactivated) as
+        // its step begins; only an inactive one needs it here.
+        if (!r.object->isActive()) {
+            world.updateSingleAabb(r.object.get());
         }
     }
 }
 
 void WriteBack(BodyRegistry& registry) {
     for (PhysicsBody* r : registry.RigidOrder()) {
-        const btRigidBody& body = *r->Body();
+        if (!r->Body()) {
+            continue;
+        }
         Engine::Transform& transform = r->rigidbody->Transform();
+        const btRigidBody& body = *r->Body();
         if (r->rigidbody->IsKinematic()) {
             if (!r->hasTargetPosition && !r->hasTargetRotation) {
                 continue;
             }
+            r->pose.Check(transform); // a parent body may have been written just before
             const btTransform& pose = static_cast<KinematicMotionState&>(*r->motionState).pose;
-            transform.SetPosition(FromBullet(pose.getOrigin()));
-            transform.SetRotation(FromBullet(pose.getRotation()));
+            r->pose.SetWorldPose(transform, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
         } else {
             if (!body.isActive() && !r->activeBeforeStep) {
                 continue; // asleep before and after: it did not move
             }
+            r->pose.Check(transform); // a parent body may have been written just before
             const btTransform& pose = body.getWorldTransform();
-            transform.SetPosition(FromBullet(pose.getOrigin()));
-            transform.SetRotation(FromBullet(pose.getRotation()));
+            r->pose.SetWorldPose(transform, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
         }
         r->hasTargetPosition = false;
         r->hasTargetRotation = false;
-        // What the Transform reads back (rounded through its parents) is what counts as unchanged.
-        r->syncedPosition = transform.Position();
-        r->syncedRotation = transform.Rotation();
+        // What the Transform reads back (rounded through its parents) is what counts as unchanged; it is
+        // read from the kept pose only if the chain changes before the next step.
+        r->pose.Commit(transform);
+        r->syncedFromWriteBack = true;
     }
 }
 

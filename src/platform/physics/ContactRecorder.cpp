@@ -6,8 +6,16 @@
 
 namespace Engine::Detail {
 
+namespace {
+/// The rigid body a record's solid colliders move with (none for scenery).
+Rigidbody* BodyOf(const PhysicsBody& r) {
+    return r.kind == BodyKind::Rigid ? r.rigidbody : nullptr;
+}
+} // namespace
+
 void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
     points.clear();
+    runs.clear();
     order = 0;
     const int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
@@ -21,25 +29,23 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
         if (!r0 || !r1) {
             continue;
         }
+        // Scenery against scenery, or a body against itself, is no contact. (Triggers have no
+        // manifolds: their pairs skip the narrow phase.)
+        const Rigidbody* b0 = BodyOf(*r0);
+        const Rigidbody* b1 = BodyOf(*r1);
+        if ((!b0 && !b1) || b0 == b1) {
+            continue;
+        }
         for (int i = 0; i < count; ++i) {
             const btManifoldPoint& p = manifold.getContactPoint(i);
-            Collider* c0 = BodyRegistry::ColliderOf(*r0, p.m_index0);
-            Collider* c1 = BodyRegistry::ColliderOf(*r1, p.m_index1);
-            if (!c0 || !c1 || c0 == c1) {
-                continue;
-            }
-            if (c0->IsTrigger() || c1->IsTrigger()) {
-                continue; // measured exactly by the trigger pass: a manifold keeps stale points of deep
-                          // overlaps
-            }
             const float distance = p.getDistance();
             if (!(distance <= 0.f || p.getAppliedImpulse() > 0.f)) {
                 continue;
             }
-            Rigidbody* b0 = BodyRegistry::AttachedOf(*c0);
-            Rigidbody* b1 = BodyRegistry::AttachedOf(*c1);
-            if ((!b0 && !b1) || b0 == b1) {
-                continue; // scenery against scenery, or a body against itself
+            Collider* c0 = BodyRegistry::ColliderOf(*r0, p.m_index0);
+            Collider* c1 = BodyRegistry::ColliderOf(*r1, p.m_index1);
+            if (!c0 || !c1) {
+                continue;
             }
             const Vector3 normal = FromBullet(p.m_normalWorldOnB); // from 1 towards 0
             const Vector3 position =
@@ -56,9 +62,18 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
             point.normal = zeroIsLow ? normal : -normal;
             point.separation = distance;
             point.impulse = p.getAppliedImpulse();
-            points.push_back(point);
+            Add(point);
         }
     }
+}
+
+void ContactRecorder::Add(const Point& point) {
+    const auto index = static_cast<std::uint32_t>(points.size());
+    if (runs.empty() || !SameKey(points[runs.back().first], point)) {
+        runs.push_back({index, 0});
+    }
+    ++runs.back().count;
+    points.push_back(point);
 }
 
 void ContactRecorder::RecordTriggerOverlap(Collider& trigger, Collider& other, float separation) {
@@ -71,7 +86,7 @@ void ContactRecorder::RecordTriggerOverlap(Collider& trigger, Collider& other, f
     point.trigger = true;
     point.order = order++;
     point.separation = separation;
-    points.push_back(point);
+    Add(point);
 }
 
 void ContactRecorder::FinishStep() {
@@ -80,9 +95,18 @@ void ContactRecorder::FinishStep() {
 }
 
 void ContactRecorder::GroupPoints() {
-    std::sort(points.begin(), points.end(), [](const Point& x, const Point& y) {
-        return std::tie(x.lo, x.hi, x.trigger, x.order) < std::tie(y.lo, y.hi, y.trigger, y.order);
+    // Points come in runs of one pair (a manifold's points, one trigger overlap): sorting the runs by
+    // their pair and first point puts every point in (pair, order) order, as sorting the points would.
+    std::sort(runs.begin(), runs.end(), [&](const Run& x, const Run& y) {
+        const Point& p = points[x.first];
+        const Point& q = points[y.first];
+        return std::tie(p.lo, p.hi, p.trigger, p.order) < std::tie(q.lo, q.hi, q.trigger, q.order);
     });
+    sorted.clear();
+    for (const Run& run : runs) {
+        sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
+    }
+    std::swap(points, sorted);
     current.clear();
     for (std::uint32_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];

@@ -81,7 +81,8 @@ public:
     };
 
     /// Starts a step's collection with the solid contacts of Bullet's manifolds: points that touch
-    /// or pushed, between colliders of different bodies (not scenery against scenery).
+    /// or pushed, between colliders of different bodies (not scenery against scenery). Triggers have
+    /// no manifolds (their pairs skip the narrow phase), so every point is between solid colliders.
     void RecordSolidContacts(btCollisionDispatcher& dispatcher);
     /// A trigger overlap measured at `separation` (0 or less).
     void RecordTriggerOverlap(Collider& trigger, Collider& other, float separation);
@@ -103,10 +104,21 @@ public:
     std::size_t ActiveCount(bool trigger) const;
 
 private:
+    /// Consecutive points of one pair.
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    static bool SameKey(const Point& p, const Point& q) {
+        return p.lo == q.lo && p.hi == q.hi && p.trigger == q.trigger;
+    }
+    void Add(const Point& point);
     void GroupPoints();
     void Diff();
 
     std::vector<Point> points;
+    std::vector<Point> sorted; // reused while the points are put in order
+    std::vector<Run> runs;
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;

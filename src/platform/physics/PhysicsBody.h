@@ -6,6 +6,7 @@
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLinks.h"
+#include "platform/physics/PoseCache.h"
 #include "platform/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -57,14 +58,23 @@ struct PhysicsBody {
     std::unique_ptr<btMotionState> motionState;            // kinematic bodies
     std::unique_ptr<btCollisionObject> object;
     std::size_t slot = 0; // index in the world's list
+    // Rigid: the Bullet body waits to be (re)built from the component's settings and colliders; the
+    // build runs once, before the next step or query, however many changes came in between.
+    bool needsBuild = false;
     // Collision layers: the bits of its colliders' layers, and the layers those meet (set as it
     // enters the broad phase; the world's pair filter reads them).
     std::uint32_t layers = 1u;
     std::uint32_t meets = ~0u;
 
-    // The Transform's world pose as physics last saw or wrote it; a difference means game code moved it.
+    // The Transform's local poses up to the root as physics last saw or wrote them.
+    PoseCache pose;
+    // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
+    // moved it (a teleport).
     Vector3 syncedPosition{0.f, 0.f, 0.f};
     Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
+    // Rigid: the synced pose is the one last written back, still to be read from `pose` (it is read
+    // only when the Transform's chain changes).
+    bool syncedFromWriteBack = false;
     // Kinematic targets from MovePosition/MoveRotation, used by the next step.
     bool hasTargetPosition = false;
     bool hasTargetRotation = false;

@@ -68,12 +68,15 @@ void PhysicsWorld::SetGravity(const Vector3& gravity) {
     impl->gravity = gravity;
     impl->bullet.world.setGravity(ToBullet(gravity));
     for (PhysicsBody* r : impl->registry.RigidOrder()) {
-        r->Body()->activate(true);
+        if (btRigidBody* body = r->Body()) {
+            body->activate(true);
+        }
     }
 }
 
 void PhysicsWorld::FixedStep(float dt) {
     Impl& w = *impl;
+    w.registry.FlushBuilds();
     w.joints.ConnectPending();
     SyncToSimulation(w.registry, w.bullet.world);
     w.bullet.world.stepSimulation(dt, 1, dt);
@@ -111,6 +114,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     const float length = std::min(maxDistance, 1.0e6f);
     const btVector3 from = ToBullet(origin);
     const btVector3 to = ToBullet(origin + unit * length);
+    impl->registry.FlushBuilds();
     ClosestHit hit(from, to);
     hit.m_collisionFilterGroup = kAllFilter;
     hit.m_collisionFilterMask = hitTriggers ? kAllFilter : (kAllFilter ^ kTriggerFilter);
@@ -153,6 +157,9 @@ std::size_t PhysicsWorld::BroadphasePairCount() const {
 std::uint64_t PhysicsWorld::StepCount() const {
     return impl->steps;
 }
+std::size_t PhysicsWorld::BodyBuildCount() const {
+    return impl->registry.BuildCount();
+}
 
 // ---- Registration ----------------------------------------------------------------------------------
 
@@ -161,7 +168,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
-    if (const PhysicsBody* r = LinkOf(body).body) {
+    if (const PhysicsBody* r = LinkOf(body).body; r && r->Body()) {
         impl->joints.DisconnectBody(*r->Body());
     }
     impl->registry.RemoveBody(body);
@@ -169,6 +176,14 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
 
 void PhysicsWorld::RebuildBody(Rigidbody& body) {
     impl->registry.RebuildBody(body);
+}
+
+void PhysicsWorld::BodySettingsChanged(Rigidbody& body) {
+    impl->registry.BodySettingsChanged(body);
+}
+
+void PhysicsWorld::BuildNow(Rigidbody& body) {
+    impl->registry.BuildNow(body);
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {

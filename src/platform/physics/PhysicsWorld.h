@@ -72,6 +72,9 @@ public:
     std::size_t BroadphasePairCount() const;
     /// Fixed steps simulated so far.
     std::uint64_t StepCount() const;
+    /// Bullet rigid bodies built (made, or remade for a new shape or kind) so far. A body is built
+    /// once before the step or query that follows its changes, however many there were.
+    std::size_t BodyBuildCount() const;
 
 private:
     // The components register themselves; the world's own files reach its parts.
@@ -85,6 +88,8 @@ private:
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
     void RebuildBody(Rigidbody& body);
+    void BodySettingsChanged(Rigidbody& body);
+    void BuildNow(Rigidbody& body);
     void AddCollider(Collider& collider);
     void RemoveCollider(Collider& collider);
     void ColliderChanged(Collider& collider);

@@ -18,7 +18,7 @@ Vector3 VelocityBefore(const Collider& collider) {
         return Math::kZero;
     }
     if (r->rigidbody->IsKinematic()) {
-        return FromBullet(r->Body()->getLinearVelocity());
+        return r->Body() ? FromBullet(r->Body()->getLinearVelocity()) : Math::kZero;
     }
     return FromBullet(r->velocityBeforeStep);
 }

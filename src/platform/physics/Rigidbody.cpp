@@ -49,6 +49,12 @@ void Rigidbody::OnDestroy() {
     }
 }
 
+void Rigidbody::BuildIfWaiting() {
+    if (link.world && link.body) {
+        link.world->BuildNow(*this);
+    }
+}
+
 void Rigidbody::SetMass(float value) {
     if (!(value > 0.f)) {
         Runtime().Log().Error("Rigidbody: mass " + std::to_string(value) + " on \"" + SceneObject().Name() +
@@ -57,21 +63,21 @@ void Rigidbody::SetMass(float value) {
     }
     mass = value;
     if (link.world && link.body) {
-        link.world->RebuildBody(*this);
+        link.world->BodySettingsChanged(*this);
     }
 }
 
 void Rigidbody::SetDrag(float value) {
     drag = value < 0.f ? 0.f : value;
     if (link.world && link.body) {
-        link.world->RebuildBody(*this);
+        link.world->BodySettingsChanged(*this);
     }
 }
 
 void Rigidbody::SetAngularDrag(float value) {
     angularDrag = value < 0.f ? 0.f : value;
     if (link.world && link.body) {
-        link.world->RebuildBody(*this);
+        link.world->BodySettingsChanged(*this);
     }
 }
 
@@ -81,7 +87,7 @@ void Rigidbody::SetUseGravity(bool value) {
     }
     useGravity = value;
     if (link.world && link.body) {
-        link.world->RebuildBody(*this);
+        link.world->BodySettingsChanged(*this);
     }
 }
 
@@ -100,7 +106,7 @@ void Rigidbody::SetConstraints(RigidbodyConstraints value) {
     link.pendingVelocity = MaskLinear(link.pendingVelocity, constraints);
     link.pendingAngularVelocity = MaskAngular(link.pendingAngularVelocity, constraints);
     if (link.world && link.body) {
-        link.world->RebuildBody(*this);
+        link.world->BodySettingsChanged(*this);
     }
 }
 
@@ -164,6 +170,7 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Sleep() {
+    BuildIfWaiting();
     if (btRigidBody* rb = link.body ? link.body->Body() : nullptr) {
         if (!isKinematic) {
             rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -206,6 +213,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+    BuildIfWaiting(); // the inertia is the built body's
     btRigidBody* rb = link.body ? link.body->Body() : nullptr;
     if (isKinematic) {
         return;

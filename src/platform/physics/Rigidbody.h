@@ -13,7 +13,9 @@ namespace Engine {
 /// into the object's Transform after every fixed step; setting the Transform from game code teleports
 /// the body at the next step. A kinematic body follows its Transform or MovePosition/MoveRotation
 /// and pushes dynamic bodies. Its settings may be changed at any time, also before the body is in
-/// the world (it enters the world when its object is active and it is enabled).
+/// the world (it enters the world when its object is active and it is enabled). Mass, drag, gravity,
+/// sleep threshold and frozen axes change the simulated body in place; a new collider or a change
+/// between kinematic and dynamic rebuilds it once, before the next step or query.
 class Rigidbody : public Behaviour {
 public:
     Rigidbody();
@@ -72,6 +74,9 @@ public:
     Detail::BodyLink& Link(const Detail::PhysicsKey&) { return link; }
 
 private:
+    /// Builds the Bullet body now when its build is still waiting for the next step.
+    void BuildIfWaiting();
+
     float mass = 1.f;
     float drag = 0.f;
     float angularDrag = 0.05f;

@@ -2,33 +2,16 @@
 
 #include "platform/physics/BodyRegistry.h"
 #include "platform/physics/ContactRecorder.h"
-
-#include <optional>
+#include "platform/physics/ConvexDistance.h"
 
 namespace Engine::Detail {
 
 namespace {
 
-/// Signed distance between two convex shapes (negative while they overlap), exact up to GJK/EPA's
-/// tolerance; nothing when the query fails.
-std::optional<float> ConvexDistance(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b,
-                                    const btTransform& poseB) {
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver penetration;
-    btGjkPairDetector detector(&a, &b, &simplex, &penetration);
-    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-    input.m_transformA = poseA;
-    input.m_transformB = poseB;
-    btPointCollector output;
-    detector.getClosestPoints(input, output, nullptr);
-    if (!output.m_hasResult) {
-        return std::nullopt;
-    }
-    return output.m_distance;
-}
-
-/// The trigger against each collider of the record `other` near it.
-void TestAgainst(Collider& trigger, const btConvexShape& triggerShape, const btTransform& triggerPose,
+/// The trigger against each collider of the record `other` near it. A collider whose bounds miss the
+/// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
+void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
+                 const btTransform& triggerPose, const btVector3& triggerMin, const btVector3& triggerMax,
                  const PhysicsBody& other, ContactRecorder& contacts) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
@@ -36,9 +19,14 @@ void TestAgainst(Collider& trigger, const btConvexShape& triggerShape, const btT
         if (!childShape.isConvex() || &collider == &trigger) {
             return;
         }
-        Rigidbody* b0 = BodyRegistry::AttachedOf(trigger);
-        Rigidbody* b1 = BodyRegistry::AttachedOf(collider);
-        if ((!b0 && !b1) || b0 == b1) {
+        Rigidbody* otherBody = BodyRegistry::AttachedOf(collider);
+        if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
+            return;
+        }
+        btVector3 childMin;
+        btVector3 childMax;
+        childShape.getAabb(childPose, childMin, childMax);
+        if (!TestAabbAgainstAabb2(triggerMin, triggerMax, childMin, childMax)) {
             return;
         }
         const auto distance = ConvexDistance(triggerShape, triggerPose,
@@ -63,25 +51,31 @@ void TestAgainst(Collider& trigger, const btConvexShape& triggerShape, const btT
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
-    for (const auto& owned : registry.Records()) {
-        const PhysicsBody& r = *owned;
-        if (r.kind != BodyKind::Trigger || !r.shape->isConvex()) {
+    for (const PhysicsBody* trigger : registry.Triggers()) {
+        const PhysicsBody& r = *trigger;
+        if (!r.shape->isConvex()) {
             continue;
         }
         const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
         const auto& shape = static_cast<const btConvexShape&>(*r.shape);
+        Rigidbody* triggerBody = BodyRegistry::AttachedOf(*r.collider);
+        btVector3 triggerMin;
+        btVector3 triggerMax;
+        shape.getAabb(ghost.getWorldTransform(), triggerMin, triggerMax);
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
             const auto* other = near ? static_cast<const PhysicsBody*>(near->getUserPointer()) : nullptr;
-            if (!other) {
-                continue;
+            if (!other ||
+                (triggerBody && other->kind == BodyKind::Rigid && other->rigidbody == triggerBody)) {
+                continue; // a trigger does not report the body it moves with
             }
             // Two triggers: measured once, from the one made first.
             if (other->kind == BodyKind::Trigger &&
                 other->collider->InstanceId() < r.collider->InstanceId()) {
                 continue;
             }
-            TestAgainst(*r.collider, shape, ghost.getWorldTransform(), *other, contacts);
+            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), triggerMin, triggerMax,
+                        *other, contacts);
         }
     }
 }

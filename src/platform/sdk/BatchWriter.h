@@ -28,6 +28,10 @@ struct BatchWriterSettings {
     /// Records held in memory at most (waiting, or kept after a failed commit); more are refused, so
     /// a store that stops accepting writes cannot eat the memory of a long run.
     std::size_t maxPending = std::size_t{1} << 20;
+    /// Asked on the writer thread before each commit; false drops the batch instead (the newest
+    /// records, counted as dropped and reported once per spell), so that a store stops growing when
+    /// the disk runs low and leaves the room to the player's progress. Empty: always room.
+    std::function<bool()> hasRoom{};
     /// False: no writer thread; the calling thread opens the store at the first need and commits
     /// each Push at once (see BatchWriter). The browser build has no threads.
     bool threaded = Engine::WorkerThreads::Available();
@@ -207,6 +211,15 @@ private:
         std::vector<Record> batch;
         batch.swap(pending);
         lock.unlock();
+        if (settings.hasRoom && !settings.hasRoom()) {
+            DropForRoom(batch.size(), lock);
+            committingHere = false;
+            return;
+        }
+        if (lowOnRoom) {
+            lowOnRoom = false;
+            report("there is room on the disk again; records are stored again");
+        }
         Engine::Result<void> result = commit(batch);
         lock.lock();
         if (result) {
@@ -273,6 +286,15 @@ private:
             flushRequested = false;
             batch.swap(pending);
             lock.unlock();
+            if (settings.hasRoom && !settings.hasRoom()) {
+                DropForRoom(batch.size(), lock);
+                batch.clear();
+                continue;
+            }
+            if (lowOnRoom) {
+                lowOnRoom = false;
+                report("there is room on the disk again; records are stored again");
+            }
             Engine::Result<void> result = commit(batch);
             lock.lock();
             lastCommit = Clock::now();
@@ -288,6 +310,19 @@ private:
             changed.notify_all();
         }
         finished = true;
+        changed.notify_all();
+    }
+
+    /// Counts a batch dropped for want of disk space (the lock is not held and is taken back).
+    void DropForRoom(std::size_t records, std::unique_lock<std::mutex>& lock) {
+        const bool first = !lowOnRoom;
+        lowOnRoom = true;
+        if (first) {
+            report(
+                "the disk is nearly full; new records are dropped (and counted) until there is room again");
+        }
+        lock.lock();
+        counts.dropped += records;
         changed.notify_all();
     }
 
@@ -307,6 +342,7 @@ private:
     bool stopping = false;
     bool flushRequested = false;
     bool finished = false;
+    bool lowOnRoom = false; // the committing thread only
     bool committingHere = false;
     std::thread thread; // last: started after everything above exists
 };

@@ -1,5 +1,6 @@
 #include "platform/sdk/LocalAdNetwork.h"
 
+#include "platform/core/AsciiCase.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/sdk/LocaleCountry.h"
@@ -22,15 +23,6 @@ constexpr std::array<std::string_view, 4> kNetworkNames = {"Meadow Ads", "Harbor
 
 constexpr double kBannerFirstRetrySeconds = 5.0;
 constexpr double kBannerLongestRetrySeconds = 120.0;
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
 
 std::string Slug(std::string_view name) {
     std::string slug;
@@ -92,7 +84,7 @@ LocalAdNetwork::LocalAdNetwork(Engine::Runtime& runtime, LocalAdNetworkSettings 
     Check(log, settings.bannerEcpm, 0.0, kHighestEcpm, defaults.bannerEcpm, "banner eCPM");
 
     if (settings.countryCode && !settings.countryCode->empty()) {
-        country = Upper(*settings.countryCode);
+        country = Engine::AsciiUpper(*settings.countryCode);
     } else if (auto fromLocale = SystemLocaleCountry()) {
         country = std::move(*fromLocale);
     } else {

@@ -3,7 +3,9 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/sdk/DiskRoom.h"
 #include "platform/sdk/LocalAnalyticsStore.h"
+#include "platform/sdk/StoreSession.h"
 #include "platform/sqlite/Database.h"
 
 #include <atomic>
@@ -89,8 +91,8 @@ struct LocalAnalyticsSdk::Impl {
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
         , writer(
-              this->settings.writer, [this] { return Open(); },
-              [this](std::vector<Entry>& batch) { return Commit(batch); },
+              WithDiskFloor(this->settings.writer, this->settings.storePath, this->settings.minFreeDiskBytes),
+              [this] { return Open(); }, [this](std::vector<Entry>& batch) { return Commit(batch); },
               [this](const std::string& message) { ReportFromWriter(message); }) {}
 
     // --- Writer thread ---------------------------------------------------------------------------
@@ -124,7 +126,7 @@ struct LocalAnalyticsSdk::Impl {
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
                 status = DependencyStatus::UnavailableInvalid;
                 failure = prepared.ErrorMessage();
-            } else if (Engine::Result<std::int64_t> id = BeginSession(); !id) {
+            } else if (Engine::Result<std::int64_t> id = RecordSession(*db, startedUs); !id) {
                 status = DependencyStatus::UnavailableOther;
                 failure = id.ErrorMessage();
             } else {
@@ -170,17 +172,6 @@ struct LocalAnalyticsSdk::Impl {
              "INSERT INTO user_properties(session, time_us, name, value) VALUES(?1, ?2, ?3, ?4)"},
         };
         return db->PrepareAll(targets);
-    }
-
-    Engine::Result<std::int64_t> BeginSession() {
-        Engine::Result<Sqlite::Statement> insert = db->Query("INSERT INTO sessions(started_us) VALUES(?1)");
-        if (!insert) {
-            return Engine::Error{insert.ErrorMessage()};
-        }
-        if (Engine::Result<void> run = insert->Bind(1, startedUs).Run(); !run) {
-            return Engine::Error{"cannot record the session: " + run.ErrorMessage()};
-        }
-        return db->LastInsertRowId();
     }
 
     Engine::Result<void> Commit(std::vector<Entry>& batch) {
@@ -470,6 +461,10 @@ const std::string& LocalAnalyticsSdk::StorePath() const {
 
 BatchWriterCounts LocalAnalyticsSdk::Counts() const {
     return impl->writer.GetCounts();
+}
+
+bool LocalAnalyticsSdk::StoreUnusable() const {
+    return impl->writer.OpenResult() == std::optional<bool>(false);
 }
 
 } // namespace Sdk

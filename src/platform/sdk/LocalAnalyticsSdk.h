@@ -24,6 +24,9 @@ struct LocalAnalyticsSettings {
     std::string storePath{};
     /// How the writer thread batches its commits.
     BatchWriterSettings writer{};
+    /// Below this much free space on the store's disk, new records are dropped (counted, and
+    /// reported once per spell) instead of stored: the player's progress needs the room more.
+    std::uint64_t minFreeDiskBytes = 128 * 1024;
     /// When set, the dependency check reports this status instead of the store's (the store still
     /// opens and keeps what is logged directly): a failure status plays a device whose analytics SDK
     /// is unavailable, so that the game's handling of it can be seen.
@@ -92,6 +95,8 @@ public:
     const std::string& StorePath() const;
     /// Records handed over, committed, dropped and refused so far.
     BatchWriterCounts Counts() const;
+    /// Whether the store was tried and could not be used, so that nothing of this run is kept.
+    bool StoreUnusable() const;
 
 private:
     struct Impl;

@@ -3,6 +3,8 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/sdk/DiskRoom.h"
+#include "platform/sdk/StoreSession.h"
 #include "platform/sdk/StoreTime.h"
 #include "platform/sqlite/Database.h"
 
@@ -113,8 +115,8 @@ struct LocalAttributionSdk::Impl {
         , settings(std::move(settings))
         , startedUs(UnixMicrosecondsNow())
         , writer(
-              this->settings.writer, [this] { return Open(); },
-              [this](std::vector<Call>& batch) { return Commit(batch); },
+              WithDiskFloor(this->settings.writer, this->settings.storePath, this->settings.minFreeDiskBytes),
+              [this] { return Open(); }, [this](std::vector<Call>& batch) { return Commit(batch); },
               [this](const std::string& message) { PostError("Attribution store: " + message); }) {}
 
     // --- Writer thread ---------------------------------------------------------------------------
@@ -136,8 +138,10 @@ struct LocalAttributionSdk::Impl {
                 failure = durable.ErrorMessage();
             } else if (Engine::Result<void> prepared = PrepareStatements(); !prepared) {
                 failure = prepared.ErrorMessage();
-            } else if (Engine::Result<void> begun = BeginSession(); !begun) {
-                failure = begun.ErrorMessage();
+            } else if (Engine::Result<std::int64_t> id = RecordSession(*db, startedUs); !id) {
+                failure = id.ErrorMessage();
+            } else {
+                session = *id;
             }
         }
         if (failure.empty()) {
@@ -172,18 +176,6 @@ struct LocalAttributionSdk::Impl {
              "INSERT INTO install(id, adid, tracker_token, app_token, created_us) VALUES(1, ?1, ?2, ?3, ?4)"},
         };
         return db->PrepareAll(targets);
-    }
-
-    Engine::Result<void> BeginSession() {
-        Engine::Result<Sqlite::Statement> insert = db->Query("INSERT INTO sessions(started_us) VALUES(?1)");
-        if (!insert) {
-            return Engine::Error{insert.ErrorMessage()};
-        }
-        if (Engine::Result<void> run = insert->Bind(1, startedUs).Run(); !run) {
-            return Engine::Error{"cannot record the session: " + run.ErrorMessage()};
-        }
-        session = db->LastInsertRowId();
-        return {};
     }
 
     Engine::Result<void> Commit(std::vector<Call>& batch) {

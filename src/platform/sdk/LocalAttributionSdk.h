@@ -25,6 +25,9 @@ struct LocalAttributionSettings {
     /// attribution callback.
     double attributionDelaySeconds = 3.0;
     BatchWriterSettings writer{};
+    /// Below this much free space on the store's disk, new records are dropped (counted, and
+    /// reported once per spell) instead of stored: the player's progress needs the room more.
+    std::uint64_t minFreeDiskBytes = 128 * 1024;
     /// WallTime: the attribution is reported in the first frame after the delay in which the
     /// install has been read on the writer thread. GameTime: in the frame the delay ends; the main
     /// thread waits for the read then, up to `readWaitSeconds` of wall time (past it, a warning is

@@ -5,10 +5,14 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace Sqlite {
@@ -157,9 +161,9 @@ std::variant<Database, Database::OpenFailure> Database::OpenStore(const std::str
 
     std::variant<Database, OpenFailure> opened = OpenFailure{};
     std::optional<std::string> problem = attempt(opened);
-    if (problem) {
-        // A failed read can look like damage; only what a clean second read still finds damaged
-        // is moved aside.
+    if (problem || std::holds_alternative<OpenFailure>(opened)) {
+        // One failed read can look like damage, or like a file that cannot be used: the check is
+        // read once more, and only what a clean second read still finds damaged is moved aside.
         opened = OpenFailure{};
         problem = attempt(opened);
     }

@@ -16,6 +16,15 @@ bool IsBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// ColumnType follows SQLite's own numbering of the storage classes, from 1.
+static_assert(SQLITE_INTEGER == 1 && SQLITE_FLOAT == 2 && SQLITE_TEXT == 3 && SQLITE_BLOB == 4 &&
+              SQLITE_NULL == 5);
+
+const char* TypeName(ColumnType type) {
+    constexpr const char* kNames[] = {"integer", "real", "text", "blob", "null"};
+    return kNames[static_cast<int>(type)];
+}
+
 std::string Describe(sqlite3* db, int code) {
     std::string text = sqlite3_errstr(code);
     const char* detail = db != nullptr ? sqlite3_errmsg(db) : nullptr;
@@ -130,18 +139,7 @@ void Statement::Reset() {
 }
 
 ColumnType Statement::Type(int column) const {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return ColumnType::Integer;
-    case SQLITE_FLOAT:
-        return ColumnType::Float;
-    case SQLITE_TEXT:
-        return ColumnType::Text;
-    case SQLITE_BLOB:
-        return ColumnType::Blob;
-    default:
-        return ColumnType::Null;
-    }
+    return static_cast<ColumnType>(sqlite3_column_type(statement, column) - 1);
 }
 
 std::int64_t Statement::Int64(int column) const {

@@ -14,6 +14,8 @@ namespace Sqlite {
 
 /// The storage class of a column's value in the current row.
 enum class ColumnType { Integer, Float, Text, Blob, Null };
+/// SQLite's own word for it ("integer", "real", "text", "blob", "null"), as typeof() says.
+const char* TypeName(ColumnType type);
 
 /// A prepared statement of one Database, finalized with this object (which must not outlive its
 /// database). Every call that can fail returns an Engine::Result whose Error names the statement and

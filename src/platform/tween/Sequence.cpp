@@ -121,6 +121,10 @@ Sequence& Sequence::SetLoops(int count, LoopType type) {
     Tween::SetLoops(count, type);
     return *this;
 }
+Sequence& Sequence::SetOwner(SceneObject& owner) {
+    Tween::SetOwner(owner);
+    return *this;
+}
 Sequence& Sequence::SetDelay(float seconds) {
     Tween::SetDelay(seconds);
     return *this;

@@ -33,6 +33,7 @@ public:
     Sequence& OnComplete(std::function<void()> callback);
     Sequence& OnUpdate(std::function<void()> callback);
     Sequence& OnStepComplete(std::function<void()> callback);
+    Sequence& SetOwner(SceneObject& owner);
 
 private:
     friend class TweenSystem;

@@ -65,6 +65,14 @@ Tween& Tween::Pause() {
     return *this;
 }
 
+Tween& Tween::SetOwner(SceneObject& owner) {
+    if (auto* r = Lookup(system, *this)) {
+        r->owner = Ref<SceneObject>(&owner);
+        r->owned = true;
+    }
+    return *this;
+}
+
 Tween& Tween::Play() {
     if (auto* r = Lookup(system, *this)) {
         r->paused = false;

@@ -7,6 +7,7 @@
 
 namespace Engine {
 
+class SceneObject;
 class TweenSystem;
 
 /// How a tween repeats. Restart jumps back to the start; Yoyo plays back and forth; Incremental
@@ -38,6 +39,11 @@ public:
     Tween& OnStepComplete(std::function<void()> callback);
     Tween& Pause();
     Tween& Play();
+    /// The scene object the tween belongs to (a level, the object whose sequence started it): the
+    /// tween ends silently, without callbacks, once that object or one of its parents is being
+    /// destroyed (from the moment the destruction is asked for, so it does not run in the frame
+    /// before the object goes), whatever the tween changes. For a sequence, its tweens end with it.
+    Tween& SetOwner(SceneObject& owner);
 
     /// Stops the tween where it is; with `complete`, first jumps it to its end (OnComplete runs).
     void Kill(bool complete = false);

@@ -6,11 +6,9 @@
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/core/SceneObject.h"
-#include "platform/math/Math.h"
 #include "platform/tween/Ease.h"
-#include "platform/tween/PathType.h"
 #include "platform/tween/Tween.h"
-#include "platform/ui/Color.h"
+#include "platform/tween/TweenSetter.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +16,10 @@
 #include <vector>
 
 namespace Engine {
-
-class Material;
-
 namespace Detail {
 
-enum class TweenKind : std::uint8_t { Sequence, Move, LocalMove, Rotate, Scale, Color, Path, Float };
+/// A sequence times other tweens; a leaf sets one value through its setter.
+enum class TweenKind : std::uint8_t { Sequence, Leaf };
 
 /// A tween placed on a sequence's timeline.
 struct SequenceItem {
@@ -43,7 +39,7 @@ struct TweenRecord {
     std::uint32_t generation = 1;
     bool used = false;
 
-    TweenKind kind = TweenKind::Float;
+    TweenKind kind = TweenKind::Leaf;
     // Timing. Durations are seconds of game time; position counts after the delay, across loops.
     double duration = 0.0;
     double delay = 0.0;
@@ -61,37 +57,18 @@ struct TweenRecord {
     bool completed = false; // reached its end (then killed)
     bool nested = false;    // placed in a sequence, which drives it
     bool guarded = false;   // has a scene target whose loss ends the tween
+    bool owned = false;     // belongs to a scene object whose destruction ends the tween
 
     std::function<void()> onComplete;
     std::function<void()> onUpdate;
     std::function<void()> onStepComplete;
 
-    // Targets. `guard` is the scene object or component whose destruction ends the tween.
+    // `guard` is the scene object or component whose destruction ends the tween; `owner` the scene
+    // object it belongs to (Tween::SetOwner).
     Ref<Object> guard;
-    Ref<Engine::SceneObject> object;
-    std::shared_ptr<Material> material;
-    std::function<void(float)> floatSetter;
-    std::function<void(const Vector3&)> vectorSetter;
-    std::function<Vector3()> vectorGetter; // a path's start, read when it starts (else `from`)
-
-    // Values.
-    Vector3 from{0.f, 0.f, 0.f};
-    Vector3 to{0.f, 0.f, 0.f};
-    Quaternion rotationFrom{1.f, 0.f, 0.f, 0.f};
-    Quaternion rotationTo{1.f, 0.f, 0.f, 0.f};
-    Engine::Color colorFrom{};
-    Engine::Color colorTo{};
-    float floatFrom = 0.f;
-    float floatTo = 0.f;
-
-    // Path: the waypoints as given, and once started the points from the start through them with the
-    // cumulative arc length at every sample (resolution samples per segment).
-    std::vector<Vector3> waypoints;
-    std::vector<Vector3> pathPoints;
-    std::vector<float> arcLengths;
-    PathType pathType = PathType::CatmullRom;
-    PathMode pathMode = PathMode::Full3D;
-    int resolution = 10;
+    Ref<Engine::SceneObject> owner;
+    /// What a leaf changes (none for a sequence).
+    std::unique_ptr<TweenSetter> setter;
 
     // Sequence timeline.
     std::vector<SequenceItem> items;

@@ -2,7 +2,6 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/Material.h"
 #include "platform/tween/TweenRecord.h"
 
 #include <algorithm>
@@ -54,100 +53,6 @@ void SplitLoops(const TweenRecord& r, double position, int& loop, double& local)
         loop = std::max(r.loops, 1) - 1;
         local = dur;
     }
-}
-
-Vector3 CatmullRom(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float u) {
-    const float u2 = u * u;
-    const float u3 = u2 * u;
-    return 0.5f * ((2.f * p1) + (p2 - p0) * u + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * u2 +
-                   (3.f * p1 - p0 - 3.f * p2 + p3) * u3);
-}
-
-/// The point at parameter u (0…1) of segment `segment` of a path.
-Vector3 PathSegmentPoint(const TweenRecord& r, std::size_t segment, float u) {
-    const std::vector<Vector3>& p = r.pathPoints;
-    const Vector3& a = p[segment];
-    const Vector3& b = p[segment + 1];
-    if (r.pathType == PathType::Linear) {
-        return a + (b - a) * u;
-    }
-    // Phantom end points mirror the neighbours, so the curve leaves and arrives along its chords.
-    const Vector3 before = segment > 0 ? p[segment - 1] : a + (a - b);
-    const Vector3 after = segment + 2 < p.size() ? p[segment + 2] : b + (b - a);
-    return CatmullRom(before, a, b, after, u);
-}
-
-void BuildPath(TweenRecord& r) {
-    r.pathPoints.clear();
-    r.arcLengths.clear();
-    r.pathPoints.push_back(r.from);
-    for (Vector3 point : r.waypoints) {
-        if (r.pathMode == PathMode::TopDown2D) {
-            point.y = r.from.y;
-        }
-        r.pathPoints.push_back(point);
-    }
-    const std::size_t segments = r.pathPoints.size() - 1;
-    const int resolution = std::max(r.resolution, 1);
-    r.arcLengths.push_back(0.f);
-    Vector3 previous = r.pathPoints.front();
-    float length = 0.f;
-    for (std::size_t s = 0; s < segments; ++s) {
-        for (int j = 1; j <= resolution; ++j) {
-            const Vector3 point =
-                PathSegmentPoint(r, s, static_cast<float>(j) / static_cast<float>(resolution));
-            length += Math::Distance(previous, point);
-            r.arcLengths.push_back(length);
-            previous = point;
-        }
-    }
-}
-
-/// The point a fraction `e` of the way along the path's length.
-Vector3 PathPoint(const TweenRecord& r, float e) {
-    const std::vector<Vector3>& p = r.pathPoints;
-    if (p.size() < 2 || e <= 0.f) {
-        return p.front();
-    }
-    if (e >= 1.f) {
-        return p.back();
-    }
-    const float total = r.arcLengths.back();
-    if (total <= 0.f) {
-        return p.front();
-    }
-    const float wanted = e * total;
-    const auto above = std::lower_bound(r.arcLengths.begin(), r.arcLengths.end(), wanted);
-    const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(above - r.arcLengths.begin(), 1));
-    const float a = r.arcLengths[i - 1];
-    const float b = r.arcLengths[std::min(i, r.arcLengths.size() - 1)];
-    const float within = b > a ? (wanted - a) / (b - a) : 0.f;
-    const int resolution = std::max(r.resolution, 1);
-    const float sample = static_cast<float>(i - 1) + within;
-    const std::size_t segments = p.size() - 1;
-    auto segment = static_cast<std::size_t>(sample / static_cast<float>(resolution));
-    segment = std::min(segment, segments - 1);
-    const float u = sample / static_cast<float>(resolution) - static_cast<float>(segment);
-    return PathSegmentPoint(r, segment, std::clamp(u, 0.f, 1.f));
-}
-
-/// Rotation blend along the shorter arc without clamping, so overshooting eases overshoot.
-Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t) {
-    const Quaternion blended = a * (1.f - t) + b * t;
-    const float length = glm::length(blended);
-    return length > 1e-12f ? blended / length : b;
-}
-
-/// `delta` applied `times` times.
-Quaternion Power(const Quaternion& delta, int times) {
-    if (times == 0) {
-        return Math::kIdentity;
-    }
-    const float angle = glm::angle(delta);
-    if (angle < 1e-7f) {
-        return Math::kIdentity;
-    }
-    return glm::angleAxis(angle * static_cast<float>(times), glm::axis(delta));
 }
 
 } // namespace
@@ -222,7 +127,18 @@ bool TweenSystem::Alive(const TweenRecord& record, std::uint32_t generation) con
 }
 
 bool TweenSystem::Orphaned(const TweenRecord& record) {
-    return record.guarded && !record.guard.Get();
+    if (record.guarded && !record.guard.Get()) {
+        return true;
+    }
+    if (!record.owned) {
+        return false;
+    }
+    for (const Engine::SceneObject* node = record.owner.Get(); node; node = node->Parent()) {
+        if (node->IsDestroying()) {
+            return true;
+        }
+    }
+    return !record.owner.Get();
 }
 
 void TweenSystem::Fire(TweenRecord& record, std::function<void()> TweenRecord::*callback) {
@@ -415,100 +331,15 @@ void TweenSystem::ApplyLeaf(TweenRecord& r, double local, int increment) {
 }
 
 void TweenSystem::CaptureStart(TweenRecord& r) {
-    Engine::SceneObject* object = r.object.Get();
-    switch (r.kind) {
-    case TweenKind::Move:
-        if (object) {
-            r.from = object->Transform().Position();
-        }
-        break;
-    case TweenKind::LocalMove:
-        if (object) {
-            r.from = object->Transform().LocalPosition();
-        }
-        break;
-    case TweenKind::Scale:
-        if (object) {
-            r.from = object->Transform().LocalScale();
-        }
-        break;
-    case TweenKind::Rotate:
-        if (object) {
-            r.rotationFrom = object->Transform().Rotation();
-            // The shorter arc: q and −q are the same rotation.
-            if (glm::dot(r.rotationFrom, r.rotationTo) < 0.f) {
-                r.rotationTo = -r.rotationTo;
-            }
-        }
-        break;
-    case TweenKind::Color:
-        if (r.material) {
-            r.colorFrom = r.material->Color();
-        }
-        break;
-    case TweenKind::Path:
-        if (r.vectorGetter) {
-            r.from = r.vectorGetter();
-        }
-        BuildPath(r);
-        break;
-    case TweenKind::Float:
-    case TweenKind::Sequence:
-        break;
+    if (r.setter) {
+        r.setter->Start();
     }
 }
 
 void TweenSystem::SetValue(TweenRecord& r, float eased, int increment) {
     // Start plus (increment + eased) changes: a loop end lands exactly on start + k · change.
-    const float k = static_cast<float>(increment) + eased;
-    Engine::SceneObject* object = r.object.Get();
-    switch (r.kind) {
-    case TweenKind::Move:
-        if (object) {
-            object->Transform().SetPosition(r.from + (r.to - r.from) * k);
-        }
-        break;
-    case TweenKind::LocalMove:
-        if (object) {
-            object->Transform().SetLocalPosition(r.from + (r.to - r.from) * k);
-        }
-        break;
-    case TweenKind::Scale:
-        if (object) {
-            object->Transform().SetLocalScale(r.from + (r.to - r.from) * k);
-        }
-        break;
-    case TweenKind::Rotate:
-        if (object) {
-            Quaternion rotation = eased >= 1.f ? r.rotationTo : Nlerp(r.rotationFrom, r.rotationTo, eased);
-            if (increment != 0) {
-                rotation = Power(r.rotationTo * glm::inverse(r.rotationFrom), increment) * rotation;
-            }
-            object->Transform().SetRotation(glm::normalize(rotation));
-        }
-        break;
-    case TweenKind::Color:
-        if (r.material) {
-            const Engine::Color& a = r.colorFrom;
-            const Engine::Color& b = r.colorTo;
-            r.material->SetColor(
-                {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k});
-        }
-        break;
-    case TweenKind::Float:
-        if (r.floatSetter) {
-            r.floatSetter(r.floatFrom + (r.floatTo - r.floatFrom) * k);
-        }
-        break;
-    case TweenKind::Path:
-        if (r.vectorSetter && !r.pathPoints.empty()) {
-            const Vector3 shift =
-                (r.pathPoints.back() - r.pathPoints.front()) * static_cast<float>(increment);
-            r.vectorSetter(PathPoint(r, std::clamp(eased, 0.f, 1.f)) + shift);
-        }
-        break;
-    case TweenKind::Sequence:
-        break;
+    if (r.setter) {
+        r.setter->Set(static_cast<float>(increment) + eased, eased, increment);
     }
 }
 
@@ -640,7 +471,7 @@ void TweenSystem::RenderTimeline(TweenRecord& r, int loop, double fromLocal, dou
 void TweenSystem::Release(TweenRecord& r) {
     r.used = false;
     ++r.generation;
-    r.kind = TweenKind::Float;
+    r.kind = TweenKind::Leaf;
     r.duration = 0.0;
     r.delay = 0.0;
     r.delayElapsed = 0.0;
@@ -656,18 +487,13 @@ void TweenSystem::Release(TweenRecord& r) {
     r.completed = false;
     r.nested = false;
     r.guarded = false;
+    r.owned = false;
     r.onComplete = nullptr;
     r.onUpdate = nullptr;
     r.onStepComplete = nullptr;
     r.guard.Reset();
-    r.object.Reset();
-    r.material.reset();
-    r.floatSetter = nullptr;
-    r.vectorSetter = nullptr;
-    r.vectorGetter = nullptr;
-    r.waypoints.clear();
-    r.pathPoints.clear();
-    r.arcLengths.clear();
+    r.owner.Reset();
+    r.setter.reset();
     r.items.clear();
     r.callbacks.clear();
     r.lastAppendStart = 0.0;

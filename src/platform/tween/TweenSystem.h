@@ -25,7 +25,8 @@ enum class TweenKind : std::uint8_t;
 /// top-level tween by the scaled frame time. Callbacks run there, on the main thread, and may create
 /// or kill tweens: a tween created during the phase starts in the next phase that runs, a tween
 /// killed during it is not touched again. A tween whose target (scene object, component) has been
-/// destroyed ends silently, without callbacks. Created on first use by Of().
+/// destroyed, or whose owner (Tween::SetOwner) is being destroyed, ends silently, without callbacks.
+/// Created on first use by Of().
 class TweenSystem final : public RuntimeSystem {
 public:
     explicit TweenSystem(Engine::Runtime& runtime);
@@ -78,7 +79,7 @@ private:
     void SetValue(Detail::TweenRecord& record, float eased, int increment);
     /// The child record an item names, or null when it has ended or been reused.
     Detail::TweenRecord* Child(const Detail::SequenceItem& item) const;
-    /// True when the tween's scene target has been destroyed.
+    /// True when the tween's scene target has been destroyed, or its owner is being destroyed.
     static bool Orphaned(const Detail::TweenRecord& record);
     /// Runs a callback that the call may replace or clear on its own record.
     static void Fire(Detail::TweenRecord& record, std::function<void()> Detail::TweenRecord::*callback);

@@ -7,19 +7,17 @@
 #include "platform/ui/Color.h"
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace Engine {
 
-class Material;
 class Rigidbody;
 class Runtime;
 class Transform;
 
 /// The tween factories. Each returns a handle to a tween that plays at once on the target's runtime
 /// (see Tween for timing, start values and loops). Scene targets are held weakly: when the object is
-/// destroyed the tween ends silently. Materials are held by shared pointer. A duration of 0 or less
+/// destroyed the tween ends silently. A duration of 0 or less
 /// completes in the first tween phase it runs in.
 namespace Tweening {
 
@@ -31,9 +29,11 @@ Tween LocalMove(Transform& transform, const Vector3& target, float duration);
 Tween Rotate(Transform& transform, const Quaternion& target, float duration);
 /// Scales the object's local scale to `target`.
 Tween Scale(Transform& transform, const Vector3& target, float duration);
-/// Blends the material's main colour to `target` (all four channels).
-Tween Color(Runtime& runtime, std::shared_ptr<Material> material, const Engine::Color& target,
-            float duration);
+/// Blends a colour (all four channels) from what `getter` gives as the tween starts to `target`,
+/// handing each value to `setter`; the caller says whose colour it is (a material's, a graphic's).
+/// Without a getter or a setter no tween is made (logged; the handle is inert).
+Tween Color(Runtime& runtime, std::function<Engine::Color()> getter,
+            std::function<void(const Engine::Color&)> setter, const Engine::Color& target, float duration);
 /// Moves a rigid body from where it is through `waypoints` with MovePosition, at constant speed along
 /// the curve (arc length sampled with `resolution` points per segment). An empty list stays put and
 /// still completes after `duration`.

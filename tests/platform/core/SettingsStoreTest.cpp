@@ -17,10 +17,13 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -327,6 +330,36 @@ TEST_F(SettingsStoreTest, WriteAheadLogStaysSmallOverManySaves) {
     EXPECT_EQ(OpenStore().GetInt("levelIndex"), 299);
 }
 
+/// The disk blocks the store's files take (what a full disk has to give them).
+std::uintmax_t AllocatedBytes(const std::string& path) {
+    std::uintmax_t total = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        if (::stat((path + suffix).c_str(), &info) == 0) {
+            total += static_cast<std::uintmax_t>(info.st_blocks) * 512u;
+        }
+    }
+    return total;
+}
+
+TEST_F(SettingsStoreTest, OnceTheStoreExistsItsSavesNeedNoNewDiskSpace) {
+    {
+        SettingsStore created = OpenStore();
+        created.SetInt("levelIndex", 0);
+        ASSERT_TRUE(created.Save());
+    }
+    SettingsStore store = OpenStore();
+    const std::uintmax_t reserved = AllocatedBytes(path);
+    for (int level = 1; level <= 200; ++level) {
+        store.SetInt("levelIndex", level);
+        // A save record that grows and shrinks again, as play time and groups are added.
+        store.SetString("record", std::string(static_cast<std::size_t>(level % 50) * 120, 'r'));
+        ASSERT_TRUE(store.Save());
+        ASSERT_LE(AllocatedBytes(path), reserved) << "save " << level << " took new disk blocks";
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
     SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 0});
     store.SetInt("old", 1);
@@ -353,6 +386,37 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeptForTheNextSave) {
     SettingsStore reopened = OpenStore();
     EXPECT_EQ(reopened.GetInt("levelIndex"), 7);
     EXPECT_FALSE(reopened.HasKey("old"));
+}
+
+TEST_F(SettingsStoreTest, AFileThatStaysLockedMakesSavesPauseInsteadOfWaitingEachTime) {
+    SettingsStore store = SettingsStore::Open(path, log, {.busyTimeoutMs = 1000});
+    store.SetInt("levelIndex", 1);
+    ASSERT_TRUE(store.Save());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("levelIndex", 2);
+    const Engine::Result<void> waited = store.Save();
+    ASSERT_FALSE(waited);
+    EXPECT_NE(waited.ErrorMessage().find("tried again in 1000 ms"), std::string::npos)
+        << waited.ErrorMessage();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("stayed locked"), std::string::npos) << errors[0];
+
+    // Within the pause the next save does not wait for the lock again.
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const Engine::Result<void> paused = store.Save();
+    EXPECT_FALSE(paused);
+    EXPECT_NE(paused.ErrorMessage().find("still locked"), std::string::npos) << paused.ErrorMessage();
+    EXPECT_TRUE(store.HasPendingChanges());
+
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!store.Save() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(store.HasPendingChanges());
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 2);
 }
 
 TEST_F(SettingsStoreTest, FailingSavesAreReportedOnceUntilSavingWorksAgain) {
@@ -588,7 +652,7 @@ TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
             store.SetInt("zzzzzzzzzz", 3);
             ASSERT_TRUE(store.Save());
         }
-        ASSERT_FALSE(fs::exists(path + "-wal")) << "the store's close copies its log into the file";
+        ASSERT_EQ(fs::file_size(path + "-wal"), 0u) << "the store's close copies its log into the file";
         damage.make(path);
         {
             SettingsStore store = OpenStore();
@@ -622,7 +686,12 @@ TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesI
     std::string bytes = ReadFile(wal);
     const std::size_t pageSize = BigEndian32(bytes, 8);
     const std::size_t frameSize = 24 + pageSize;
-    const std::size_t frames = (bytes.size() - 32) / frameSize;
+    // The frames of the log's current generation (its header's salts); older ones may follow.
+    std::size_t frames = 0;
+    while (32 + (frames + 1) * frameSize <= bytes.size() &&
+           bytes.compare(32 + frames * frameSize + 8, 8, bytes, 16, 8) == 0) {
+        ++frames;
+    }
     ASSERT_GE(frames, 5u);
     // One save is one frame here: damage the page of the third save from the end.
     bytes[32 + (frames - 3) * frameSize + 24 + pageSize / 2] ^= 0x55;
@@ -731,6 +800,41 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeCreatedRunsInMemoryAndItsSavesFail) {
     EXPECT_EQ(ReadFile(folder / "blocker"), "x");
 }
 
+TEST_F(SettingsStoreTest, AStoreThatCouldNotBeMadeAtTheStartSavesOnceItCan) {
+    WriteFile(folder / "blocker", "x");
+    path = (folder / "blocker" / "settings.db").string();
+    {
+        SettingsStore store = OpenStore();
+        ASSERT_FALSE(store.Persistent());
+        store.SetInt("levelIndex", 5);
+        EXPECT_FALSE(store.Save());
+        // The disk comes back (here: the folder can be made now).
+        fs::remove(folder / "blocker");
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!store.Save() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(store.Persistent());
+        EXPECT_FALSE(store.LastSaveFailed());
+        store.SetInt("levelIndex", 6); // written by the close
+    }
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 6);
+}
+
+TEST_F(SettingsStoreTest, ClosingTriesTheOpenOnceMoreWhateverThePause) {
+    WriteFile(folder / "blocker", "x");
+    path = (folder / "blocker" / "settings.db").string();
+    {
+        SettingsStore store = OpenStore();
+        store.SetInt("levelIndex", 9);
+        EXPECT_FALSE(store.Save());
+        EXPECT_FALSE(store.Save()) << "within the pause after a failed try, no new try";
+        fs::remove(folder / "blocker");
+        EXPECT_TRUE(store.Close());
+    }
+    EXPECT_EQ(OpenStore().GetInt("levelIndex"), 9);
+}
+
 TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeavesFiles) {
     {
         SettingsStore store = OpenStore();
@@ -738,7 +842,14 @@ TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeave
         store.SetString("record", "{\"a\":1}");
         ASSERT_TRUE(store.Save());
     }
-    const std::string before = ReadFile(path);
+    const auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files[entry.path().filename().string()] = ReadFile(entry.path());
+        }
+        return files;
+    };
+    const auto before = folderBytes();
     for (int round = 0; round < 2; ++round) {
         SettingsStore store = SettingsStore::Open(path, log, {.readOnly = true});
         EXPECT_TRUE(store.ReadOnly());
@@ -748,9 +859,7 @@ TEST_F(SettingsStoreTest, ReadOnlyStoreReadsTheStoredValuesAndNeverWritesOrLeave
         EXPECT_FALSE(store.Save());
         EXPECT_EQ(store.GetInt("levelIndex"), 31);
     }
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_FALSE(fs::exists(path + "-wal"));
-    EXPECT_FALSE(fs::exists(path + "-shm"));
+    EXPECT_EQ(folderBytes(), before) << "files were changed, added or removed";
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "PhysicsTestScene.h"
 
 namespace {
@@ -273,6 +278,124 @@ TEST(Rigidbody, DisabledBodyLeavesTheWorldAndItsColliderBecomesStatic) {
     body.SetEnabled(true);
     t.StepFrames(5, kStep);
     EXPECT_LT(ball.Transform().Position().y, held.y);
+}
+
+} // namespace
+
+namespace {
+
+using namespace PhysicsTesting;
+using Engine::Rigidbody;
+using Engine::RigidbodyConstraints;
+using Engine::Vector3;
+
+// A setting changed while the body is in the world takes effect at the next step without a new
+// Bullet body: what it does is checked on the body's motion, and the builds are counted.
+struct InPlaceSetting {
+    const char* name;
+    std::function<void(Rigidbody&)> change;
+    std::function<void(Rigidbody&)> check; // after one more step
+};
+
+void PrintTo(const InPlaceSetting& setting, std::ostream* out) {
+    *out << setting.name;
+}
+
+class RigidbodyInPlace : public testing::TestWithParam<InPlaceSetting> {};
+
+TEST_P(RigidbodyInPlace, ChangesTheBuiltBodyWithoutABuild) {
+    Testing::TestRuntime t;
+    Engine::SceneObject& ball = MakeBall(t, "Ball", {0.f, 100.f, 0.f});
+    auto& body = *ball.GetComponent<Rigidbody>();
+    body.SetSleepThreshold(0.f);
+    t.StepFrames(5, kStep);
+    const std::size_t builds = World(t).BodyBuildCount();
+    GetParam().change(body);
+    t.StepFrames(1, kStep);
+    GetParam().check(body);
+    EXPECT_EQ(World(t).BodyBuildCount(), builds) << GetParam().name;
+}
+
+const float kDt = static_cast<float>(kStep);
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RigidbodyInPlace,
+    testing::Values(InPlaceSetting{"gravity off",
+                                   [](Rigidbody& b) {
+                                       b.SetUseGravity(false);
+                                       b.SetVelocity(Vector3(0.f));
+                                   },
+                                   [](Rigidbody& b) { EXPECT_EQ(b.Velocity(), Vector3(0.f)); }},
+                    // Turned on again, the body takes the world's gravity back (the world gives it only as a
+                    // body enters).
+                    InPlaceSetting{"gravity off and on",
+                                   [](Rigidbody& b) {
+                                       b.SetUseGravity(false);
+                                       b.SetVelocity(Vector3(0.f));
+                                       b.SetUseGravity(true);
+                                   },
+                                   [](Rigidbody& b) { EXPECT_NEAR(b.Velocity().y, -9.81f * kDt, 1e-5f); }},
+                    InPlaceSetting{"mass",
+                                   [](Rigidbody& b) {
+                                       b.SetUseGravity(false);
+                                       b.SetVelocity(Vector3(0.f));
+                                       b.SetMass(4.f);
+                                       b.AddForce({8.f, 0.f, 0.f});
+                                   },
+                                   [](Rigidbody& b) { EXPECT_NEAR(b.Velocity().x, 8.f / 4.f * kDt, 1e-5f); }},
+                    InPlaceSetting{
+                        "drag",
+                        [](Rigidbody& b) {
+                            b.SetUseGravity(false);
+                            b.SetVelocity({1.f, 0.f, 0.f});
+                            b.SetDrag(10.f);
+                        },
+                        [](Rigidbody& b) { EXPECT_NEAR(b.Velocity().x, 1.f / (1.f + 10.f * kDt), 1e-4f); }},
+                    InPlaceSetting{"frozen axes",
+                                   [](Rigidbody& b) {
+                                       b.SetVelocity({1.f, -2.f, 3.f});
+                                       b.SetConstraints(RigidbodyConstraints::FreezePositionY);
+                                   },
+                                   [](Rigidbody& b) {
+                                       EXPECT_EQ(b.Velocity().y, 0.f);
+                                       EXPECT_NEAR(b.Velocity().x, 1.f, 1e-5f);
+                                   }}),
+    [](const testing::TestParamInfo<InPlaceSetting>& param) {
+        std::string name = param.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(Rigidbody, ShapeChangesOfOneFrameBuildTheBodyOnce) {
+    Testing::TestRuntime t;
+    Engine::SceneObject& ball = MakeBall(t, "Ball", {0.f, 100.f, 0.f});
+    t.StepFrames(1, kStep);
+    const std::size_t builds = World(t).BodyBuildCount();
+    for (const float x : {-1.f, 1.f}) {
+        Engine::SceneObject& part = t.Create("Part", &ball);
+        part.Transform().SetLocalPosition({x, 0.f, 0.f});
+        part.AddComponent<Engine::BoxCollider>();
+    }
+    ball.GetComponent<Rigidbody>()->SetIsKinematic(true);
+    t.StepFrames(1, kStep);
+    EXPECT_EQ(World(t).BodyBuildCount(), builds + 1);
+    EXPECT_TRUE(ball.GetComponent<Rigidbody>()->IsKinematic());
+    t.StepFrames(5, kStep);
+    EXPECT_EQ(World(t).BodyBuildCount(), builds + 1) << "no build without a change";
+}
+
+TEST(Rigidbody, AQueryRightAfterAChangeSeesTheNewShape) {
+    Testing::TestRuntime t;
+    Engine::SceneObject& ball = MakeBall(t, "Ball", {0.f, 0.f, 0.f});
+    ball.GetComponent<Rigidbody>()->SetUseGravity(false);
+    t.StepFrames(1, kStep);
+    Engine::SceneObject& arm = t.Create("Arm", &ball);
+    arm.Transform().SetLocalPosition({3.f, 0.f, 0.f});
+    arm.AddComponent<Engine::SphereCollider>();
+    const auto hit = World(t).Raycast({3.f, 10.f, 0.f}, {0.f, -1.f, 0.f});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(&hit->collider->SceneObject(), &arm);
+    EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
 }
 
 } // namespace

@@ -123,6 +123,43 @@ TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) 
     EXPECT_EQ(writer->GetCounts().committed, 20u);
 }
 
+TEST(BatchWriter, WithoutRoomOnTheDiskNewRecordsAreDroppedCountedAndReportedOncePerSpell) {
+    Sink sink;
+    std::atomic<bool> room = true;
+    auto writer = MakeWriter(
+        sink, {.interval = std::chrono::milliseconds(1), .hasRoom = [&room] { return room.load(); }});
+    const auto pushRange = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(writer->Push(int{i}));
+        }
+    };
+    pushRange(0, 10);
+    ASSERT_TRUE(writer->Flush());
+    room = false;
+    pushRange(10, 20);
+    EXPECT_FALSE(writer->Flush()) << "a flush that loses records says so";
+    pushRange(20, 30);
+    EXPECT_FALSE(writer->Flush());
+    room = true;
+    pushRange(30, 40);
+    ASSERT_TRUE(writer->Flush());
+    writer->Stop();
+
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i < 10 || i >= 30) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(sink.committed, expected);
+    const Sdk::BatchWriterCounts counts = writer->GetCounts();
+    EXPECT_EQ(counts.dropped, 20u);
+    EXPECT_EQ(counts.committed, 20u);
+    ASSERT_EQ(sink.reports.size(), 2u) << "one report when the room runs out, one when it is back";
+    EXPECT_NE(sink.reports[0].find("nearly full"), std::string::npos) << sink.reports[0];
+    EXPECT_NE(sink.reports[1].find("room on the disk again"), std::string::npos) << sink.reports[1];
+}
+
 TEST(BatchWriter, RecordsWithinAnIntervalShareOneCommitAndStopCommitsTheRest) {
     Sink sink;
     auto writer = MakeWriter(sink, {.interval = std::chrono::hours(1)});
@@ -214,6 +251,7 @@ struct ThreadlessCase {
     int failures;     // commits that fail before the store recovers
     bool failForever; // the store never recovers
     bool usable;      // the open succeeds
+    bool room;        // the disk has room for the store
 };
 
 class BatchWriterThreadless : public ::testing::TestWithParam<ThreadlessCase> {};
@@ -228,7 +266,10 @@ Outcome RunScenario(const ThreadlessCase& scenario, bool threaded) {
     Sink sink;
     sink.failuresLeft = scenario.failures;
     sink.failForever = scenario.failForever;
-    auto writer = MakeWriter(sink, {.interval = std::chrono::milliseconds(1), .threaded = threaded},
+    auto writer = MakeWriter(sink,
+                             {.interval = std::chrono::milliseconds(1),
+                              .hasRoom = [room = scenario.room] { return room; },
+                              .threaded = threaded},
                              [usable = scenario.usable] { return usable; });
     // The open is done before the first record, so that which records an unusable store takes
     // does not depend on the thread's timing.
@@ -262,10 +303,11 @@ TEST_P(BatchWriterThreadless, EndsWithTheSameRecordsAndCountsAsTheThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, BatchWriterThreadless,
-                         ::testing::Values(ThreadlessCase{"healthy", 0, false, true},
-                                           ThreadlessCase{"two failed commits", 2, false, true},
-                                           ThreadlessCase{"store never recovers", 0, true, true},
-                                           ThreadlessCase{"store cannot be opened", 0, false, false}),
+                         ::testing::Values(ThreadlessCase{"healthy", 0, false, true, true},
+                                           ThreadlessCase{"two failed commits", 2, false, true, true},
+                                           ThreadlessCase{"store never recovers", 0, true, true, true},
+                                           ThreadlessCase{"store cannot be opened", 0, false, false, true},
+                                           ThreadlessCase{"disk full", 0, false, true, false}),
                          [](const auto& testCase) {
                              std::string name = testCase.param.name;
                              for (char& c : name) {

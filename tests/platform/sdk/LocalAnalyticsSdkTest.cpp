@@ -285,6 +285,26 @@ TEST_F(LocalAnalyticsSdkTest, FailedInsertRollsItsBatchBackAndTheRetryStoresItOn
     EXPECT_EQ(std::get<std::int64_t>(events[1].parameters[0].value), 2);
 }
 
+TEST_F(LocalAnalyticsSdkTest, BelowTheFreeSpaceFloorEventsAreDroppedCountedAndReported) {
+    // A floor above any disk's free space: the store must not grow at all.
+    LocalAnalyticsSdk sdk(log, dispatcher,
+                          {.storePath = path,
+                           .writer = {.interval = std::chrono::milliseconds(1)},
+                           .minFreeDiskBytes = std::numeric_limits<std::uint64_t>::max()});
+    for (std::int64_t i = 0; i < 20; ++i) {
+        sdk.LogEvent("dropped", {AnalyticsParameter("seq", i)});
+    }
+    EXPECT_FALSE(sdk.Flush());
+    sdk.Shutdown();
+    dispatcher.RunPending();
+    EXPECT_TRUE(StoredEvents().empty());
+    EXPECT_EQ(sdk.Counts().dropped, 20u);
+    ASSERT_EQ(errors.size(), 2u) << "the spell once, the count at shutdown";
+    const std::string both = errors[0] + "\n" + errors[1];
+    EXPECT_NE(both.find("nearly full"), std::string::npos) << both;
+    EXPECT_NE(both.find("20 of 20"), std::string::npos) << both;
+}
+
 TEST_F(LocalAnalyticsSdkTest, EmptyEventNameIsStoredWithAWarning) {
     {
         LocalAnalyticsSdk sdk(log, dispatcher, {.storePath = path});

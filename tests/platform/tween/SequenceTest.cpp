@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "TweenTestSupport.h"
@@ -82,8 +85,8 @@ TEST_F(SequenceTestCase, FiveIncrementalLoopsLandOnEachStepAndEndAtSixSeconds) {
     std::vector<float> hipAtLoopEnd;
     Sequence sequence = Tweening::CreateSequence(Runtime());
     sequence.Append(Tweening::Scale(hip.Transform(), Engine::Math::kOne * 1.2f, 1.f).SetEase(Ease::Linear))
-        .Join(Tweening::Color(Runtime(), skinA, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
-        .Join(Tweening::Color(Runtime(), skinB, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
+        .Join(TweenTest::MaterialColor(Runtime(), skinA, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
+        .Join(TweenTest::MaterialColor(Runtime(), skinB, {0.8f, 0.8f, 1.f, 1.f}, 1.f).SetEase(Ease::Linear))
         .AppendInterval(0.2f)
         .SetLoops(5, LoopType::Incremental)
         .OnStepComplete([&] { hipAtLoopEnd.push_back(hip.Transform().LocalScale().x); })
@@ -205,5 +208,62 @@ TEST_F(SequenceTestCase, NestedSequencesPlayInsideTheirParent) {
     ExpectVector(Target().Transform().Position(), {1.f, 1.f, 0.f});
     EXPECT_EQ(completed, 1);
 }
+
+} // namespace
+
+namespace {
+
+using Engine::Sequence;
+namespace Tweening = Engine::Tweening;
+
+// A sequence that belongs to a scene object ends with it, whatever its tweens change (here a value no
+// scene object holds): silently, and from the frame in which the object's destruction is asked for.
+struct OwnerCase {
+    const char* name;
+    std::function<void(Engine::SceneObject& owner)> end; // what happens to the owner mid-sequence
+    bool endsTheSequence;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SequenceOwner : public TweenTest::TweenFixture, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(SequenceOwner, EndsTheSequenceWhenTheOwnerIsDestroyed) {
+    Engine::SceneObject& level = runtime.Create("Level");
+    Engine::SceneObject& owner = runtime.Create("Owner", &level);
+    float value = 0.f;
+    int completed = 0;
+    Sequence sequence = Tweening::CreateSequence(Runtime())
+                            .SetOwner(owner)
+                            .Append(Tweening::To(Runtime(), 0.f, 1.f, 1.f, [&](float v) { value = v; }))
+                            .AppendInterval(0.5f)
+                            .OnComplete([&] { ++completed; });
+    Frames(20);
+    GetParam().end(owner);
+    const float before = value;
+    Frames(1);
+    if (GetParam().endsTheSequence) {
+        EXPECT_EQ(value, before) << "no change after the destruction was asked for";
+    }
+    Frames(120);
+    EXPECT_EQ(sequence.IsActive(), false);
+    EXPECT_EQ(completed, GetParam().endsTheSequence ? 0 : 1);
+    EXPECT_EQ(value, GetParam().endsTheSequence ? before : 1.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequenceOwner,
+    testing::Values(OwnerCase{"OwnerDestroyed", [](Engine::SceneObject& o) { Engine::Destroy(o); }, true},
+                    OwnerCase{"ParentDestroyed",
+                              [](Engine::SceneObject& o) {
+                                  o.Parent()->SetActive(false);
+                                  Engine::Destroy(*o.Parent());
+                              },
+                              true},
+                    OwnerCase{"OwnerOnlyDeactivated", [](Engine::SceneObject& o) { o.SetActive(false); },
+                              false}),
+    [](const testing::TestParamInfo<OwnerCase>& param) { return std::string(param.param.name); });
 
 } // namespace

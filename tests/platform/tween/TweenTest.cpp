@@ -33,7 +33,7 @@ TEST_F(TweenTestCase, TweensOfEachKindEndExactlyOnTheirTarget) {
     Tweening::Move(Target().Transform(), {3.f, -2.f, 0.5f}, 1.f);
     Tweening::Scale(Target().Transform(), {1.2f, 1.2f, 1.2f}, 1.f);
     Tweening::Rotate(Target().Transform(), turn, 1.f);
-    Tweening::Color(Runtime(), material, {0.8f, 0.8f, 1.f, 1.f}, 1.f);
+    TweenTest::MaterialColor(Runtime(), material, {0.8f, 0.8f, 1.f, 1.f}, 1.f);
 
     Frames(30);
     // OutQuad by default: more than half way at half time.
@@ -275,10 +275,14 @@ TEST_F(TweenTestCase, PausedTweensWaitAndTheirRecordsAreReused) {
     EXPECT_LE(Tweens().PoolSize(), 3u);
 }
 
-TEST_F(TweenTestCase, AColourTweenWithoutAMaterialIsRefused) {
-    Tween tween = Tweening::Color(Runtime(), nullptr, Color::Blue(), 1.f);
-    EXPECT_FALSE(tween.IsActive());
-    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "no material"), 1);
+TEST_F(TweenTestCase, AColourTweenWithoutAGetterOrASetterIsRefused) {
+    const Tween noGetter = Tweening::Color(
+        Runtime(), nullptr, [](const Color&) {}, Color::Blue(), 1.f);
+    const Tween noSetter = Tweening::Color(
+        Runtime(), [] { return Color::White(); }, nullptr, Color::Blue(), 1.f);
+    EXPECT_FALSE(noGetter.IsActive());
+    EXPECT_FALSE(noSetter.IsActive());
+    EXPECT_EQ(runtime.CountLines(Engine::LogType::Error, "no colour to read or set"), 2);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
+#include "platform/render/Material.h"
 #include "platform/tween/TweenSystem.h"
+#include "platform/tween/Tweening.h"
 #include "platform/ui/Color.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "support/TestRuntime.h"
 
@@ -25,6 +29,15 @@ inline void ExpectColor(const Engine::Color& actual, const Engine::Color& expect
     EXPECT_NEAR(actual.g, expected.g, tolerance);
     EXPECT_NEAR(actual.b, expected.b, tolerance);
     EXPECT_NEAR(actual.a, expected.a, tolerance);
+}
+
+/// A colour tween of a material's main colour, as the game makes one above the tween layer.
+inline Engine::Tween MaterialColor(Engine::Runtime& runtime,
+                                   const std::shared_ptr<Engine::Material>& material,
+                                   const Engine::Color& target, float duration) {
+    return Engine::Tweening::Color(
+        runtime, [material] { return material->Color(); },
+        [material](const Engine::Color& colour) { material->SetColor(colour); }, target, duration);
 }
 
 /// A runtime with one scene object to tween, stepped in frames of a chosen length.
