@@ -1,14 +1,20 @@
 // Frames of the GL ES renderer on whatever GL ES 3 the machine offers (Mesa llvmpipe without a GPU),
 // through SDL's offscreen window at the phone's full 1080 × 2400: a level-like scene per render
 // profile, side by side with a bare frame (clear and present only), and the CPU time to submit a frame;
-// and frames of the real game scene playing its first level, per profile and moment of the level.
+// and frames of the real game scene playing its first level, per profile and moment of the level; and
+// the time to make the human's skin mesh and to build a level that is drawn.
 
 #include "app/GameScene.h"
 #include "app/Options.h"
+#include "game/HumanBodyMesh.h"
+#include "game/LevelDataLoader.h"
+#include "game/LevelRecipe.h"
 #include "game/Main.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/window/GlWindow.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/gles/GlesRenderer.h"
+#include "platform/ui/VirtualJoystick.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -54,10 +60,13 @@ struct Fixture {
     Engine::Gles::GlesRenderer* renderer = nullptr;
 };
 
-Fixture Make(bool scene, const Engine::RenderProfile& profile) {
+Fixture Make(bool scene, const Engine::RenderProfile& profile, bool assets = false) {
     Fixture bench;
     Engine::RuntimeSettings settings;
     settings.display = {kWidth, kHeight, 400.f, {60, 1}};
+    if (assets) {
+        settings.resourceDirectory = App::AssetsDirectory() + "/Resources";
+    }
     bench.runtime = std::make_unique<Engine::Runtime>(settings);
     bench.runtime->RenderProfiles().SetProfiles({profile});
     auto created = Engine::Gles::GlesRenderer::Create(*bench.runtime);
@@ -216,6 +225,52 @@ void BM_GameLevelFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
 }
 
+/// The human's skin mesh made from its solids (surface nets and binding), as the first level a
+/// process draws makes it; later levels share it.
+void BM_HumanBodyMesh(benchmark::State& state) {
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const auto mesh = HumanBodyMesh::Build({});
+        triangles = mesh ? mesh->TriangleCount() : 0;
+        benchmark::DoNotOptimize(mesh.get());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+/// Building the first level for a renderer that draws it (the body mesh already made), from its data
+/// to its objects in the scene, and destroying it again.
+void BM_BuildDrawnLevel(benchmark::State& state) {
+    if (!Window()) {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    Fixture bench = Make(false, Profile(0), true);
+    if (!bench.renderer) {
+        state.SkipWithError("the renderer cannot be built");
+        return;
+    }
+    Engine::Runtime& runtime = *bench.runtime;
+    auto files = LevelDataLoader::LoadList(runtime.Resources());
+    if (!files.Ok() || files->empty()) {
+        state.SkipWithError("no level files");
+        return;
+    }
+    auto data = LevelDataLoader::Load(runtime.Resources(), files->front());
+    if (!data) {
+        state.SkipWithError("the first level does not load");
+        return;
+    }
+    (void)HumanBodyMesh::Shared();
+    auto& joystick = runtime.Scene().CreateObject("Joystick").AddComponent<Engine::VirtualJoystick>();
+    for (auto _ : state) {
+        Engine::SceneObject& root = runtime.Instantiate(LevelRecipe::Make(*data, {.joystick = &joystick}));
+        state.PauseTiming();
+        Engine::Destroy(root);
+        runtime.Step(1.0 / 60.0);
+        state.ResumeTiming();
+    }
+}
+
 void BM_BareFrame(benchmark::State& state) {
     Run(state, false, Profile(0));
 }
@@ -226,6 +281,8 @@ void BM_LevelFrame(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_HumanBodyMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDrawnLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -107,7 +107,8 @@ private:
             ++level;
             ++levelsThisRun;
             Runtime().SettingsStore().SetInt(levelKey, level);
-            std::printf("tap-jump level %d completed, total play %.1f s\n", level, hub->GetSaveData().totalPlayTime);
+            std::printf("tap-jump level %d completed, total play %.1f s\n", level,
+                        hub->GetSaveData().totalPlayTime);
             co_await hub->CoTryShowInterstitial(60.f, std::nullopt);
         }
     }
@@ -120,7 +121,8 @@ private:
 TapJumpGame& BuildScene(Engine::Runtime& runtime) {
     Quelt::AdKeys::RegisterDerivative<TapJumpKeys>();
     Engine::Resources& resources = runtime.Resources();
-    if (!Quelt::HyperCasual::RegisterTestKitTemplates(resources) || !Quelt::RegisterFpsViewTemplate(resources)) {
+    if (!Quelt::HyperCasual::RegisterTestKitTemplates(resources) ||
+        !Quelt::RegisterFpsViewTemplate(resources)) {
         throw std::runtime_error("the service layer's templates could not be registered");
     }
     Engine::SceneObject& root = runtime.Scene().CreateObject("TapJump");
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
         }
     };
     Engine::HeadlessHost::Run(runtime, run);
-    std::printf("tap-jump: %d levels in %lld frames; levels stored: %d; data in %s\n", game.levelsThisRun, frames,
-                runtime.SettingsStore().GetInt(TapJumpGame::levelKey, 0), data.c_str());
+    std::printf("tap-jump: %d levels in %lld frames; levels stored: %d; data in %s\n", game.levelsThisRun,
+                frames, runtime.SettingsStore().GetInt(TapJumpGame::levelKey, 0), data.c_str());
     return game.levelsThisRun > 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "app/WindowRun.h"
 #include "files/SaveDataPathUtil.h"
 #include "game/Autopilot.h"
+#include "game/HumanBodyMesh.h"
 #include "game/Level.h"
 #include "game/Main.h"
 #include "game/StandInLevelTimer.h"
@@ -209,6 +210,10 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "mosquito: cannot read the stored progress in %s (%s); not starting\n",
                      runtime.SettingsStore().Path().c_str(), unreadable.c_str());
         return 1;
+    }
+    if (!options.headless) {
+        // The human's skin is made while the window opens and its shaders build, not after.
+        HumanBodyMesh::Prepare();
     }
     runtime.Log().Info("System language: " +
                        Engine::Application::LanguageName(runtime.Application().systemLanguage));

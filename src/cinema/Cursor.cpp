@@ -120,7 +120,8 @@ void Cursor::Update() {
     }
     if (target) {
         const Engine::Vector3 position = pose.Position();
-        const bool outOfSight = position.x < -static_cast<float>(width) || position.y < -static_cast<float>(height);
+        const bool outOfSight =
+            position.x < -static_cast<float>(width) || position.y < -static_cast<float>(height);
         const float smooth = outOfSight ? 1.f : std::clamp(settings.smooth, 0.f, 1.f);
         pose.SetPosition(position + (*target - position) * smooth);
     }
@@ -179,7 +180,8 @@ Cursor::PointerReading Cursor::ReadPointer() {
     }
     PointerReading reading;
     if (finger) {
-        const bool ended = finger->phase == Engine::TouchPhase::Ended || finger->phase == Engine::TouchPhase::Canceled;
+        const bool ended =
+            finger->phase == Engine::TouchPhase::Ended || finger->phase == Engine::TouchPhase::Canceled;
         followedFinger = ended ? std::nullopt : std::optional<int>(finger->fingerId);
         followingMouse = false;
         reading.position = finger->position;

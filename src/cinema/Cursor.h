@@ -17,10 +17,10 @@ namespace Cinema {
 /// hand while the pointer is down and plays an expanding tap effect at each press. The pointer is the
 /// first finger on a touch screen (the one that went down first and is still down) and otherwise the
 /// mouse with its primary button, as the engine reports them. Until a pointer has been seen the cursor
-/// waits out of sight (or at the screen's centre with backToCenter), never at the screen's origin. It builds its own screen-space canvas
-/// (drawn over everything) on its object from the "CursorSetting" settings asset; without the asset
-/// it does nothing. Owned by its object; the cursor, the centre marker and the tap effect are child
-/// objects it creates.
+/// waits out of sight (or at the screen's centre with backToCenter), never at the screen's origin. It builds
+/// its own screen-space canvas (drawn over everything) on its object from the "CursorSetting" settings asset;
+/// without the asset it does nothing. Owned by its object; the cursor, the centre marker and the tap effect
+/// are child objects it creates.
 class Cursor : public Engine::Behaviour {
 public:
     /// The key that shows the cursor with DisplayType 3 and 4: C, as the hosts write it (SDL key codes).

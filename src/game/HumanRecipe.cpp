@@ -1,18 +1,23 @@
 #include "game/HumanRecipe.h"
 
 #include "game/EnemyPart.h"
+#include "game/HumanBodyMesh.h"
 #include "game/RagdollJoint.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -127,20 +132,6 @@ Covering CoveringOf(BodyPart part) {
     }
 }
 
-std::shared_ptr<Engine::Material> PartMaterial(BodyPart part, const HumanRecipe::Materials& materials) {
-    switch (CoveringOf(part)) {
-    case Covering::Trousers:
-        return materials.trousers;
-    case Covering::Shirt:
-        return materials.shirt;
-    case Covering::FaceSkin:
-        return materials.faceSkin;
-    case Covering::Skin:
-        break;
-    }
-    return materials.skin;
-}
-
 // The hair: a sphere on the head's crown, slightly to the back (in the head's own frame).
 struct HairShape {
     Vector3 centre;
@@ -152,40 +143,28 @@ HairShape Hair(const HumanRecipe::PartShape& head) {
     return {{0.f, head.length - r + 0.02f, -0.015f}, r * 1.05f};
 }
 
-Engine::SceneObject& AddShape(Engine::SceneObject& parent, std::string name, Engine::PrimitiveType type,
-                              const Vector3& position, const Vector3& scale,
-                              std::shared_ptr<Engine::Material> material) {
-    Engine::SceneObject& object = parent.CreateChild(std::move(name));
-    object.Transform().SetLocalPosition(position);
-    object.Transform().SetLocalScale(scale);
-    Engine::MeshRenderer::AddPrimitive(object, type, std::move(material));
-    return object;
-}
-
-void AddMesh(Engine::SceneObject& partObject, const HumanRecipe::PartShape& shape,
-             std::shared_ptr<Engine::Material> material) {
-    const Vector3 centre{0.f, shape.length * 0.5f, 0.f};
-    if (shape.box) {
-        AddShape(partObject, "Mesh", Engine::PrimitiveType::Cube, centre, shape.boxSize, std::move(material));
-    } else {
-        const float diameter = shape.radius * 2.f;
-        AddShape(partObject, "Mesh", Engine::PrimitiveType::Capsule, centre,
-                 {diameter, shape.length * 0.5f, diameter}, std::move(material));
+// The body's skin: one mesh over all parts, bent by them, coloured per slot by the human's materials.
+void AddBody(Engine::SceneObject& root, HumanRecipe::Built& built, const HumanRecipe::Materials& materials) {
+    // A back end that draws nothing (headless runs) never needs the mesh, which costs time to make.
+    if (const auto* renderer = root.Runtime().GetSystem<Engine::Renderer>();
+        renderer && !renderer->DrawsMeshes()) {
+        return;
     }
-}
-
-void AddFace(Engine::SceneObject& head, const HumanRecipe::PartShape& shape,
-             const HumanRecipe::Materials& materials) {
-    const float r = shape.radius;
-    const HairShape hair = Hair(shape);
-    AddShape(head, "Hair", Engine::PrimitiveType::Sphere, hair.centre, Vector3(hair.radius * 2.f),
-             materials.hair);
-    AddShape(head, "Nose", Engine::PrimitiveType::Sphere, {0.f, shape.length * 0.45f, r}, Vector3(0.035f),
-             materials.faceSkin);
-    AddShape(head, "LeftEye", Engine::PrimitiveType::Sphere, {-0.04f, shape.length * 0.55f, r * 0.88f},
-             Vector3(0.025f), materials.eyes);
-    AddShape(head, "RightEye", Engine::PrimitiveType::Sphere, {0.04f, shape.length * 0.55f, r * 0.88f},
-             Vector3(0.025f), materials.eyes);
+    std::string error;
+    std::shared_ptr<const Engine::Mesh> mesh = HumanBodyMesh::Shared(&error);
+    if (!mesh) {
+        root.Runtime().Log().Error("the human's body mesh could not be made: " + error);
+        return;
+    }
+    Engine::SceneObject& object = root.CreateChild("Body");
+    auto& renderer = object.AddComponent<Engine::MeshRenderer>();
+    renderer.mesh = std::move(mesh);
+    renderer.materials = {materials.skin, materials.faceSkin, materials.shirt, materials.trousers,
+                          materials.hair, materials.eyes,     materials.mouth};
+    for (const Engine::Ref<Engine::SceneObject>& part : built.parts) {
+        renderer.bones.push_back(part);
+    }
+    built.skin = &renderer;
 }
 
 // The solid collider and the clinging trigger around it, on the part's own object.
@@ -245,6 +224,7 @@ HumanRecipe::Materials HumanRecipe::Materials::Create(const LevelData::Human& hu
     materials.trousers = Engine::Material::Create("Trousers", human.trousers);
     materials.hair = Engine::Material::Create("Hair", human.hair);
     materials.eyes = Engine::Material::Create("Eyes", {0.05f, 0.05f, 0.08f, 1.f});
+    materials.mouth = Engine::Material::Create("Mouth", {0.62f, 0.25f, 0.24f, 1.f});
     return materials;
 }
 
@@ -301,6 +281,10 @@ HumanRecipe::SkinPoint HumanRecipe::SurfacePoint(BodyPart part, float along, flo
     return point;
 }
 
+HumanRecipe::PartPose HumanRecipe::RestPose(BodyPart part) {
+    return {kRest[BodyParts::Index(part)].joint, RestFrame(part)};
+}
+
 std::array<HumanRecipe::PartPose, kBodyPartCount> HumanRecipe::Pose(const LevelData::Human& human) {
     const Quaternion bodyRotation = Math::Euler(human.rotation);
     std::array<Quaternion, kBodyPartCount> turned{};
@@ -343,10 +327,6 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
         body.SetDrag(0.2f);
         body.SetAngularDrag(4.f);
         AddColliders(object, shape);
-        AddMesh(object, shape, PartMaterial(part, materials));
-        if (part == BodyPart::Head) {
-            AddFace(object, shape, materials);
-        }
 
         Engine::SceneObject& axis = object.CreateChild("Axis");
         axis.Transform().SetLocalPosition({0.f, shape.length, 0.f});
@@ -358,6 +338,7 @@ HumanRecipe::Built HumanRecipe::Build(Engine::SceneObject& parent, const LevelDa
         built.parts[i] = &object;
         built.bodies[i] = &body;
     }
+    AddBody(root, built, materials);
     return built;
 }
 

@@ -10,6 +10,7 @@
 
 namespace Engine {
 class Material;
+class MeshRenderer;
 class Rigidbody;
 class SceneObject;
 } // namespace Engine
@@ -20,7 +21,8 @@ class SceneObject;
 /// guarded by a RagdollJoint with the HP of the level data. The bodies are built kinematic: the human
 /// holds the level's pose exactly (nothing slumps or drifts under the mosquito, and the picture after
 /// the punch is the pose the level was made with); the punch lets the punching arm go (ReleaseArm), so
-/// that it swings after its hand.
+/// that it swings after its hand. What is seen is one skin over them all (HumanBodyMesh, on a "Body"
+/// object), bent by the parts; a runtime whose renderer draws no meshes gets no skin.
 ///
 /// Each part's object has its origin at its joint, +Y along the part towards its end and +Z to the
 /// body's front in the T-pose; all parts are siblings under one "Human" object (the physics moves
@@ -36,6 +38,7 @@ public:
         std::shared_ptr<Engine::Material> trousers;
         std::shared_ptr<Engine::Material> hair;
         std::shared_ptr<Engine::Material> eyes;
+        std::shared_ptr<Engine::Material> mouth;
 
         static Materials Create(const LevelData::Human& human);
     };
@@ -63,6 +66,8 @@ public:
         Engine::Ref<Engine::SceneObject> root;
         std::array<Engine::Ref<Engine::SceneObject>, kBodyPartCount> parts;
         std::array<Engine::Ref<Engine::Rigidbody>, kBodyPartCount> bodies;
+        /// The skin's renderer; empty where no skin is drawn.
+        Engine::Ref<Engine::MeshRenderer> skin;
     };
 
     /// How much larger than the solid collider the clinging trigger is, in metres. Less than the
@@ -94,6 +99,9 @@ public:
         Engine::Quaternion rotation{1.f, 0.f, 0.f, 0.f};
     };
     static std::array<PartPose, kBodyPartCount> Pose(const LevelData::Human& human);
+    /// The pose of `part` in the T-pose, in the body's own space (origin at the hips' centre, +Y up,
+    /// +Z the body's front, +X its right): the space the body's skin mesh is made in.
+    static PartPose RestPose(BodyPart part);
 
     /// Builds the human under `parent` (inactive until the level is activated).
     static Built Build(Engine::SceneObject& parent, const LevelData::Human& human,

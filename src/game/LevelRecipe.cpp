@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/ui/VirtualJoystick.h"
@@ -145,6 +146,9 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Engine::SceneObject& spotPart = *human.parts[BodyParts::Index(data.biteSpot.part)];
     BiteSpot& spot = AddBiteSpot(spotPart, data.biteSpot);
     player.biteSpot = &spot;
+    if (Engine::MeshRenderer* skin = human.skin.Get()) {
+        skin->tintOrigin = &spot.SceneObject(); // the bite's tint spreads from the bitten place
+    }
 
     Engine::VirtualCamera& bite =
         AddCamera(root, "BiteCamera", data.biteCamera.priority, data.biteCamera.fieldOfView);

@@ -26,12 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,8 @@ protected:
     }
 
     static std::string Event(int frame, const char* type, int id, Point at) {
-        return fmt::format(R"({{"frame": {}, "type": "{}", "id": {}, "x": {}, "y": {}}})", frame, type, id, at.x,
-                           at.y) +
+        return fmt::format(R"({{"frame": {}, "type": "{}", "id": {}, "x": {}, "y": {}}})", frame, type, id,
+                           at.x, at.y) +
                "\n";
     }
     static std::string Tap(int frame, int id, Point at) {
@@ -111,7 +111,8 @@ protected:
     }
 
     static Engine::RectTransform& RectOf(Engine::Component* control) {
-        Engine::RectTransform* rect = control ? control->SceneObject().GetComponent<Engine::RectTransform>() : nullptr;
+        Engine::RectTransform* rect =
+            control ? control->SceneObject().GetComponent<Engine::RectTransform>() : nullptr;
         if (!rect) {
             throw std::runtime_error("the control or its rectangle is missing");
         }
@@ -179,14 +180,16 @@ TEST_P(GameSceneWindowStickRenderTest, AFingerDraggedInTheLowerHalfMovesTheStick
     EXPECT_GT(pixel.g, 200);
     EXPECT_GT(pixel.b, 200);
     std::filesystem::create_directories(std::filesystem::path(MOSQUITO_TEST_PROGRAM_DIR) / "pictures");
-    (void)picture.WritePng(fmt::format("{}/pictures/window-stick-{}.png", MOSQUITO_TEST_PROGRAM_DIR, renderWidth));
+    (void)picture.WritePng(
+        fmt::format("{}/pictures/window-stick-{}.png", MOSQUITO_TEST_PROGRAM_DIR, renderWidth));
 
     Play(Event(0, "up", 0, held), 2);
     EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f)) << "lifting the finger lets go";
 }
 
 // From the resolution scaling's floor (480 px wide) to the native width.
-INSTANTIATE_TEST_SUITE_P(RenderWidths, GameSceneWindowStickRenderTest, ::testing::Values(480, 676, 810, 1080));
+INSTANTIATE_TEST_SUITE_P(RenderWidths, GameSceneWindowStickRenderTest,
+                         ::testing::Values(480, 676, 810, 1080));
 
 TEST_F(GameSceneWindowInputRenderTest, TappingTheRetryButtonWhereItIsDrawnRestartsTheLevel) {
     Main& main = *game.main;
@@ -274,7 +277,8 @@ TEST_F(GameSceneWindowInputRenderTest, AFocusLossLetsGoOfTheStickPausesTheGameAn
     float heldBefore = 0.f;
     double clockAway = -1.0;
     Play(Event(0, "down", 0, {0.5f, 0.8f}) + Event(2, "move", 0, {0.55f, 0.8f}) +
-             R"({"frame": 4, "type": "focus", "gained": false})" "\n",
+             R"({"frame": 4, "type": "focus", "gained": false})"
+             "\n",
          12, [&](int frame) {
              if (frame == 3) {
                  heldBefore = stick.Horizontal();
@@ -293,7 +297,9 @@ TEST_F(GameSceneWindowInputRenderTest, AFocusLossLetsGoOfTheStickPausesTheGameAn
     EXPECT_EQ(runtime->Runtime().Time().TimeSinceStart(), clockAway) << "the game clock stood still";
     EXPECT_EQ(stick.Direction(), Engine::Vector2(0.f, 0.f)) << "the drag was let go";
 
-    Play(Event(0, "up", 0, {0.55f, 0.8f}) + R"({"frame": 1, "type": "focus", "gained": true})" "\n" +
+    Play(Event(0, "up", 0, {0.55f, 0.8f}) +
+             R"({"frame": 1, "type": "focus", "gained": true})"
+             "\n" +
              Event(3, "down", 0, {0.5f, 0.8f}) + Event(5, "move", 0, {0.45f, 0.8f}),
          8);
     EXPECT_TRUE(runtime->Runtime().Application().isFocused);
@@ -304,8 +310,8 @@ TEST_F(GameSceneWindowInputRenderTest, AFocusLossLetsGoOfTheStickPausesTheGameAn
 
 /// The shipped example scripts, read from the repository as a user would pass them to --input.
 std::string ExampleScript(const char* name) {
-    const std::filesystem::path path = std::filesystem::path(MOSQUITO_ASSETS_DIR).parent_path() / "examples" /
-                                       "input" / name;
+    const std::filesystem::path path =
+        std::filesystem::path(MOSQUITO_ASSETS_DIR).parent_path() / "examples" / "input" / name;
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();

@@ -6,13 +6,13 @@
 #include "platform/host/window/InputScript.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stb/stb_image.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -80,14 +80,16 @@ void Write(const fs::path& path, const std::string& text) {
 
 class InputScriptProgramTest : public testing::Test {
 protected:
-    std::string Data(const char* name = "data") const { return " --data-dir " + Quoted((folder.Path() / name).string()); }
+    std::string Data(const char* name = "data") const {
+        return " --data-dir " + Quoted((folder.Path() / name).string());
+    }
     Testing::TempDirectory folder;
 };
 
 TEST_F(InputScriptProgramTest, TheExampleScriptFinishesTheFirstLevelThroughTheOffscreenWindow) {
     const GameRun run = Game("--offscreen --frame-time 0.016667 --levels 1 --input " +
-                             Quoted((kExamples / "first-level.jsonl").string()) + Data(),
-                         folder.Path());
+                                 Quoted((kExamples / "first-level.jsonl").string()) + Data(),
+                             folder.Path());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("level 1 (Bed): completed"), std::string::npos) << run.out;
 }
@@ -96,7 +98,8 @@ TEST_F(InputScriptProgramTest, TheSameSeedAndScriptGiveTheSameRunEventForEvent) 
     const std::string script = " --input " + Quoted((kExamples / "first-level.jsonl").string());
     std::vector<std::string> stored;
     for (const char* name : {"first", "second"}) {
-        const GameRun run = Game("--headless --no-autopilot --seed 5 --levels 1" + script + Data(name), folder.Path());
+        const GameRun run =
+            Game("--headless --no-autopilot --seed 5 --levels 1" + script + Data(name), folder.Path());
         ASSERT_EQ(run.status, 0) << run.out;
         const GameRun events = Game("events --json" + Data(name), folder.Path());
         ASSERT_EQ(events.status, 0) << events.out;
@@ -112,7 +115,8 @@ TEST_F(InputScriptProgramTest, ABrokenScriptIsRefusedWithItsLineAndNothingRuns) 
     const fs::path script = folder.Path() / "broken.jsonl";
     Write(script, "{\"frame\": 1, \"type\": \"down\", \"id\": 0, \"x\": 0.5, \"y\": 0.8}\n"
                   "{\"frame\": 2, \"type\": \"move\", \"id\": 0, \"x\": 1.5, \"y\": 0.8}\n");
-    const GameRun run = Game("--headless --levels 1 --input " + Quoted(script.string()) + Data(), folder.Path());
+    const GameRun run =
+        Game("--headless --levels 1 --input " + Quoted(script.string()) + Data(), folder.Path());
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.out.find("broken.jsonl:2: \"x\" must be a fraction"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(folder.Path() / "data")) << "nothing ran, not even the data folder's creation";
@@ -133,19 +137,22 @@ TEST_F(InputScriptProgramTest, ARecordingOfTheWindowReadsBackAsTheScriptThatWasP
 {"frame": 12, "type": "focus", "gained": true}
 )");
     // mouse-move takes no id: the line above is refused, as any unknown member is.
-    const GameRun refused = Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) + Data(),
-                             folder.Path());
+    const GameRun refused =
+        Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) + Data(),
+             folder.Path());
     EXPECT_EQ(refused.status, 2) << refused.out;
-    EXPECT_NE(refused.out.find("played.jsonl:4: \"id\" is not a member of a mouse-move event"), std::string::npos)
+    EXPECT_NE(refused.out.find("played.jsonl:4: \"id\" is not a member of a mouse-move event"),
+              std::string::npos)
         << refused.out;
 
     std::ifstream in(played);
     std::stringstream text;
     text << in.rdbuf();
     Write(played, Without(text.str(), R"("id": 0, )"));
-    const GameRun run = Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) +
-                             " --record-input " + Quoted(recorded.string()) + Data(),
-                         folder.Path());
+    const GameRun run =
+        Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) +
+                 " --record-input " + Quoted(recorded.string()) + Data(),
+             folder.Path());
     ASSERT_EQ(run.status, 0) << run.out;
     auto want = Engine::ReadInputScript(played.string());
     auto got = Engine::ReadInputScript(recorded.string());
@@ -189,8 +196,9 @@ TEST_F(InputScriptProgramTest, F12AddsPicturesAfterTheHighestNumberInTheFolder) 
 {"frame": 6, "type": "key-down", "key": "F12"}
 {"frame": 7, "type": "key-up", "key": "F12"}
 )");
-    const GameRun run = Game("--offscreen --frame-time 0.016667 --frames 9 --input " + Quoted(script.string()) + Data(),
-                         folder.Path());
+    const GameRun run =
+        Game("--offscreen --frame-time 0.016667 --frames 9 --input " + Quoted(script.string()) + Data(),
+             folder.Path());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Testing::ReadFileBytes(folder.Path() / "mosquito-0007.png")->size(), 18u) << "kept as it was";
     EXPECT_TRUE(fs::exists(folder.Path() / "mosquito-0008.png"));
@@ -221,7 +229,8 @@ Picture ReadPicture(const fs::path& path) {
 TEST_F(InputScriptProgramTest, AHeadlessPictureWithTheTapCursorShowsNoCursorBeforeAnyPointer) {
     std::vector<Picture> pictures;
     for (const char* cursor : {"", " --tap-cursor"}) {
-        const fs::path picture = folder.Path() / (std::string("picture") + (*cursor ? "-cursor" : "") + ".png");
+        const fs::path picture =
+            folder.Path() / (std::string("picture") + (*cursor ? "-cursor" : "") + ".png");
         const GameRun run = Game("--headless --screen 270x600 --dpi 100 --at-frame 3 --screenshot " +
                                      Quoted(picture.string()) + cursor + Data(*cursor ? "cursor" : "plain"),
                                  folder.Path());
@@ -243,7 +252,8 @@ TEST_F(InputScriptProgramTest, AHeadlessPictureWithTheTapCursorShowsNoCursorBefo
             }
         }
     }
-    EXPECT_EQ(changed, 0) << "the cursor showed in the lower-left corner of a picture that no pointer touched";
+    EXPECT_EQ(changed, 0)
+        << "the cursor showed in the lower-left corner of a picture that no pointer touched";
 }
 
 } // namespace

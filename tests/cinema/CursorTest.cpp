@@ -203,8 +203,10 @@ TEST_P(CursorBeforeAnyPointerTest, TheCursorIsOutOfSightOrAtTheCentre) {
         if (GetParam().backToCenter) {
             EXPECT_EQ(at, Engine::Vector3(540.f, 960.f, 0.f));
         } else {
-            const float size = std::max(Image().RectTransform().SizeDelta().x, Image().RectTransform().SizeDelta().y);
-            EXPECT_TRUE(at.x < -size || at.y < -size) << "the cursor shows at (" << at.x << ", " << at.y << ")";
+            const float size =
+                std::max(Image().RectTransform().SizeDelta().x, Image().RectTransform().SizeDelta().y);
+            EXPECT_TRUE(at.x < -size || at.y < -size)
+                << "the cursor shows at (" << at.x << ", " << at.y << ")";
         }
     }
     Input().SetMousePosition({300.f, 400.f});

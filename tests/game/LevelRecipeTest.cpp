@@ -101,7 +101,9 @@ TEST_P(ShippedLevel, LoadsAndBuildsTheWholeLevel) {
     EXPECT_NE(player->enemyMaterials[0], player->enemyMaterials[1]);
     std::set<const Engine::Material*> worn;
     for (const auto* renderer : human->GetComponentsInChildren<Engine::MeshRenderer>()) {
-        worn.insert(renderer->SharedMaterial().get());
+        for (const auto& material : renderer->materials) {
+            worn.insert(material.get());
+        }
     }
     EXPECT_TRUE(worn.count(player->enemyMaterials[0].get()));
     EXPECT_TRUE(worn.count(player->enemyMaterials[1].get()));

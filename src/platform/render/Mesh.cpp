@@ -265,6 +265,65 @@ std::shared_ptr<const Mesh> Mesh::Create(std::string name, std::vector<Vector3> 
                 error);
 }
 
+std::shared_ptr<const Mesh> Mesh::CreateSkinned(std::string name, std::vector<Vector3> positions,
+                                                std::vector<Vector3> normals,
+                                                std::vector<std::uint32_t> indices, MeshSkin skin,
+                                                bool closed, std::string* error) {
+    const std::string label = name;
+    auto fail = [&](std::string message) -> std::shared_ptr<const Mesh> {
+        if (error) {
+            *error = "mesh '" + label + "': " + std::move(message);
+        }
+        return nullptr;
+    };
+    const std::size_t count = positions.size();
+    if (skin.bones.size() != count || skin.weights.size() != count || skin.slots.size() != count) {
+        return fail("bones, weights or slots do not match the positions in number");
+    }
+    const std::size_t boneCount = skin.inverseBind.size();
+    if (boneCount == 0 || boneCount > MeshSkin::kMaxBones) {
+        return fail("has " + std::to_string(boneCount) + " bones (1 to " +
+                    std::to_string(MeshSkin::kMaxBones) + " allowed)");
+    }
+    std::vector<Vector3> lo(boneCount, Vector3(std::numeric_limits<float>::max()));
+    std::vector<Vector3> hi(boneCount, Vector3(std::numeric_limits<float>::lowest()));
+    for (std::size_t v = 0; v < count; ++v) {
+        const Vector4& w = skin.weights[v];
+        if (w.x < 0.f || w.y < 0.f || w.z < 0.f || w.w < 0.f ||
+            std::abs(w.x + w.y + w.z + w.w - 1.f) > 1e-3f) {
+            return fail("the weights of vertex " + std::to_string(v) + " do not sum to 1");
+        }
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t bone = skin.bones[v][static_cast<std::size_t>(k)];
+            if (bone >= boneCount) {
+                return fail("vertex " + std::to_string(v) + " names bone " + std::to_string(bone));
+            }
+            if (w[k] > 0.f) {
+                lo[bone] = glm::min(lo[bone], positions[v]);
+                hi[bone] = glm::max(hi[bone], positions[v]);
+            }
+        }
+    }
+    skin.boneBounds.assign(boneCount, MeshBounds{});
+    for (std::size_t bone = 0; bone < boneCount; ++bone) {
+        if (lo[bone].x <= hi[bone].x) {
+            skin.boneBounds[bone] = {(lo[bone] + hi[bone]) * 0.5f, (hi[bone] - lo[bone]) * 0.5f};
+        }
+    }
+    std::string made;
+    std::shared_ptr<Mesh> mesh =
+        Make(std::move(name), std::move(positions), std::move(normals), {}, std::move(indices), &made);
+    if (!mesh) {
+        if (error) {
+            *error = made;
+        }
+        return nullptr;
+    }
+    mesh->closed = closed;
+    mesh->skin = std::make_unique<const MeshSkin>(std::move(skin));
+    return mesh;
+}
+
 std::shared_ptr<Mesh> Mesh::Make(std::string name, std::vector<Vector3> positions,
                                  std::vector<Vector3> normals, std::vector<Vector2> uvs,
                                  std::vector<std::uint32_t> indices, std::string* error) {

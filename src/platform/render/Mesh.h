@@ -3,12 +3,37 @@
 #include "platform/math/Math.h"
 #include "platform/render/MeshBounds.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Engine {
+
+/// How a skinned mesh follows its bones and which material colours each vertex, one entry per vertex
+/// of the mesh. A vertex moves with at most four bones (`bones` names them, `weights` says how much
+/// each pulls; the weights sum to 1 and unused places weigh 0); `slots` picks the renderer's material
+/// that colours the vertex (a colour between slots blends across the triangles between them).
+/// `inverseBind` turns the mesh's own space into each bone's space as the bones stood when the mesh was
+/// made; `boneBounds` holds, per bone, the box of the vertices that bone moves, in the mesh's space: a
+/// posed vertex is a weighted mean of its bones' moves, so it lies within the union of those boxes moved
+/// by their skinning matrices, and a renderer can bound the posed mesh without skinning it on the CPU.
+struct MeshSkin {
+    static constexpr std::size_t kMaxBones = 16;
+
+    std::vector<std::array<std::uint8_t, 4>> bones;
+    std::vector<Vector4> weights;
+    std::vector<std::uint8_t> slots;
+    std::vector<Matrix4> inverseBind;
+    std::vector<MeshBounds> boneBounds;
+    /// Optional, per bone: the one bone joined at its end (−1 for none) and its length along its own
+    /// +Y to that joint. Where the child's joint has been pulled away from the end (a joint giving way
+    /// under a hard pull), the bone is drawn turned and stretched to reach it, so the skin between
+    /// them stays a limb rather than a thin sheet.
+    std::vector<int> reachChild;
+    std::vector<float> reachLength;
+};
 
 /// The built-in shapes, in the unit sizes game engines usually give them: a sphere of diameter 1; a
 /// capsule of height 2 and radius 0.5 along Y; a cube of side 1; a cylinder of height 2 and diameter 1
@@ -35,6 +60,15 @@ public:
                                               std::vector<std::uint32_t> indices,
                                               std::string* error = nullptr);
 
+    /// A mesh that bends with bones: as Create, and `skin` must give every vertex its bones, weights and
+    /// slot, bones below its inverseBind count (at most MeshSkin::kMaxBones), weights of 0 or more that
+    /// sum to 1. boneBounds is filled here. The mesh is Closed when `closed` says its surface has no
+    /// holes. A mesh that breaks these rules is refused (null, with `error`).
+    static std::shared_ptr<const Mesh> CreateSkinned(std::string name, std::vector<Vector3> positions,
+                                                     std::vector<Vector3> normals,
+                                                     std::vector<std::uint32_t> indices, MeshSkin skin,
+                                                     bool closed, std::string* error = nullptr);
+
     const std::string& Name() const { return name; }
     const std::vector<Vector3>& Positions() const { return positions; }
     const std::vector<Vector3>& Normals() const { return normals; }
@@ -43,6 +77,8 @@ public:
     std::size_t VertexCount() const { return positions.size(); }
     std::size_t TriangleCount() const { return indices.size() / 3; }
     const MeshBounds& Bounds() const { return bounds; }
+    /// The bones and material slots of a skinned mesh, or null for a rigid one.
+    const MeshSkin* Skin() const { return skin.get(); }
     /// True for a surface without holes (the sphere, capsule, cube and cylinder): from outside only its
     /// front faces can be seen, so a back end may cull back or front faces, also when it draws depth
     /// for shadows. False for open sheets (the plane, the quad) and for meshes made by Create, which
@@ -75,6 +111,7 @@ private:
     std::vector<std::uint32_t> indices;
     MeshBounds bounds;
     bool closed = false;
+    std::unique_ptr<const MeshSkin> skin;
     std::shared_ptr<const Mesh> coarser;
     float silhouetteError = 0.f;
 };

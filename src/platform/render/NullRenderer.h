@@ -12,6 +12,7 @@ public:
         : runtime(runtime) {}
 
     std::string_view Name() const override { return "null"; }
+    bool DrawsMeshes() const override { return false; }
     void Render() override;
 
 private:

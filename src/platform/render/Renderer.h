@@ -19,6 +19,9 @@ public:
     static Renderer& Of(Runtime& runtime);
 
     virtual std::string_view Name() const = 0;
+    /// Whether meshes are drawn at all: false for a back end that only counts, so that scene builders
+    /// may leave out meshes that cost time to make and would never be seen.
+    virtual bool DrawsMeshes() const { return true; }
     /// Counts of the last rendered frame.
     const RenderStats& Stats() const { return stats; }
 

@@ -85,6 +85,21 @@ std::int64_t CountCommitsBehindDamage(const std::string& walPath) {
             break;
         }
     }
+    // The first frame that does not check out is the end of what SQLite reads. A kill while a save was
+    // being written leaves just that: the save's last frame torn and nothing of this generation after
+    // it, a save that was never done and is no loss. Damage has frames of the generation after it: the
+    // saves from the bad frame on are lost.
+    const auto laterFrameOfThisGeneration = [&](std::size_t from) {
+        for (std::size_t later = from + 1; later < frames; ++later) {
+            if (sameGeneration(log.data() + kHeaderSize + later * frameSize)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (frame >= frames || !laterFrameOfThisGeneration(frame)) {
+        return 0;
+    }
     std::int64_t lost = 0;
     for (; frame < frames; ++frame) {
         const unsigned char* bytes = log.data() + kHeaderSize + frame * frameSize;

@@ -706,6 +706,42 @@ TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesI
     EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
 }
 
+// A kill while a save is being written tears that save's last frame, with nothing of the log's
+// generation after it: a save that never happened, which is no loss to report.
+TEST_F(SettingsStoreTest, ASaveCutShortAtTheEndOfTheWriteAheadLogIsNoLoss) {
+    const fs::path killed = folder / "killed";
+    fs::create_directories(killed);
+    {
+        SettingsStore store = OpenStore();
+        for (int level = 1; level <= 5; ++level) {
+            store.SetInt("levelIndex", level);
+            ASSERT_TRUE(store.Save());
+        }
+        fs::copy_file(path, killed / "settings.db");
+        fs::copy_file(path + "-wal", killed / "settings.db-wal");
+    }
+    const std::string wal = (killed / "settings.db-wal").string();
+    std::string bytes = ReadFile(wal);
+    const std::size_t pageSize = BigEndian32(bytes, 8);
+    const std::size_t frameSize = 24 + pageSize;
+    std::size_t frames = 0;
+    while (32 + (frames + 1) * frameSize <= bytes.size() &&
+           bytes.compare(32 + frames * frameSize + 8, 8, bytes, 16, 8) == 0) {
+        ++frames;
+    }
+    ASSERT_GE(frames, 5u);
+    // The last save's page only half written.
+    for (std::size_t i = pageSize / 2; i < pageSize; ++i) {
+        bytes[32 + (frames - 1) * frameSize + 24 + i] = 0;
+    }
+    WriteFile(wal, bytes);
+
+    path = (killed / "settings.db").string();
+    SettingsStore store = OpenStore();
+    EXPECT_EQ(store.GetInt("levelIndex"), 4) << "the save before the one cut short";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SettingsStoreTest, AStaleTailOfAReusedWriteAheadLogIsNoLoss) {
     {
         SettingsStore store = OpenStore();
@@ -946,7 +982,10 @@ TEST_F(SettingsStoreTest, KilledDuringSavesKeepsTheLastOrTheInFlightCommit) {
         }
 
         Engine::Log checkLog;
+        std::string said;
+        checkLog.Subscribe([&said](const std::string& text, const std::string&, LogType) { said += text + "\n"; });
         SettingsStore store = SettingsStore::Open(path, checkLog);
+        SCOPED_TRACE(said);
         ASSERT_TRUE(store.Persistent());
         ASSERT_EQ(checkLog.Count(LogType::Error), 0) << "the file was unreadable after the kill";
         ASSERT_EQ(checkLog.Count(LogType::Warning), 0);

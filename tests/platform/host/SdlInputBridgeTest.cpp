@@ -61,8 +61,8 @@ protected:
         view.windowHeight = c.windowHeight;
         view.drawableWidth = c.windowWidth * c.drawableScale;
         view.drawableHeight = c.windowHeight * c.drawableScale;
-        view.presented = Engine::Gles::PresentRect::Fit(view.drawableWidth, view.drawableHeight,
-                                                        runtime->Screen().Width(), runtime->Screen().Height());
+        view.presented = Engine::Gles::PresentRect::Fit(
+            view.drawableWidth, view.drawableHeight, runtime->Screen().Width(), runtime->Screen().Height());
     }
 
     Engine::Input& input() { return Engine::Input::Of(runtime.Runtime()); }
@@ -121,7 +121,8 @@ TEST_P(SdlInputBridgeTest, TheMouseLandsWhereItPointsAndTouchMadeMouseEventsAreL
     EXPECT_TRUE(input().GetMouseButtonDown(Engine::MouseButton::Left));
     const Vector2 read = input().MousePosition();
     const Vector2 wanted = Expected(0.75f, 0.25f);
-    const float unit = static_cast<float>(runtime->Screen().Width()) / static_cast<float>(view.presented.width) *
+    const float unit = static_cast<float>(runtime->Screen().Width()) /
+                       static_cast<float>(view.presented.width) *
                        static_cast<float>(GetParam().drawableScale);
     EXPECT_NEAR(read.x, wanted.x, kPixel + unit);
     EXPECT_NEAR(read.y, wanted.y, kPixel + unit);

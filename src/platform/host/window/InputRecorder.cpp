@@ -38,8 +38,8 @@ std::optional<InputScriptEvent> ToScriptEvent(const SDL_Event& event, long long 
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
             return std::nullopt;
         }
-        scripted.type =
-            event.type == SDL_MOUSEBUTTONDOWN ? InputScriptEventType::MouseDown : InputScriptEventType::MouseUp;
+        scripted.type = event.type == SDL_MOUSEBUTTONDOWN ? InputScriptEventType::MouseDown
+                                                          : InputScriptEventType::MouseUp;
         scripted.x = Fraction(event.button.x, windowWidth);
         scripted.y = Fraction(event.button.y, windowHeight);
         return scripted;
@@ -60,14 +60,16 @@ std::optional<InputScriptEvent> ToScriptEvent(const SDL_Event& event, long long 
         if (!name || *name == '\0') {
             return std::nullopt; // a key SDL has no name for cannot be played again
         }
-        scripted.type = event.type == SDL_KEYDOWN ? InputScriptEventType::KeyDown : InputScriptEventType::KeyUp;
+        scripted.type =
+            event.type == SDL_KEYDOWN ? InputScriptEventType::KeyDown : InputScriptEventType::KeyUp;
         scripted.key = name;
         scripted.keyCode = static_cast<std::int32_t>(event.key.keysym.sym);
         scripted.scanCode = static_cast<std::int32_t>(event.key.keysym.scancode);
         return scripted;
     }
     case SDL_WINDOWEVENT:
-        if (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+            event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) {
             return std::nullopt;
         }
         scripted.type = InputScriptEventType::Focus;
@@ -98,7 +100,8 @@ Result<std::unique_ptr<InputRecorder>> InputRecorder::Open(const std::string& pa
     return std::unique_ptr<InputRecorder>(new InputRecorder(file, path));
 }
 
-Result<void> InputRecorder::Record(const SDL_Event& event, long long frame, int windowWidth, int windowHeight) {
+Result<void> InputRecorder::Record(const SDL_Event& event, long long frame, int windowWidth,
+                                   int windowHeight) {
     if (!file || failed) {
         return {};
     }

@@ -46,7 +46,8 @@ Result<float> Fraction(const nlohmann::json& line, const char* member) {
     }
     const double value = found->get<double>();
     if (!std::isfinite(value) || value < 0.0 || value > 1.0) {
-        return Error{fmt::format("\"{}\" must be a fraction of the window from 0 to 1, not {}", member, found->dump())};
+        return Error{fmt::format("\"{}\" must be a fraction of the window from 0 to 1, not {}", member,
+                                 found->dump())};
     }
     return static_cast<float>(value);
 }
@@ -88,9 +89,10 @@ Result<InputScriptEvent> ParseLine(const std::string& text, long long previousFr
         }
     }
     if (!known) {
-        return Error{fmt::format("unknown type {} (down, move, up, mouse-down, mouse-move, mouse-up, key-down, "
-                                 "key-up, focus)",
-                                 type->dump())};
+        return Error{
+            fmt::format("unknown type {} (down, move, up, mouse-down, mouse-move, mouse-up, key-down, "
+                        "key-up, focus)",
+                        type->dump())};
     }
 
     std::vector<std::string> members{"frame", "type"};
@@ -123,8 +125,8 @@ Result<InputScriptEvent> ParseLine(const std::string& text, long long previousFr
         }
         event.key = key->get<std::string>();
         if (!ResolveKeyName(event.key, event.keyCode, event.scanCode)) {
-            return Error{fmt::format("unknown key {}: use an SDL key name such as \"Escape\", \"F3\" or \"A\"",
-                                     key->dump())};
+            return Error{fmt::format(
+                "unknown key {}: use an SDL key name such as \"Escape\", \"F3\" or \"A\"", key->dump())};
         }
         members.push_back("key");
     }
@@ -170,13 +172,27 @@ bool ResolveKeyName(const std::string& name, std::int32_t& keyCode, std::int32_t
         // Before SDL's video starts (a headless run) its key map is empty; these are the keys whose
         // codes are characters in SDL's default map, every other key's code is its scan code's.
         switch (scancode) {
-        case SDL_SCANCODE_RETURN: key = SDLK_RETURN; break;
-        case SDL_SCANCODE_ESCAPE: key = SDLK_ESCAPE; break;
-        case SDL_SCANCODE_BACKSPACE: key = SDLK_BACKSPACE; break;
-        case SDL_SCANCODE_TAB: key = SDLK_TAB; break;
-        case SDL_SCANCODE_SPACE: key = SDLK_SPACE; break;
-        case SDL_SCANCODE_DELETE: key = SDLK_DELETE; break;
-        default: key = SDL_SCANCODE_TO_KEYCODE(scancode); break;
+        case SDL_SCANCODE_RETURN:
+            key = SDLK_RETURN;
+            break;
+        case SDL_SCANCODE_ESCAPE:
+            key = SDLK_ESCAPE;
+            break;
+        case SDL_SCANCODE_BACKSPACE:
+            key = SDLK_BACKSPACE;
+            break;
+        case SDL_SCANCODE_TAB:
+            key = SDLK_TAB;
+            break;
+        case SDL_SCANCODE_SPACE:
+            key = SDLK_SPACE;
+            break;
+        case SDL_SCANCODE_DELETE:
+            key = SDLK_DELETE;
+            break;
+        default:
+            key = SDL_SCANCODE_TO_KEYCODE(scancode);
+            break;
         }
     }
     keyCode = static_cast<std::int32_t>(key);

@@ -36,7 +36,7 @@ bool InputScriptPlayer::PushWindowEvents(long long frame, std::uint32_t windowId
         case InputScriptEventType::Up:
             event.type = scripted.type == InputScriptEventType::Down   ? SDL_FINGERDOWN
                          : scripted.type == InputScriptEventType::Move ? SDL_FINGERMOTION
-                                                                        : SDL_FINGERUP;
+                                                                       : SDL_FINGERUP;
             event.tfinger.touchId = kScriptTouchDevice;
             event.tfinger.fingerId = scripted.id;
             event.tfinger.x = scripted.x;
@@ -46,11 +46,13 @@ bool InputScriptPlayer::PushWindowEvents(long long frame, std::uint32_t windowId
             break;
         case InputScriptEventType::MouseDown:
         case InputScriptEventType::MouseUp:
-            event.type = scripted.type == InputScriptEventType::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.type =
+                scripted.type == InputScriptEventType::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             event.button.windowID = windowId;
             event.button.which = 0;
             event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = scripted.type == InputScriptEventType::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+            event.button.state =
+                scripted.type == InputScriptEventType::MouseDown ? SDL_PRESSED : SDL_RELEASED;
             event.button.clicks = 1;
             event.button.x = ToWindowUnits(scripted.x, windowWidth);
             event.button.y = ToWindowUnits(scripted.y, windowHeight);
@@ -74,8 +76,8 @@ bool InputScriptPlayer::PushWindowEvents(long long frame, std::uint32_t windowId
         case InputScriptEventType::Focus:
             event.type = SDL_WINDOWEVENT;
             event.window.windowID = windowId;
-            event.window.event =
-                static_cast<Uint8>(scripted.gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+            event.window.event = static_cast<Uint8>(scripted.gained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                    : SDL_WINDOWEVENT_FOCUS_LOST);
             break;
         }
         pushed = SDL_PushEvent(&event) == 1 && pushed;

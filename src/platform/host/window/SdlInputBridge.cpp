@@ -56,7 +56,7 @@ bool SdlInputBridge::Handle(const SDL_Event& event, const View& view) {
     case SDL_FINGERUP: {
         // Finger positions come normalised to the window.
         const Vector2 position = ToDisplay(event.tfinger.x * static_cast<float>(view.windowWidth),
-                                          event.tfinger.y * static_cast<float>(view.windowHeight), view);
+                                           event.tfinger.y * static_cast<float>(view.windowHeight), view);
         const int finger = static_cast<int>(event.tfinger.fingerId & 0x7fffffff);
         if (event.type == SDL_FINGERDOWN) {
             input.TouchDown(finger, position);

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <cmath>
 
 namespace Engine {
 
@@ -29,11 +29,13 @@ double Now() {
 int HighestPictureNumber(const std::string& folder) {
     int highest = 0;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         constexpr std::string_view prefix = "mosquito-";
         constexpr std::string_view suffix = ".png";
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix)) {
             continue;
         }
         const std::string_view digits =
@@ -145,7 +147,8 @@ void WindowHost::PollEvents(bool& screenshotKey, long long frame) {
             KeepAspect(event.window.data1, event.window.data2);
         }
         if (recorder) {
-            if (auto recorded = recorder->Record(event, frame, view.windowWidth, view.windowHeight); !recorded) {
+            if (auto recorded = recorder->Record(event, frame, view.windowWidth, view.windowHeight);
+                !recorded) {
                 recordingError = recorded.ErrorMessage();
                 runtime.Log().Error("WindowHost: " + recordingError);
             }
@@ -161,8 +164,8 @@ bool WindowHost::StepFrame(const std::function<void()>& rendered) {
         int windowWidth = 0;
         int windowHeight = 0;
         window->WindowSize(windowWidth, windowHeight);
-        if (!settings.inputScript->PushWindowEvents(framesRun - scriptStartFrame, SDL_GetWindowID(window->Handle()),
-                                                    windowWidth, windowHeight)) {
+        if (!settings.inputScript->PushWindowEvents(
+                framesRun - scriptStartFrame, SDL_GetWindowID(window->Handle()), windowWidth, windowHeight)) {
             runtime.Log().Error(std::string("WindowHost: SDL refused a scripted event: ") + SDL_GetError());
         }
     }
@@ -185,9 +188,11 @@ bool WindowHost::StepFrame(const std::function<void()>& rendered) {
         if (numberedShots == 0) {
             numberedShots = HighestPictureNumber(settings.screenshotFolder);
         }
-        const std::string path = fmt::format("{}/mosquito-{:04}.png", settings.screenshotFolder, ++numberedShots);
+        const std::string path =
+            fmt::format("{}/mosquito-{:04}.png", settings.screenshotFolder, ++numberedShots);
         auto written = Screenshot(path);
-        runtime.Log().Info(written ? "WindowHost: picture written to " + path : "WindowHost: " + written.ErrorMessage());
+        runtime.Log().Info(written ? "WindowHost: picture written to " + path
+                                   : "WindowHost: " + written.ErrorMessage());
     }
     bool pictureDone = false;
     if (!settings.screenshotPath.empty() && framesRun == std::max(settings.screenshotFrame, 1LL)) {

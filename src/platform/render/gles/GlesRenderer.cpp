@@ -127,7 +127,12 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
            p.Uniform("uCameraPosition"), p.Uniform("uCameraForward"),
            p.Uniform("uCascades"),       p.Uniform("uCascadeSplit"),
            p.Uniform("uShadowDistance"), p.Uniform("uShadowMatrix"),
-           p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap")};
+           p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap"),
+           p.Uniform("uSkinned"),        p.Uniform("uBones"),
+           p.Uniform("uSlotColors"),     p.Uniform("uSlotBaseColors"),
+           p.Uniform("uTintOrigin"),     p.Uniform("uTintReach")};
+    depthUniforms = {depthProgram.Uniform("uViewProjection"), depthProgram.Uniform("uSkinned"),
+                     depthProgram.Uniform("uBones")};
     glGenBuffers(1, &instanceBuffer);
 
     glGenVertexArrays(1, &particleArray);
@@ -205,6 +210,7 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
     opaque.clear();
     transparent.clear();
     casters.clear();
+    skinPalettes.clear();
     sceneMin = Vector3(std::numeric_limits<float>::max());
     sceneMax = Vector3(-std::numeric_limits<float>::max());
     bool any = false;
@@ -219,7 +225,13 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
             continue; // invisible: neither drawn nor casting
         }
         const Matrix4 model = renderer->WorldMatrix();
-        const MeshBounds box = renderer->mesh->Bounds().Transformed(model);
+        int paletteStart = -1;
+        if (renderer->SkinPalette(palette)) {
+            paletteStart = static_cast<int>(skinPalettes.size());
+            // The bones carry the mesh into the world; the object's own matrix stays out of it.
+            skinPalettes.insert(skinPalettes.end(), palette.begin(), palette.end());
+        }
+        const MeshBounds box = renderer->WorldBounds(palette);
         // The scene's bounds hold everything drawable, seen or not: the shadow cascades reach over them.
         sceneMin = glm::min(sceneMin, box.Min());
         sceneMax = glm::max(sceneMax, box.Max());
@@ -237,7 +249,9 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
                   -(in.view * Vector4(box.center, 1.f)).z,
                   scale,
                   box,
-                  model};
+                  paletteStart >= 0 ? Matrix4(1.f) : model,
+                  paletteStart >= 0 ? renderer : nullptr,
+                  paletteStart};
         if (item.castShadows) {
             casters.push_back(item); // at full detail: each cascade picks its own
         }
@@ -314,7 +328,10 @@ void GlesRenderer::BuildBatches() {
         if (a.mesh->get() != b.mesh->get()) {
             return a.mesh->get() < b.mesh->get();
         }
-        return a.receiveShadows < b.receiveShadows;
+        if (a.receiveShadows != b.receiveShadows) {
+            return a.receiveShadows < b.receiveShadows;
+        }
+        return a.palette < b.palette;
     });
     // Transparent: far to near, so that blending composes; neighbours of one pair still merge.
     std::sort(transparent.begin(), transparent.end(),
@@ -322,27 +339,30 @@ void GlesRenderer::BuildBatches() {
     instances.clear();
     // Appends an instance to the last batch when it shares the mesh and material, else starts a batch;
     // says whether it started one.
+    // A skinned mesh is its own batch: its bones are uniforms of the draw.
     const auto add = [&](const std::shared_ptr<const Mesh>& mesh, const Material* material, bool receives,
-                         const Matrix4& model, std::vector<Batch>& out) {
+                         const Matrix4& model, const Item* skinned, std::vector<Batch>& out) {
         const GpuMesh& gpu = meshes.Get(mesh);
-        if (!out.empty() && out.back().mesh == &gpu && out.back().material == material &&
-            out.back().receiveShadows == receives &&
+        if (!skinned && !out.empty() && !out.back().skinned && out.back().mesh == &gpu &&
+            out.back().material == material && out.back().receiveShadows == receives &&
             out.back().first + out.back().count == static_cast<int>(instances.size())) {
             ++out.back().count;
             instances.push_back(model);
             return false;
         }
-        out.push_back({&gpu, material, receives, static_cast<int>(instances.size()), 1});
+        out.push_back({&gpu, material, receives, static_cast<int>(instances.size()), 1, skinned});
         instances.push_back(model);
         return true;
     };
     opaqueBatches.clear();
     transparentBatches.clear();
     for (const Item& item : opaque) {
-        add(*item.mesh, item.material, item.receiveShadows, item.model, opaqueBatches);
+        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skinned ? &item : nullptr,
+            opaqueBatches);
     }
     for (const Item& item : transparent) {
-        add(*item.mesh, item.material, item.receiveShadows, item.model, transparentBatches);
+        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skinned ? &item : nullptr,
+            transparentBatches);
     }
     // Each cascade draws the casters inside its light volume, which reaches back towards the light to
     // the scene's edge: a caster out of view still throws its shadow onto what is in view.
@@ -358,7 +378,8 @@ void GlesRenderer::BuildBatches() {
         for (const Item& item : casters) {
             if (volume.Intersects(item.worldBox)) {
                 cascadeCasters.push_back(
-                    {Detail(*item.mesh, item.scale * texelsPerUnit, settings.detailTexels), &item.model});
+                    {Detail(*item.mesh, item.scale * texelsPerUnit, settings.detailTexels), &item.model,
+                     &item});
             }
         }
         // Closed meshes first, each mesh together; the material does not matter for depth, nor does
@@ -370,7 +391,8 @@ void GlesRenderer::BuildBatches() {
             return a.mesh->get() < b.mesh->get();
         });
         for (const Caster& caster : cascadeCasters) {
-            if (add(*caster.mesh, nullptr, true, *caster.model, shadowBatches[c]) &&
+            if (add(*caster.mesh, nullptr, true, *caster.model, caster.item->skinned ? caster.item : nullptr,
+                    shadowBatches[c]) &&
                 (*caster.mesh)->Closed()) {
                 ++closedShadowBatches[c];
             }
@@ -398,12 +420,73 @@ int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles) const {
     return 1;
 }
 
+void GlesRenderer::SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint slotColors) const {
+    if (!batch.skinned) {
+        glUniform1i(skinned, 0);
+        return;
+    }
+    const Item& item = *batch.skinned;
+    const MeshSkin& skin = *(*item.mesh)->Skin();
+    glUniform1i(skinned, 1);
+    // Three rows of each affine matrix, as the shaders read them.
+    std::array<float, 12 * MeshSkin::kMaxBones> rows{};
+    const std::size_t count = std::min(skin.inverseBind.size(), MeshSkin::kMaxBones);
+    for (std::size_t b = 0; b < count; ++b) {
+        const Matrix4& m = skinPalettes[static_cast<std::size_t>(item.palette) + b];
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                rows[b * 12 + static_cast<std::size_t>(row * 4 + column)] = m[column][row];
+            }
+        }
+    }
+    glUniform4fv(bones, static_cast<GLsizei>(count * 3), rows.data());
+    if (slotColors < 0) {
+        return;
+    }
+    // Each slot's colour as the lit shader takes a material's; slots past the list take the first.
+    std::array<float, 4 * Shaders::kMaxSlots> colors{};
+    const auto& materials = item.skinned->materials;
+    for (std::size_t slot = 0; slot < static_cast<std::size_t>(Shaders::kMaxSlots); ++slot) {
+        const Material* material =
+            slot < materials.size() && materials[slot] ? materials[slot].get() : item.material;
+        const Color& tint = material->Color();
+        const Color& base = material->BaseColor();
+        const Vector3 c = Linear({tint.r * base.r, tint.g * base.g, tint.b * base.b, 1.f});
+        colors[slot * 4] = c.x;
+        colors[slot * 4 + 1] = c.y;
+        colors[slot * 4 + 2] = c.z;
+        colors[slot * 4 + 3] = tint.a * base.a;
+    }
+    glUniform4fv(slotColors, Shaders::kMaxSlots, colors.data());
+    // The skin slots' own colours, and how far their tint has spread from its origin.
+    std::array<float, 8> bases{};
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const Material* material =
+            slot < materials.size() && materials[slot] ? materials[slot].get() : item.material;
+        const Color& base = material->BaseColor();
+        const Vector3 c = Linear(base);
+        bases[slot * 4] = c.x;
+        bases[slot * 4 + 1] = c.y;
+        bases[slot * 4 + 2] = c.z;
+        bases[slot * 4 + 3] = base.a;
+    }
+    glUniform4fv(lit.slotBaseColors, 2, bases.data());
+    const SceneObject* origin = item.skinned->tintOrigin.Get();
+    // How far the tint has gone from white (the bite's runs through pale blues to blue; any other
+    // colour counts by its weakest channel).
+    const Color& tint = item.material->Color();
+    const float depth = std::clamp(1.f - std::min({tint.r, tint.g, tint.b}), 0.f, 1.f);
+    const Vector3 at = origin ? origin->Transform().Position() : Vector3(0.f);
+    glUniform3f(lit.tintOrigin, at.x, at.y, at.z);
+    glUniform1f(lit.tintReach, origin ? depth * item.skinned->tintReach : -1.f);
+}
+
 int GlesRenderer::DrawShadows() {
     if (shadowCascades == 0) {
         return 0;
     }
     depthProgram.Use();
-    const GLint viewProjection = depthProgram.Uniform("uViewProjection");
+    const GLint viewProjection = depthUniforms.viewProjection;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
@@ -424,9 +507,12 @@ int GlesRenderer::DrawShadows() {
             if (static_cast<int>(i) == closedShadowBatches[cascade]) {
                 glDisable(GL_CULL_FACE);
             }
-            calls += DrawBatch(shadowBatches[cascade][i], frameStats.shadowTriangles);
+            const Batch& batch = shadowBatches[cascade][i];
+            SetSkin(batch, depthUniforms.skinned, depthUniforms.bones, -1);
+            calls += DrawBatch(batch, frameStats.shadowTriangles);
         }
     }
+    glUniform1i(depthUniforms.skinned, 0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     return calls;
@@ -476,6 +562,7 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
             glUniform3f(lit.emission, emission.x, emission.y, emission.z);
             glUniform1i(lit.lit, material.Shader() == Shader::Unlit ? 0 : 1);
             glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
+            SetSkin(batch, lit.skinned, lit.bones, lit.slotColors);
             calls += DrawBatch(batch, frameStats.sceneTriangles);
         }
         return calls;
@@ -495,6 +582,7 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
     calls += drawAll(transparentBatches);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glUniform1i(lit.skinned, 0);
     return calls;
 }
 

@@ -25,6 +25,7 @@ namespace Engine {
 class Camera;
 class Material;
 class Mesh;
+class MeshRenderer;
 class Runtime;
 } // namespace Engine
 
@@ -119,6 +120,10 @@ private:
         float scale; // the longest a mesh unit gets in the world
         MeshBounds worldBox;
         Matrix4 model;
+        /// A skinned mesh's renderer (for its slot materials) and its first matrix in skinPalettes;
+        /// null and −1 for a rigid mesh.
+        const MeshRenderer* skinned = nullptr;
+        int palette = -1;
     };
     /// What the gathering of mesh renderers needs to know about the view.
     struct ViewInput {
@@ -132,6 +137,7 @@ private:
     struct Caster {
         const std::shared_ptr<const Mesh>* mesh;
         const Matrix4* model;
+        const Item* item;
     };
     struct Batch {
         const GpuMesh* mesh;
@@ -139,11 +145,15 @@ private:
         bool receiveShadows;
         int first; // into instances
         int count;
+        const Item* skinned; // a skinned mesh, drawn alone; null for rigid instances
     };
     struct LitUniforms {
         GLint viewProjection, color, emission, lit, lightDirection, lightColor, ambient, shadowStrength,
             cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance, shadowMatrix, shadowTexel,
-            shadowMap;
+            shadowMap, skinned, bones, slotColors, slotBaseColors, tintOrigin, tintReach;
+    };
+    struct DepthUniforms {
+        GLint viewProjection, skinned, bones;
     };
 
     GlesRenderer(Runtime& runtime, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
@@ -161,6 +171,8 @@ private:
     void BindInstances(const GpuMesh& mesh, int first) const;
     /// Draws one batch and counts its triangles into `triangles`.
     int DrawBatch(const Batch& batch, long long& triangles) const;
+    /// Sets a skinned batch's bones (and, for the lit program, its slot colours) or turns skinning off.
+    void SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint slotColors) const;
     PixelImage Read(GLuint framebuffer, int x, int y, int width, int height) const;
 
     Runtime& runtime;
@@ -170,6 +182,7 @@ private:
     ShaderProgram lineProgram;
     PresentPass present;
     LitUniforms lit{};
+    DepthUniforms depthUniforms{};
     RenderTarget target;
     ShadowMap shadowMap;
     MeshCache meshes;
@@ -194,6 +207,9 @@ private:
     std::array<int, 2> closedShadowBatches{};
     std::vector<Caster> cascadeCasters;
     std::vector<Matrix4> instances;
+    // Skinning matrices of this frame's skinned meshes, one run per mesh (Item::palette).
+    std::vector<Matrix4> skinPalettes;
+    std::vector<Matrix4> palette;
     std::vector<float> particleVertices;
     std::vector<float> lineVertices;
     Vector3 sceneMin{0.f, 0.f, 0.f};

@@ -3,6 +3,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/gles/Shaders.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace Engine::Gles {
@@ -78,6 +79,7 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
         glEnableVertexAttribArray(Shaders::kModel + column);
         glVertexAttribDivisor(Shaders::kModel + column, 1);
     }
+    UploadSkin(mesh.Skin(), positions.size(), gpu);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
@@ -87,10 +89,45 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
     return gpu;
 }
 
+void MeshCache::UploadSkin(const MeshSkin* skin, std::size_t vertexCount, GpuMesh& gpu) {
+    // Per vertex: four bone indices as bytes, then the four weights and the slot as floats. A rigid
+    // mesh gets zeros (the shaders do not read them): every vertex array then has the same layout, so
+    // a software driver builds one vertex fetch for all meshes rather than one per layout.
+    struct SkinVertex {
+        std::uint8_t bones[4];
+        float weights[4];
+        float slot;
+    };
+    std::vector<SkinVertex> vertices(vertexCount, SkinVertex{{0, 0, 0, 0}, {0.f, 0.f, 0.f, 0.f}, 0.f});
+    for (std::size_t i = 0; skin && i < vertices.size(); ++i) {
+        SkinVertex& v = vertices[i];
+        for (int k = 0; k < 4; ++k) {
+            v.bones[k] = skin->bones[i][static_cast<std::size_t>(k)];
+            v.weights[k] = skin->weights[i][k];
+        }
+        v.slot = static_cast<float>(skin->slots[i]);
+    }
+    glGenBuffers(1, &gpu.skinBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.skinBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SkinVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(SkinVertex);
+    glEnableVertexAttribArray(Shaders::kBones);
+    glVertexAttribPointer(Shaders::kBones, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(SkinVertex, bones)));
+    glEnableVertexAttribArray(Shaders::kWeights);
+    glVertexAttribPointer(Shaders::kWeights, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(SkinVertex, weights)));
+    glEnableVertexAttribArray(Shaders::kSlot);
+    glVertexAttribPointer(Shaders::kSlot, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(SkinVertex, slot)));
+}
+
 void MeshCache::Free(GpuMesh& gpu) {
     glDeleteVertexArrays(1, &gpu.vertexArray);
     glDeleteBuffers(1, &gpu.vertexBuffer);
     glDeleteBuffers(1, &gpu.indexBuffer);
+    glDeleteBuffers(1, &gpu.skinBuffer);
     gpu = {};
 }
 

@@ -8,17 +8,20 @@
 
 namespace Engine {
 class Mesh;
-}
+struct MeshSkin;
+} // namespace Engine
 
 namespace Engine::Gles {
 
-/// A mesh uploaded to GL: one vertex array with interleaved position, normal and uv, and an index
-/// buffer. Its instance attributes (the model matrix columns) are pointed at the renderer's instance
-/// buffer per batch.
+/// A mesh uploaded to GL: one vertex array with interleaved position, normal and uv (and for a skinned
+/// mesh a second buffer of its bones, weights and slots), and an index buffer. Its instance attributes (the
+/// model matrix columns) are pointed at the renderer's instance buffer per batch.
 struct GpuMesh {
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
+    /// Bone indices, weights and material slots of a skinned mesh (zeros for a rigid one).
+    GLuint skinBuffer = 0;
     GLsizei indexCount = 0;
 };
 
@@ -49,6 +52,8 @@ private:
         GpuMesh gpu;
     };
     static GpuMesh Upload(const Mesh& mesh);
+    /// Adds the skin's buffer (zeros for a rigid mesh, null `skin`) to `gpu`'s vertex array (bound).
+    static void UploadSkin(const MeshSkin* skin, std::size_t vertexCount, GpuMesh& gpu);
     static void Free(GpuMesh& gpu);
 
     std::unordered_map<const Mesh*, Entry> entries;
