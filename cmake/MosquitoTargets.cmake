@@ -28,8 +28,9 @@ endif()
 # without suspending do not grow the stack.
 function(mosquito_configure_target target)
     target_compile_options(${target} PRIVATE ${MOSQUITO_WARNINGS} -foptimize-sibling-calls)
-    # The gcc build is the warning gate; clang (fuzzing) reports warnings without failing on them.
-    if(NOT MOSQUITO_FUZZ)
+    # The gcc build is the warning gate; clang (fuzzing, and Emscripten's for the browser) reports
+    # warnings without failing on them.
+    if(NOT MOSQUITO_FUZZ AND NOT EMSCRIPTEN)
         set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
     endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
@@ -47,6 +48,23 @@ function(mosquito_configure_target target)
     endif()
 endfunction()
 
+# A file Name.web.cpp is the browser build's version of Name.cpp beside it (the same header, another
+# implementation of one platform service): the web build compiles it in place of Name.cpp, the
+# desktop build leaves it out.
+function(mosquito_select_platform_sources list_name)
+    set(selected ${${list_name}})
+    list(FILTER selected EXCLUDE REGEX "\\.web\\.cpp$")
+    if(EMSCRIPTEN)
+        foreach(source ${${list_name}})
+            if(source MATCHES "^(.*)\\.web\\.cpp$")
+                list(REMOVE_ITEM selected "${CMAKE_MATCH_1}.cpp")
+                list(APPEND selected ${source})
+            endif()
+        endforeach()
+    endif()
+    set(${list_name} ${selected} PARENT_SCOPE)
+endfunction()
+
 # mosquito_library(<name> [DIR <folder>] [EXCLUDE_DIRS <sub>...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]): the
 # static library of src/<folder> (the name by default), every .cpp below it except those under the
 # EXCLUDE_DIRS subfolders (libraries of their own), with the alias mosquito::<name>. Headers are
@@ -60,6 +78,7 @@ function(mosquito_library name)
     foreach(excluded ${ARG_EXCLUDE_DIRS})
         list(FILTER sources EXCLUDE REGEX "^${MOSQUITO_ROOT}/src/${ARG_DIR}/${excluded}/")
     endforeach()
+    mosquito_select_platform_sources(sources)
     set(target mosquito_${name})
     if(NOT sources)
         # A subsystem whose first file is not written yet: an empty library keeps the graph whole.

@@ -2,6 +2,7 @@
 
 #include "game/BodyPart.h"
 #include "game/HumanRecipe.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshSimplifier.h"
 #include "platform/render/SurfaceNets.h"
@@ -313,7 +314,8 @@ SharedBuild& TheSharedBuild() {
 } // namespace
 
 void HumanBodyMesh::Prepare() {
-    TheSharedBuild().Start(std::launch::async);
+    // Without worker threads (the browser build) the mesh is made where it is first asked for.
+    TheSharedBuild().Start(Engine::WorkerThreads::Available() ? std::launch::async : std::launch::deferred);
 }
 
 std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Shared(std::string* error) {

@@ -26,6 +26,9 @@ public:
     static constexpr int kMaxChannels = 2;
     static constexpr int kMinFrequency = 1000;
     static constexpr int kMaxFrequency = 384000;
+    /// Decoded clips larger than this many samples are refused: a file that claims more is damaged or
+    /// not meant for a game's sound effects and music.
+    static constexpr std::int64_t kMaxSamples = std::int64_t{1} << 26;
 
     /// Decodes a sound file's bytes (WAV, OGG/Vorbis, FLAC: whatever libsndfile recognises from the
     /// bytes themselves). `name` is the clip's name and names the file in the error text. Fails with a

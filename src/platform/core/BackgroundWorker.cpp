@@ -21,6 +21,10 @@ BackgroundWorker::~BackgroundWorker() {
 }
 
 Result<void> BackgroundWorker::Post(Job job) {
+    if (!threaded) {
+        RunHere(std::move(job));
+        return {};
+    }
     std::unique_lock lock(mutex);
     if (!thread.joinable()) {
         try {
@@ -38,6 +42,25 @@ Result<void> BackgroundWorker::Post(Job job) {
 std::size_t BackgroundWorker::Pending() const {
     std::lock_guard lock(mutex);
     return jobs.size() + running;
+}
+
+void BackgroundWorker::RunHere(Job job) {
+    std::unique_lock lock(mutex);
+    jobs.push_back(std::move(job));
+    if (runningHere) {
+        return; // the loop of the Post call that runs a job now takes this one in turn
+    }
+    runningHere = true;
+    while (!jobs.empty()) {
+        Job next = std::move(jobs.front());
+        jobs.pop_front();
+        ++running;
+        lock.unlock();
+        next.run();
+        lock.lock();
+        --running;
+    }
+    runningHere = false;
 }
 
 void BackgroundWorker::Loop() {

@@ -109,7 +109,11 @@ private:
     struct CacheKey {
         Kind kind;
         std::string path;
-        auto operator<=>(const CacheKey&) const = default;
+        // Spelled out: not every platform's std::string has a three-way comparison yet.
+        bool operator==(const CacheKey&) const = default;
+        bool operator<(const CacheKey& other) const {
+            return kind != other.kind ? kind < other.kind : path < other.path;
+        }
     };
 
     /// Where a path led: a file (with the extension that matched and the asset's name), nowhere, or

@@ -135,9 +135,12 @@ std::optional<Error> WriteTemporary(const std::string& path, const std::string& 
 
 } // namespace
 
-FileSystem::FileSystem(Dispatcher& dispatcher)
-    : dispatcher(dispatcher) {
-    worker = std::thread([this] { RunWorker(); });
+FileSystem::FileSystem(Dispatcher& dispatcher, bool threaded)
+    : dispatcher(dispatcher)
+    , threaded(threaded) {
+    if (threaded) {
+        worker = std::thread([this] { RunWorker(); });
+    }
 }
 
 FileSystem::~FileSystem() {
@@ -146,7 +149,9 @@ FileSystem::~FileSystem() {
         stopping = true;
     }
     wake.notify_one();
-    worker.join();
+    if (worker.joinable()) {
+        worker.join();
+    }
 }
 
 void FileSystem::WriteAsync(std::string path, Bytes bytes, WriteCallback onComplete) {
@@ -237,28 +242,28 @@ bool FileSystem::DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-Result<std::optional<FileSystem::TimePoint>> FileSystem::DirectoryCreationTime(const std::string& path) {
-    struct statx status {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_BTIME, &status) != 0) {
-        return Error{"Could not read the creation time of '" + path + "': " + Reason(errno)};
-    }
-    if (!S_ISDIR(status.stx_mode)) {
-        return Error{"Could not read the creation time of '" + path + "': " + Reason(ENOTDIR)};
-    }
-    if ((status.stx_mask & STATX_BTIME) == 0) {
-        return std::optional<TimePoint>{};
-    }
-    const auto sinceEpoch =
-        std::chrono::seconds(status.stx_btime.tv_sec) + std::chrono::nanoseconds(status.stx_btime.tv_nsec);
-    return std::optional<TimePoint>{TimePoint(std::chrono::duration_cast<TimePoint::duration>(sinceEpoch))};
-}
-
 void FileSystem::Enqueue(std::function<void()> job) {
     {
         std::lock_guard lock(mutex);
         jobs.push_back(std::move(job));
+        if (!threaded && runningHere) {
+            return; // the call that runs a job now takes this one in turn
+        }
+        runningHere = !threaded;
     }
-    wake.notify_one();
+    if (threaded) {
+        wake.notify_one();
+        return;
+    }
+    std::unique_lock lock(mutex);
+    while (!jobs.empty()) {
+        std::function<void()> next = std::move(jobs.front());
+        jobs.pop_front();
+        lock.unlock();
+        next();
+        lock.lock();
+    }
+    runningHere = false;
 }
 
 void FileSystem::RunWorker() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
+#include "platform/core/WorkerThreads.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,10 @@ class Dispatcher;
 /// queued work and joins the worker; callbacks of work finished then are posted and run at the next
 /// RunPending, so whatever they capture must still be alive by then.
 ///
+/// Without a worker thread (a platform that has none, or asked for) each job runs inside the call
+/// that requests it, still one after another in the order requested, and its callback is posted
+/// the same way, so callers see the same order and results.
+///
 /// Failures are returned as Error values naming the path and the operating system's reason; nothing
 /// is thrown to the caller or from the worker.
 class FileSystem {
@@ -46,7 +51,8 @@ public:
         std::optional<Error> error;
     };
 
-    explicit FileSystem(Dispatcher& dispatcher);
+    /// `threaded` false performs the work on the requesting thread instead of a worker.
+    explicit FileSystem(Dispatcher& dispatcher, bool threaded = WorkerThreads::Available());
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
@@ -89,6 +95,8 @@ private:
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    const bool threaded;
+    bool runningHere = false; // without a worker: a job runs on the requesting thread now
     std::thread worker;
 };
 

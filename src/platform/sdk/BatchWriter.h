@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
+#include "platform/core/WorkerThreads.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,9 @@ struct BatchWriterSettings {
     /// records, counted as dropped and reported once per spell), so that a store stops growing when
     /// the disk runs low and leaves the room to the player's progress. Empty: always room.
     std::function<bool()> hasRoom{};
+    /// False: no writer thread; the calling thread opens the store at the first need and commits
+    /// each Push at once (see BatchWriter). The browser build has no threads.
+    bool threaded = Engine::WorkerThreads::Available();
 };
 
 /// What a writer did with the records handed to it.
@@ -50,6 +54,11 @@ struct BatchWriterCounts {
 /// were pushed. A failed commit keeps its batch in front of the newer records and tries again after
 /// the interval. The writer thread starts with the first Push or Flush; its first work is `open`.
 /// Stop (also the destructor) commits what waits and joins the thread.
+///
+/// Without a writer thread (settings.threaded false) the same work happens on the calling thread:
+/// Start opens the store, each Push commits what waits in one transaction before it returns, a
+/// failed commit keeps its batch in front and is tried again by the next Push, Flush or Stop; the
+/// records reach the store in the same order, and the counts and reports are the same.
 template <class Record> class BatchWriter {
 public:
     /// Runs once on the writer thread before anything is committed. False: the store is unusable;
@@ -74,7 +83,11 @@ public:
 
     /// Starts the writer thread unless it runs (or ran) already. Any thread.
     void Start() {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        if (!settings.threaded) {
+            OpenHere(lock);
+            return;
+        }
         StartLocked();
     }
 
@@ -82,10 +95,16 @@ public:
     /// refused: the store could not be opened, the writer was stopped, or maxPending records wait;
     /// the record is then left to the caller untouched.
     bool Push(Record&& record) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (stopping || opened == std::optional<bool>(false) || pending.size() >= settings.maxPending) {
             ++counts.refused;
             return false;
+        }
+        if (!settings.threaded) {
+            pending.push_back(std::move(record));
+            ++counts.accepted;
+            CommitHere(lock);
+            return true;
         }
         StartLocked();
         pending.push_back(std::move(record));
@@ -101,10 +120,15 @@ public:
     /// one commit attempt has failed. True when none of them was dropped and no commit failed.
     bool Flush() {
         std::unique_lock lock(mutex);
-        StartLocked();
         const std::uint64_t target = counts.accepted;
         const std::uint64_t failuresBefore = failedAttempts;
         const std::uint64_t droppedBefore = counts.dropped;
+        if (!settings.threaded) {
+            CommitHere(lock);
+            return failedAttempts == failuresBefore && counts.dropped == droppedBefore &&
+                   counts.committed + counts.dropped >= target;
+        }
+        StartLocked();
         flushRequested = true;
         wake.notify_one();
         changed.wait(lock, [&] {
@@ -118,6 +142,15 @@ public:
     /// Commits what waits (one attempt), ends the writer thread and refuses later pushes. Records
     /// that could not be committed are reported as lost. Safe to call more than once.
     void Stop() {
+        if (!settings.threaded) {
+            std::unique_lock lock(mutex);
+            if (!stopping) {
+                stopping = true;
+                CommitHere(lock);
+                finished = true;
+            }
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             if (!pending.empty()) {
@@ -149,6 +182,78 @@ private:
             started = true;
             thread = std::thread([this] { Run(); });
         }
+    }
+
+    /// Without a thread: runs the open once, on the calling thread.
+    void OpenHere(std::unique_lock<std::mutex>& lock) {
+        if (started) {
+            return;
+        }
+        started = true;
+        lock.unlock();
+        const bool usable = open();
+        lock.lock();
+        opened = usable;
+        if (!usable) {
+            counts.dropped += pending.size();
+            pending.clear();
+        }
+    }
+
+    /// Without a thread: opens the store if needed and commits every waiting record in one
+    /// transaction; a failure is handled as on the thread (kept and tried again, or lost when stopping).
+    void CommitHere(std::unique_lock<std::mutex>& lock) {
+        OpenHere(lock);
+        if (committingHere || pending.empty()) {
+            return; // a report or commit that pushes again: its record goes with the next commit
+        }
+        committingHere = true;
+        std::vector<Record> batch;
+        batch.swap(pending);
+        lock.unlock();
+        if (settings.hasRoom && !settings.hasRoom()) {
+            DropForRoom(batch.size(), lock);
+            committingHere = false;
+            return;
+        }
+        if (lowOnRoom) {
+            lowOnRoom = false;
+            report("there is room on the disk again; records are stored again");
+        }
+        Engine::Result<void> result = commit(batch);
+        lock.lock();
+        if (result) {
+            counts.committed += batch.size();
+        } else {
+            std::string message = KeepFailedBatch(batch, result.ErrorMessage());
+            lock.unlock();
+            report(message);
+            lock.lock();
+        }
+        committingHere = false;
+    }
+
+    /// After a failed commit: counts the attempt and puts the batch back in front of newer records
+    /// (or, when stopping, gives it up). Returns the report's text. Called with the lock held.
+    std::string KeepFailedBatch(std::vector<Record>& batch, std::string message) {
+        ++failedAttempts;
+        if (stopping) {
+            counts.dropped += batch.size();
+            message += "; " + std::to_string(batch.size()) + " records are lost";
+            batch.clear();
+            return message;
+        }
+        pending.insert(pending.begin(), std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
+        batch.clear();
+        message += "; the batch is kept and tried again";
+        if (pending.size() > settings.maxPending) {
+            const std::size_t excess = pending.size() - settings.maxPending;
+            pending.erase(pending.end() - static_cast<std::ptrdiff_t>(excess), pending.end());
+            counts.dropped += excess;
+            message += "; " + std::to_string(excess) + " newer records did not fit and are lost";
+        }
+        return message;
     }
 
     void Run() {
@@ -197,24 +302,7 @@ private:
                 counts.committed += batch.size();
                 batch.clear();
             } else {
-                ++failedAttempts;
-                std::string message = result.ErrorMessage();
-                if (stopping) {
-                    counts.dropped += batch.size();
-                    message += "; " + std::to_string(batch.size()) + " records are lost";
-                    batch.clear();
-                } else {
-                    pending.insert(pending.begin(), std::make_move_iterator(batch.begin()),
-                                   std::make_move_iterator(batch.end()));
-                    batch.clear();
-                    message += "; the batch is kept and tried again";
-                    if (pending.size() > settings.maxPending) {
-                        const std::size_t excess = pending.size() - settings.maxPending;
-                        pending.erase(pending.end() - static_cast<std::ptrdiff_t>(excess), pending.end());
-                        counts.dropped += excess;
-                        message += "; " + std::to_string(excess) + " newer records did not fit and are lost";
-                    }
-                }
+                std::string message = KeepFailedBatch(batch, result.ErrorMessage());
                 lock.unlock();
                 report(message);
                 lock.lock();
@@ -254,8 +342,9 @@ private:
     bool stopping = false;
     bool flushRequested = false;
     bool finished = false;
-    bool lowOnRoom = false; // writer thread only
-    std::thread thread;     // last: started after everything above exists
+    bool lowOnRoom = false; // the committing thread only
+    bool committingHere = false;
+    std::thread thread; // last: started after everything above exists
 };
 
 } // namespace Sdk

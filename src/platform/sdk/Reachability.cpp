@@ -37,19 +37,6 @@ bool Reachability::HasUsableInterface(const ifaddrs* interfaces) {
     return false;
 }
 
-Engine::Result<bool> Reachability::MachineHasNetwork() {
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) != 0) {
-        const int error = errno;
-        return Engine::Error{
-            std::string("Reachability: the network interfaces cannot be read (getifaddrs: ") +
-            std::strerror(error) + ")"};
-    }
-    const bool usable = HasUsableInterface(interfaces);
-    freeifaddrs(interfaces);
-    return usable;
-}
-
 Engine::NetworkReachability Reachability::Current() {
     if (settings.offline) {
         return Engine::NetworkReachability::NotReachable;

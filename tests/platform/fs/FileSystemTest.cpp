@@ -332,6 +332,31 @@ TEST_F(FileSystemTest, DirectoryCreationTimeOfAFileOrNothingIsAnError) {
 
 // A process killed at any moment of a write leaves the target with either the complete old or the
 // complete new content. The child rewrites the file over and over and is killed after a varying delay.
+// Without a worker thread (the browser build) the work is done inside the call, in request order,
+// and the callbacks still wait for the dispatcher, as they do with the worker.
+TEST_F(FileSystemTest, WithoutAWorkerTheWorkIsDoneInOrderAndCallbacksWaitForTheDispatcher) {
+    fileSystem = std::make_unique<Engine::FileSystem>(dispatcher, false);
+    const fs::path target = folder / "save.json";
+    std::vector<std::string> seen;
+    const auto record = [&](std::optional<Bytes> bytes, std::optional<Engine::Error>) {
+        seen.push_back(bytes ? std::string(bytes->begin(), bytes->end()) : "<none>");
+    };
+    fileSystem->ReadAsync(target.string(), record);
+    fileSystem->WriteAsync(target.string(), BytesOf("first"), {});
+    fileSystem->ReadAsync(target.string(), record);
+    fileSystem->WriteAsync(target.string(), BytesOf("second"), [&](std::optional<Engine::Error> error) {
+        ExpectNoError(error);
+        // A request from a callback is done at once too.
+        fileSystem->ReadAsync(target.string(), record);
+    });
+    EXPECT_EQ(ReadBytes(target), BytesOf("second")) << "the writes are done when the calls return";
+    EXPECT_TRUE(seen.empty()) << "no callback runs inside the call that requested it";
+
+    EXPECT_EQ(dispatcher.RunPending(), 3);
+    EXPECT_EQ(dispatcher.RunPending(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"<none>", "first", "second"}));
+}
+
 TEST(FileSystemCrash, KilledWriterLeavesCompleteOldOrNewContent) {
     const fs::path folder = MakeTemporaryFolder();
     const fs::path target = folder / "save.bin";

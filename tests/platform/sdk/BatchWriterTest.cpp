@@ -249,4 +249,101 @@ TEST(BatchWriter, StopGivesAFailingStoreOneMoreAttemptAndReportsTheLoss) {
     EXPECT_NE(sink.reports.back().find("5 records are lost"), std::string::npos) << sink.reports.back();
 }
 
+// Without a writer thread (the browser build) the calling thread does the writer's work: each Push
+// has committed when it returns, and failures are kept and retried by the next call, so the store
+// ends with the same records in the same order and the same counts as with the thread.
+struct ThreadlessCase {
+    const char* name;
+    int failures;     // commits that fail before the store recovers
+    bool failForever; // the store never recovers
+    bool usable;      // the open succeeds
+    bool room;        // the disk has room for the store
+};
+
+class BatchWriterThreadless : public ::testing::TestWithParam<ThreadlessCase> {};
+
+struct Outcome {
+    std::vector<int> committed;
+    Sdk::BatchWriterCounts counts;
+    std::size_t lossReports = 0;
+};
+
+Outcome RunScenario(const ThreadlessCase& scenario, bool threaded) {
+    Sink sink;
+    sink.failuresLeft = scenario.failures;
+    sink.failForever = scenario.failForever;
+    auto writer = MakeWriter(sink,
+                             {.interval = std::chrono::milliseconds(1),
+                              .hasRoom = [room = scenario.room] { return room; },
+                              .threaded = threaded},
+                             [usable = scenario.usable] { return usable; });
+    // The open is done before the first record, so that which records an unusable store takes
+    // does not depend on the thread's timing.
+    writer->Start();
+    EXPECT_TRUE(WaitFor([&] { return writer->OpenResult().has_value(); }));
+    for (int i = 0; i < 30; ++i) {
+        writer->Push(int{i});
+        if (i % 10 == 9) {
+            // Retries until the store takes the records (or gives up on a store that never does).
+            for (int attempt = 0; attempt < 5 && !writer->Flush(); ++attempt) {
+            }
+        }
+    }
+    writer->Stop();
+    Outcome outcome{sink.committed, writer->GetCounts(), 0};
+    for (const std::string& report : sink.reports) {
+        outcome.lossReports += report.find("are lost") != std::string::npos ? 1 : 0;
+    }
+    return outcome;
+}
+
+TEST_P(BatchWriterThreadless, EndsWithTheSameRecordsAndCountsAsTheThread) {
+    const Outcome threaded = RunScenario(GetParam(), true);
+    const Outcome here = RunScenario(GetParam(), false);
+    EXPECT_EQ(here.committed, threaded.committed);
+    EXPECT_EQ(here.counts.accepted, threaded.counts.accepted);
+    EXPECT_EQ(here.counts.committed, threaded.counts.committed);
+    EXPECT_EQ(here.counts.dropped, threaded.counts.dropped);
+    EXPECT_EQ(here.counts.refused, threaded.counts.refused);
+    EXPECT_EQ(here.lossReports, threaded.lossReports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BatchWriterThreadless,
+                         ::testing::Values(ThreadlessCase{"healthy", 0, false, true, true},
+                                           ThreadlessCase{"two failed commits", 2, false, true, true},
+                                           ThreadlessCase{"store never recovers", 0, true, true, true},
+                                           ThreadlessCase{"store cannot be opened", 0, false, false, true},
+                                           ThreadlessCase{"disk full", 0, false, true, false}),
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.name;
+                             for (char& c : name) {
+                                 c = c == ' ' ? '_' : c;
+                             }
+                             return name;
+                         });
+
+TEST(BatchWriterThreadlessOrder, EachPushIsCommittedOnTheCallingThreadBeforeItReturns) {
+    Sink sink;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> commitThreads;
+    auto writer = std::make_unique<BatchWriter<int>>(
+        BatchWriterSettings{.interval = std::chrono::hours(1), .threaded = false}, [] { return true; },
+        [&](std::vector<int>& batch) {
+            commitThreads.push_back(std::this_thread::get_id());
+            return sink.Commit(batch);
+        },
+        [&sink](const std::string& message) { sink.Report(message); });
+    sink.failuresLeft = 1;
+    ASSERT_TRUE(writer->Push(1));
+    EXPECT_TRUE(sink.committed.empty()) << "the failed commit keeps its record";
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_NE(sink.reports[0].find("kept and tried again"), std::string::npos) << sink.reports[0];
+    ASSERT_TRUE(writer->Push(2));
+    EXPECT_EQ(sink.committed, (std::vector<int>{1, 2})) << "the kept record goes first, before the interval";
+    EXPECT_EQ(commitThreads, std::vector<std::thread::id>(2, caller));
+    EXPECT_EQ(writer->OpenResult(), std::optional<bool>(true));
+    writer->Stop();
+    EXPECT_FALSE(writer->Push(3));
+}
+
 } // namespace

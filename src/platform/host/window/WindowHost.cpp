@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProcessClock.h"
 #include "platform/core/Runtime.h"
+#include "platform/host/window/FramePacer.h"
 #include "platform/host/window/KeyboardJoystick.h"
 #include "platform/host/window/SdlInputBridge.h"
 
@@ -11,18 +12,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 namespace Engine {
 
 namespace {
 double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return FrameClockSeconds();
 }
 
 /// The highest number of the numbered pictures (mosquito-0001.png, …) already in `folder`, so that a
@@ -228,16 +227,10 @@ long long WindowHost::Run(const std::function<bool()>& stop) {
         if (!goOn || (stop && stop())) {
             break;
         }
-        // Pace to the target frame rate when vsync does not (offscreen, or vsync refused). Fixed
-        // frame times run as fast as they can: they are for pictures and tests.
-        const int target = runtime.Application().targetFrameRate;
-        if (settings.fixedFrameTime <= 0.0 && target > 0 && !window->VsyncEnabled()) {
-            const double until = frameStart + 1.0 / target;
-            const double wait = until - Now();
-            if (wait > 0.0) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-            }
-        }
+        WaitForNextFrame({.frameStart = frameStart,
+                          .targetFrameRate = runtime.Application().targetFrameRate,
+                          .vsync = window->VsyncEnabled(),
+                          .fixedFrameTime = settings.fixedFrameTime > 0.0});
     }
     if (!settings.screenshotPath.empty() && framesRun < std::max(settings.screenshotFrame, 1LL) &&
         screenshotError.empty()) {
