@@ -117,9 +117,14 @@ float ShadowVisibility(vec3 n, float ndl) {
         return 1.0;
     }
     float layer = float(cascade);
-    float reference = s.z - 0.0015;
+    // Slope-scaled depth bias: where the light grazes the surface one shadow texel spans more depth, so
+    // the comparison needs more slack there; facing the light, little enough that contact shadows stay.
+    float slope = sqrt(max(1.0 - ndl * ndl, 0.0)) / max(ndl, 0.05);
+    float reference = s.z - 0.0008 - 0.0006 * min(slope, 4.0);
     vec2 texelUv = vec2(1.0 / float(textureSize(uShadowMap, 0).x));
-    // Eight filtered taps in a ring plus the centre: a soft penumbra.
+    // Percentage-closer filtering: each tap is a hardware depth compare filtered over 2 x 2 texels; a
+    // doubled centre and four taps in a rotated ring cover about 4 x 4 texels, a soft penumbra without
+    // the stipple a single compare leaves on small or curved casters.
     float sum = texture(uShadowMap, vec4(s.xy, layer, reference)) * 2.0;
     sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.5, -0.5), layer, reference));
     sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(0.5, -1.5), layer, reference));
