@@ -116,9 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Profiles, GlesRendererProfileTest,
                          ::testing::Values(ProfileCase{1024, 1, 1}, ProfileCase{2048, 4, 2},
                                            ProfileCase{512, 2, 1}));
 
-/// Distinct grey levels along the edges of a white unlit cube on black.
+enum class Picture { Scene, Window };
+
+/// Distinct grey levels along the edges of a white unlit cube on black, in the scene image or in the
+/// window it is presented to.
 int EdgeShades(GlesFixture& fixture, Testing::TestRuntime& runtime, Engine::Gles::GlesRenderer& renderer,
-               int msaa) {
+               int msaa, Picture picture = Picture::Scene) {
     (void)fixture;
     Engine::RenderProfile profile;
     profile.antiAliasing = msaa;
@@ -136,7 +139,8 @@ int EdgeShades(GlesFixture& fixture, Testing::TestRuntime& runtime, Engine::Gles
             Engine::Material::Create("White", Engine::Color::White(), Engine::Shader::Unlit));
     }
     runtime.Step(1.0 / 60.0);
-    const PixelImage image = renderer.ReadScenePixels();
+    const PixelImage image =
+        picture == Picture::Scene ? renderer.ReadScenePixels() : renderer.ReadWindowPixels();
     std::set<int> shades;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -149,6 +153,21 @@ int EdgeShades(GlesFixture& fixture, Testing::TestRuntime& runtime, Engine::Gles
 TEST_F(GlesRendererTest, FourSamplesGiveIntermediateEdgeColoursThatOneSampleDoesNot) {
     EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 1), 2); // black and white only
     EXPECT_GT(EdgeShades(*this, *runtime, *renderer, 4), 3);
+}
+
+TEST_F(GlesRendererTest, OneSampleEdgesAreSmoothedOnTheWayToTheWindow) {
+    // The scene image keeps its hard edge; the presented picture shows shades between black and white
+    // along the slanted edges, while the cube's face and the background stay flat.
+    EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 1, Picture::Scene), 2);
+    EXPECT_GT(EdgeShades(*this, *runtime, *renderer, 1, Picture::Window), 6);
+    const PixelImage window = renderer->ReadWindowPixels();
+    const auto face = window.At(screenWidth / 2, screenHeight / 2);
+    const auto corner = window.At(2, 2);
+    EXPECT_EQ(face.r, 255);
+    EXPECT_EQ(corner.r, 0);
+    // Multisampled scenes are presented as they are: no second softening.
+    const int multisampled = EdgeShades(*this, *runtime, *renderer, 4, Picture::Scene);
+    EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 4, Picture::Window), multisampled);
 }
 
 TEST_F(GlesRendererTest, SharedMaterialsAndMeshesAreBatchedAndUploadedOnce) {

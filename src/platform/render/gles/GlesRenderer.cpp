@@ -707,7 +707,8 @@ void GlesRenderer::Render() {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height);
+    // A target drawn with one sample has stair-stepped edges; the present pass smooths them.
+    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height, target.Samples() <= 1);
     stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
     glBindVertexArray(0);
 

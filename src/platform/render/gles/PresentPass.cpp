@@ -14,6 +14,7 @@ Result<PresentPass> PresentPass::Create() {
     PresentPass pass;
     pass.program = std::move(built.Value());
     pass.imageUniform = pass.program.Uniform("uImage");
+    pass.smoothEdgesUniform = pass.program.Uniform("uSmoothEdges");
     glGenVertexArrays(1, &pass.emptyArray);
     return pass;
 }
@@ -25,6 +26,7 @@ PresentPass::~PresentPass() {
 PresentPass::PresentPass(PresentPass&& other) noexcept
     : program(std::move(other.program))
     , imageUniform(other.imageUniform)
+    , smoothEdgesUniform(other.smoothEdgesUniform)
     , emptyArray(std::exchange(other.emptyArray, 0)) {}
 
 PresentPass& PresentPass::operator=(PresentPass&& other) noexcept {
@@ -32,12 +34,13 @@ PresentPass& PresentPass::operator=(PresentPass&& other) noexcept {
         Release();
         program = std::move(other.program);
         imageUniform = other.imageUniform;
+        smoothEdgesUniform = other.smoothEdgesUniform;
         emptyArray = std::exchange(other.emptyArray, 0);
     }
     return *this;
 }
 
-void PresentPass::Draw(GLuint texture, int x, int y, int width, int height) const {
+void PresentPass::Draw(GLuint texture, int x, int y, int width, int height, bool smoothEdges) const {
     glViewport(x, y, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -47,6 +50,7 @@ void PresentPass::Draw(GLuint texture, int x, int y, int width, int height) cons
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(imageUniform, 0);
+    glUniform1i(smoothEdgesUniform, smoothEdges ? 1 : 0);
     glBindVertexArray(emptyArray);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);

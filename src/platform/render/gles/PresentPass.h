@@ -26,13 +26,16 @@ public:
 
     /// Draws `texture` over (x, y, width, height) of the bound draw framebuffer (pixels, origin
     /// lower-left), with no depth test, blending or culling. Leaves the viewport at that rectangle.
-    void Draw(GLuint texture, int x, int y, int width, int height) const;
+    /// `smoothEdges` softens the image's stair-stepped edges on the way (for a scene drawn without
+    /// multisampling); texture must then filter linearly.
+    void Draw(GLuint texture, int x, int y, int width, int height, bool smoothEdges) const;
     /// Frees the GL objects now (while the context is still current).
     void Release();
 
 private:
     ShaderProgram program;
     GLint imageUniform = -1;
+    GLint smoothEdgesUniform = -1;
     GLuint emptyArray = 0; // GL ES draws need a vertex array bound, even with no attributes
 };
 

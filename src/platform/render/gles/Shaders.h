@@ -310,13 +310,49 @@ void main() {
 }
 )";
 
+/// With uSmoothEdges set, edges are softened as FXAA does: where the four diagonal neighbours' brightness
+/// differs enough, the image is sampled along the edge (across the brightness gradient's normal) and the
+/// blend kept unless it overshoots the neighbourhood's range. Part of the one present program, so that
+/// turning it on costs no further shader build.
 inline constexpr const char* kPresentFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 uniform sampler2D uImage;
+uniform int uSmoothEdges;
 out vec4 fragColor;
+
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+
 void main() {
-    fragColor = vec4(texture(uImage, vUv).rgb, 1.0);
+    vec3 centre = texture(uImage, vUv).rgb;
+    if (uSmoothEdges == 0) {
+        fragColor = vec4(centre, 1.0);
+        return;
+    }
+    vec2 texel = 1.0 / vec2(textureSize(uImage, 0));
+    float nw = Luma(texture(uImage, vUv + vec2(-1.0, -1.0) * texel).rgb);
+    float ne = Luma(texture(uImage, vUv + vec2(1.0, -1.0) * texel).rgb);
+    float sw = Luma(texture(uImage, vUv + vec2(-1.0, 1.0) * texel).rgb);
+    float se = Luma(texture(uImage, vUv + vec2(1.0, 1.0) * texel).rgb);
+    float m = Luma(centre);
+    float lumaMin = min(m, min(min(nw, ne), min(sw, se)));
+    float lumaMax = max(m, max(max(nw, ne), max(sw, se)));
+    // Flat areas and faint gradients keep their pixel: only real edges are touched.
+    if (lumaMax - lumaMin < max(0.0312, lumaMax * 0.125)) {
+        fragColor = vec4(centre, 1.0);
+        return;
+    }
+    vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.25 * 0.125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(along.x), abs(along.y)) + reduce);
+    along = clamp(along * scale, vec2(-8.0), vec2(8.0)) * texel;
+    vec3 near = 0.5 * (texture(uImage, vUv - along / 6.0).rgb + texture(uImage, vUv + along / 6.0).rgb);
+    vec3 wide = near * 0.5 +
+                0.25 * (texture(uImage, vUv - along * 0.5).rgb + texture(uImage, vUv + along * 0.5).rgb);
+    float wideLuma = Luma(wide);
+    fragColor = vec4((wideLuma < lumaMin || wideLuma > lumaMax) ? near : wide, 1.0);
 }
 )";
 
