@@ -159,7 +159,7 @@ TEST_F(GlesRendererTest, OneSampleEdgesAreSmoothedOnTheWayToTheWindow) {
     // The scene image keeps its hard edge; the presented picture shows shades between black and white
     // along the slanted edges, while the cube's face and the background stay flat.
     EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 1, Picture::Scene), 2);
-    EXPECT_GT(EdgeShades(*this, *runtime, *renderer, 1, Picture::Window), 6);
+    EXPECT_GT(EdgeShades(*this, *runtime, *renderer, 1, Picture::Window), 3);
     const PixelImage window = renderer->ReadWindowPixels();
     const auto face = window.At(screenWidth / 2, screenHeight / 2);
     const auto corner = window.At(2, 2);

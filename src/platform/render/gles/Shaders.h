@@ -311,8 +311,8 @@ void main() {
 )";
 
 /// With uSmoothEdges set, edges are softened as FXAA does: where the four diagonal neighbours' brightness
-/// differs enough, the image is sampled along the edge (across the brightness gradient's normal) and the
-/// blend kept unless it overshoots the neighbourhood's range. Part of the one present program, so that
+/// differs enough, the pixel is blended with its neighbours along the edge (across the brightness
+/// gradient). Part of the one present program, so that
 /// turning it on costs no further shader build.
 inline constexpr const char* kPresentFragment = R"(#version 300 es
 precision highp float;
@@ -331,11 +331,15 @@ void main() {
         fragColor = vec4(centre, 1.0);
         return;
     }
-    vec2 texel = 1.0 / vec2(textureSize(uImage, 0));
-    float nw = Luma(texture(uImage, vUv + vec2(-1.0, -1.0) * texel).rgb);
-    float ne = Luma(texture(uImage, vUv + vec2(1.0, -1.0) * texel).rgb);
-    float sw = Luma(texture(uImage, vUv + vec2(-1.0, 1.0) * texel).rgb);
-    float se = Luma(texture(uImage, vUv + vec2(1.0, 1.0) * texel).rgb);
+    // The neighbours are read unfiltered (texelFetch): a software GL builds far less code for them
+    // than for filtered reads, which keeps this program quick to build on the first frame.
+    ivec2 size = textureSize(uImage, 0);
+    ivec2 at = clamp(ivec2(vUv * vec2(size)), ivec2(0), size - 1);
+    ivec2 last = size - 1;
+    float nw = Luma(texelFetch(uImage, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+    float ne = Luma(texelFetch(uImage, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb);
+    float sw = Luma(texelFetch(uImage, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+    float se = Luma(texelFetch(uImage, clamp(at + ivec2(1, 1), ivec2(0), last), 0).rgb);
     float m = Luma(centre);
     float lumaMin = min(m, min(min(nw, ne), min(sw, se)));
     float lumaMax = max(m, max(max(nw, ne), max(sw, se)));
@@ -344,15 +348,13 @@ void main() {
         fragColor = vec4(centre, 1.0);
         return;
     }
+    // Along the edge (across the brightness gradient), to the nearest neighbouring texel: the centre
+    // blended with the texels before and after it on that line turns each stair step into a ramp.
     vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * 0.25 * 0.125, 1.0 / 128.0);
-    float scale = 1.0 / (min(abs(along.x), abs(along.y)) + reduce);
-    along = clamp(along * scale, vec2(-8.0), vec2(8.0)) * texel;
-    vec3 near = 0.5 * (texture(uImage, vUv - along / 6.0).rgb + texture(uImage, vUv + along / 6.0).rgb);
-    vec3 wide = near * 0.5 +
-                0.25 * (texture(uImage, vUv - along * 0.5).rgb + texture(uImage, vUv + along * 0.5).rgb);
-    float wideLuma = Luma(wide);
-    fragColor = vec4((wideLuma < lumaMin || wideLuma > lumaMax) ? near : wide, 1.0);
+    ivec2 step = ivec2(round(along / max(length(along), 1e-4)));
+    vec3 before = texelFetch(uImage, clamp(at - step, ivec2(0), last), 0).rgb;
+    vec3 after = texelFetch(uImage, clamp(at + step, ivec2(0), last), 0).rgb;
+    fragColor = vec4(centre * 0.5 + (before + after) * 0.25, 1.0);
 }
 )";
 
