@@ -12,39 +12,22 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/ShellRun.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Testing::ChildProcess;
+using Testing::RunShell;
+using Testing::ShellQuoted;
+using Testing::ShellRun;
 
 const std::string kGame = MOSQUITO_GAME_PROGRAM;
 
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-/// Runs `command` with /bin/sh; its stdout, and the exit status (128 + signal when killed).
-struct ShellRun {
-    int status = -1;
-    std::string out;
-};
-ShellRun Shell(const std::string& command) {
-    ShellRun run;
-    ChildProcess child("/bin/sh", {"-c", command});
-    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
-    for (std::string line; child.ReadLine(deadline, line);) {
-        run.out += line + '\n';
-    }
-    const int wait = child.Wait();
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-    return run;
-}
-
 /// The level index `mosquito save` reads from `folder`; -1 when it prints none.
 int StoredLevelIndex(const std::string& folder) {
-    const ShellRun save = Shell(Quoted(kGame) + " save --data-dir " + Quoted(folder));
+    const ShellRun save = RunShell(ShellQuoted(kGame) + " save --data-dir " + ShellQuoted(folder));
     const std::string key = "levelIndex: ";
     const std::size_t at = save.out.find(key);
     if (save.status != 0 || at == std::string::npos || !std::isdigit(save.out[at + key.size()])) {
@@ -58,8 +41,8 @@ TEST(GameEnding, AQuitDuringTheBannerKeepsTheCompletedLevel) {
     Testing::TempDirectory data;
     // 0.5 s of level at 60 frames a second, then the banner's 1.5 s: frame 60 is inside the banner.
     const ShellRun run =
-        Shell(Quoted(kGame) + " --headless --stand-in-levels --level-seconds 0.5 --frames 60 " +
-              "--data-dir " + Quoted(data.String()));
+        RunShell(ShellQuoted(kGame) + " --headless --stand-in-levels --level-seconds 0.5 --frames 60 " +
+              "--data-dir " + ShellQuoted(data.String()));
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_NE(run.out.find("0 level passes"), std::string::npos)
         << "the run did not end in the banner: " << run.out;
@@ -70,10 +53,10 @@ TEST(GameEnding, AKillDuringTheBannerKeepsTheCompletedLevel) {
     Testing::TempDirectory data;
     // On the real clock (an offscreen window) the banner lasts 1.5 s of wall time; the log's echo on
     // stdout tells when the level ended.
-    ChildProcess game("/bin/sh", {"-c", "SDL_VIDEODRIVER=offscreen exec " + Quoted(kGame) +
+    ChildProcess game("/bin/sh", {"-c", "SDL_VIDEODRIVER=offscreen exec " + ShellQuoted(kGame) +
                                             " --offscreen --verbose --stand-in-levels --level-seconds 0.3 "
                                             "--data-dir " +
-                                            Quoted(data.String()) + " 2>&1"});
+                                            ShellQuoted(data.String()) + " 2>&1"});
     ASSERT_TRUE(game.Started());
     const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
     bool ended = false;
@@ -128,10 +111,10 @@ TEST(GameEnding, AFirstRunQuitAtOnceKeepsItsInstallEvents) {
     for (const int frames : {1, 3, 10}) {
         SCOPED_TRACE(std::to_string(frames) + " frames");
         Testing::TempDirectory data;
-        const ShellRun run = Shell(Quoted(kGame) + " --headless --stand-in-levels --frames " +
-                                   std::to_string(frames) + " --data-dir " + Quoted(data.String()));
+        const ShellRun run = RunShell(ShellQuoted(kGame) + " --headless --stand-in-levels --frames " +
+                                   std::to_string(frames) + " --data-dir " + ShellQuoted(data.String()));
         ASSERT_EQ(run.status, 0) << run.out;
-        const ShellRun events = Shell(Quoted(kGame) + " events --data-dir " + Quoted(data.String()));
+        const ShellRun events = RunShell(ShellQuoted(kGame) + " events --data-dir " + ShellQuoted(data.String()));
         EXPECT_EQ(events.status, 0) << events.out;
         EXPECT_NE(events.out.find("qe_first_open version="), std::string::npos) << events.out;
         EXPECT_NE(events.out.find("qe_first_open install_time="), std::string::npos) << events.out;

@@ -14,46 +14,27 @@
 #include <sstream>
 #include <stb/stb_image.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-#include "support/ChildProcess.h"
 #include "support/ReadFileBytes.h"
+#include "support/ShellRun.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::ChildProcess;
 
 const std::string kGame = MOSQUITO_GAME_PROGRAM;
 const fs::path kExamples = fs::path(MOSQUITO_ASSETS_DIR).parent_path() / "examples" / "input";
 
-struct GameRun {
-    int status = -1;
-    std::string out; // stdout and stderr
-};
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using GameRun = Testing::ShellRun; // stdout and stderr
 
 /// Runs the game (or one of its commands) with /bin/sh in `folder`, stderr with stdout.
 GameRun Game(const std::string& arguments, const fs::path& folder) {
-    GameRun run;
-    ChildProcess child("/bin/sh", {"-c", "cd " + Quoted(folder.string()) + " && " + Quoted(kGame) + " " +
-                                             arguments + " 2>&1"});
-    if (!child.Started()) {
-        return run;
-    }
     // An offscreen level on a software renderer takes tens of seconds on a loaded machine.
-    const auto deadline = ChildProcess::Clock::now() + std::chrono::minutes(5);
-    for (std::string line; child.ReadLine(deadline, line);) {
-        run.out += line + '\n';
-    }
-    const int wait = child.Wait();
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-    return run;
+    return Testing::RunShell("cd " + Testing::ShellQuoted(folder.string()) + " && " +
+                                 Testing::ShellQuoted(kGame) + " " + arguments + " 2>&1",
+                             std::chrono::minutes(5));
 }
 
 /// `text` with the string value of every `"member":"..."` emptied.
@@ -81,21 +62,21 @@ void Write(const fs::path& path, const std::string& text) {
 class InputScriptProgramTest : public testing::Test {
 protected:
     std::string Data(const char* name = "data") const {
-        return " --data-dir " + Quoted((folder.Path() / name).string());
+        return " --data-dir " + Testing::ShellQuoted((folder.Path() / name).string());
     }
     Testing::TempDirectory folder;
 };
 
 TEST_F(InputScriptProgramTest, TheExampleScriptFinishesTheFirstLevelThroughTheOffscreenWindow) {
     const GameRun run = Game("--offscreen --frame-time 0.016667 --levels 1 --input " +
-                                 Quoted((kExamples / "first-level.jsonl").string()) + Data(),
+                                 Testing::ShellQuoted((kExamples / "first-level.jsonl").string()) + Data(),
                              folder.Path());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("level 1 (Bed): completed"), std::string::npos) << run.out;
 }
 
 TEST_F(InputScriptProgramTest, TheSameSeedAndScriptGiveTheSameRunEventForEvent) {
-    const std::string script = " --input " + Quoted((kExamples / "first-level.jsonl").string());
+    const std::string script = " --input " + Testing::ShellQuoted((kExamples / "first-level.jsonl").string());
     std::vector<std::string> stored;
     for (const char* name : {"first", "second"}) {
         const GameRun run =
@@ -115,8 +96,8 @@ TEST_F(InputScriptProgramTest, ABrokenScriptIsRefusedWithItsLineAndNothingRuns) 
     const fs::path script = folder.Path() / "broken.jsonl";
     Write(script, "{\"frame\": 1, \"type\": \"down\", \"id\": 0, \"x\": 0.5, \"y\": 0.8}\n"
                   "{\"frame\": 2, \"type\": \"move\", \"id\": 0, \"x\": 1.5, \"y\": 0.8}\n");
-    const GameRun run =
-        Game("--headless --levels 1 --input " + Quoted(script.string()) + Data(), folder.Path());
+    const GameRun run = Game(
+        "--headless --levels 1 --input " + Testing::ShellQuoted(script.string()) + Data(), folder.Path());
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.out.find("broken.jsonl:2: \"x\" must be a fraction"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(folder.Path() / "data")) << "nothing ran, not even the data folder's creation";
@@ -137,9 +118,9 @@ TEST_F(InputScriptProgramTest, ARecordingOfTheWindowReadsBackAsTheScriptThatWasP
 {"frame": 12, "type": "focus", "gained": true}
 )");
     // mouse-move takes no id: the line above is refused, as any unknown member is.
-    const GameRun refused =
-        Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) + Data(),
-             folder.Path());
+    const GameRun refused = Game("--offscreen --frame-time 0.016667 --frames 14 --input " +
+                                     Testing::ShellQuoted(played.string()) + Data(),
+                                 folder.Path());
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_NE(refused.out.find("played.jsonl:4: \"id\" is not a member of a mouse-move event"),
               std::string::npos)
@@ -149,10 +130,10 @@ TEST_F(InputScriptProgramTest, ARecordingOfTheWindowReadsBackAsTheScriptThatWasP
     std::stringstream text;
     text << in.rdbuf();
     Write(played, Without(text.str(), R"("id": 0, )"));
-    const GameRun run =
-        Game("--offscreen --frame-time 0.016667 --frames 14 --input " + Quoted(played.string()) +
-                 " --record-input " + Quoted(recorded.string()) + Data(),
-             folder.Path());
+    const GameRun run = Game("--offscreen --frame-time 0.016667 --frames 14 --input " +
+                                 Testing::ShellQuoted(played.string()) + " --record-input " +
+                                 Testing::ShellQuoted(recorded.string()) + Data(),
+                             folder.Path());
     ASSERT_EQ(run.status, 0) << run.out;
     auto want = Engine::ReadInputScript(played.string());
     auto got = Engine::ReadInputScript(recorded.string());
@@ -196,9 +177,9 @@ TEST_F(InputScriptProgramTest, F12AddsPicturesAfterTheHighestNumberInTheFolder) 
 {"frame": 6, "type": "key-down", "key": "F12"}
 {"frame": 7, "type": "key-up", "key": "F12"}
 )");
-    const GameRun run =
-        Game("--offscreen --frame-time 0.016667 --frames 9 --input " + Quoted(script.string()) + Data(),
-             folder.Path());
+    const GameRun run = Game("--offscreen --frame-time 0.016667 --frames 9 --input " +
+                                 Testing::ShellQuoted(script.string()) + Data(),
+                             folder.Path());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Testing::ReadFileBytes(folder.Path() / "mosquito-0007.png")->size(), 18u) << "kept as it was";
     EXPECT_TRUE(fs::exists(folder.Path() / "mosquito-0008.png"));
@@ -231,9 +212,10 @@ TEST_F(InputScriptProgramTest, AHeadlessPictureWithTheTapCursorShowsNoCursorBefo
     for (const char* cursor : {"", " --tap-cursor"}) {
         const fs::path picture =
             folder.Path() / (std::string("picture") + (*cursor ? "-cursor" : "") + ".png");
-        const GameRun run = Game("--headless --screen 270x600 --dpi 100 --at-frame 3 --screenshot " +
-                                     Quoted(picture.string()) + cursor + Data(*cursor ? "cursor" : "plain"),
-                                 folder.Path());
+        const GameRun run =
+            Game("--headless --screen 270x600 --dpi 100 --at-frame 3 --screenshot " +
+                     Testing::ShellQuoted(picture.string()) + cursor + Data(*cursor ? "cursor" : "plain"),
+                 folder.Path());
         ASSERT_EQ(run.status, 0) << run.out;
         pictures.push_back(ReadPicture(picture));
         ASSERT_EQ(pictures.back().width, 270);

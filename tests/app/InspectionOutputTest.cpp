@@ -15,37 +15,16 @@
 
 #include "support/ChildProcess.h"
 #include "support/ReadFileBytes.h"
+#include "support/ShellRun.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Testing::ChildProcess;
-
-struct ShellRun {
-    int status = -1;
-    std::string out;
-};
-
-/// Runs `command` with /bin/sh and collects its stdout.
-ShellRun Shell(const std::string& command) {
-    ShellRun run;
-    ChildProcess child("/bin/sh", {"-c", command});
-    if (!child.Started()) {
-        return run;
-    }
-    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(60);
-    for (std::string line; child.ReadLine(deadline, line);) {
-        run.out += line + '\n';
-    }
-    const int wait = child.Wait();
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-    return run;
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using Testing::RunShell;
+using Testing::ShellQuoted;
+using Testing::ShellRun;
 
 /// Every file of a folder with its bytes: what an inspection must leave as it found it.
 std::map<std::string, std::vector<std::uint8_t>> Snapshot(const fs::path& folder) {
@@ -70,19 +49,19 @@ const std::vector<std::string> kInspections = {"save",
 class InspectionOutputTest : public testing::Test {
 protected:
     void SetUp() override {
-        const ShellRun game = Shell(Game() + " --headless --levels 2 --stand-in-levels --level-seconds 0.5");
+        const ShellRun game = RunShell(Game() + " --headless --levels 2 --stand-in-levels --level-seconds 0.5");
         ASSERT_EQ(game.status, 0) << game.out;
         ASSERT_TRUE(fs::exists(data / "settings.sqlite"));
         ASSERT_EQ(fs::file_size(data / "settings.sqlite-wal"), 0u) << "the game's close empties the log";
     }
 
-    std::string Game() const { return Quoted(kGame) + " --data-dir " + Quoted(data.String()); }
+    std::string Game() const { return ShellQuoted(kGame) + " --data-dir " + ShellQuoted(data.String()); }
     /// `inspection` with its options and the data folder, stderr into err.txt outside the folder.
     std::string Inspect(const std::string& inspection) const {
         const std::string verb = inspection.substr(0, inspection.find(' '));
         const std::string rest = inspection.size() > verb.size() ? inspection.substr(verb.size()) : "";
-        return Quoted(kGame) + " " + verb + " --data-dir " + Quoted(data.String()) + rest + " 2>" +
-               Quoted(errFile);
+        return ShellQuoted(kGame) + " " + verb + " --data-dir " + ShellQuoted(data.String()) + rest + " 2>" +
+               ShellQuoted(errFile);
     }
     std::string ErrText() const {
         const std::vector<std::uint8_t> bytes =
@@ -99,7 +78,7 @@ TEST_F(InspectionOutputTest, InspectingANormalFolderChangesNothing) {
     const auto before = Snapshot(data.Path());
     for (const std::string& inspection : kInspections) {
         SCOPED_TRACE(inspection);
-        const ShellRun run = Shell(Inspect(inspection));
+        const ShellRun run = RunShell(Inspect(inspection));
         EXPECT_EQ(run.status, 0) << ErrText();
         EXPECT_EQ(Snapshot(data.Path()), before) << "files were changed, added or removed";
     }
@@ -119,7 +98,7 @@ TEST_F(InspectionOutputTest, AKilledGamesFolderWithItsWriteAheadLogsIsReadAndLef
     game.Kill();
     ASSERT_TRUE(fs::exists(data / "analytics.sqlite-wal"));
     std::vector<std::string> inspections = kInspections;
-    inspections.push_back("report --out " + Quoted(scratch / "report.html"));
+    inspections.push_back("report --out " + ShellQuoted(scratch / "report.html"));
     for (const bool withIndexFiles : {true, false}) {
         SCOPED_TRACE(withIndexFiles ? "with the -shm files" : "without them");
         if (!withIndexFiles) {
@@ -131,11 +110,11 @@ TEST_F(InspectionOutputTest, AKilledGamesFolderWithItsWriteAheadLogsIsReadAndLef
         const auto before = Snapshot(data.Path());
         for (const std::string& inspection : inspections) {
             SCOPED_TRACE(inspection);
-            const ShellRun run = Shell(Inspect(inspection));
+            const ShellRun run = RunShell(Inspect(inspection));
             EXPECT_EQ(run.status, 0) << ErrText();
             EXPECT_EQ(Snapshot(data.Path()), before) << "files were changed, added or removed";
         }
-        const ShellRun events = Shell(Inspect("events"));
+        const ShellRun events = RunShell(Inspect("events"));
         EXPECT_GE(std::count(events.out.begin(), events.out.end(), '\n'), 5)
             << "the events still in the write-ahead log are read: " << events.out;
     }
@@ -148,7 +127,7 @@ TEST_F(InspectionOutputTest, DamagedStoresAreReportedAndLeftAsTheyAre) {
     const auto before = Snapshot(data.Path());
     for (const std::string& inspection : kInspections) {
         SCOPED_TRACE(inspection);
-        const ShellRun run = Shell(Inspect(inspection));
+        const ShellRun run = RunShell(Inspect(inspection));
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(ErrText().find("sqlite"), std::string::npos) << ErrText();
         EXPECT_EQ(Snapshot(data.Path()), before) << "a damaged store was moved, repaired or replaced";
@@ -160,8 +139,8 @@ TEST_F(InspectionOutputTest, AReadOnlyFolderShowsTheStoredValues) {
         GTEST_SKIP() << "root writes into read-only folders";
     }
     fs::permissions(data.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const ShellRun save = Shell(Inspect("save"));
-    const ShellRun events = Shell(Inspect("events --last 1"));
+    const ShellRun save = RunShell(Inspect("save"));
+    const ShellRun events = RunShell(Inspect("events --last 1"));
     fs::permissions(data.Path(), fs::perms::owner_all);
     EXPECT_EQ(save.status, 0) << ErrText();
     EXPECT_NE(save.out.find("levelIndex: 2"), std::string::npos) << save.out;
@@ -172,8 +151,8 @@ TEST_F(InspectionOutputTest, AReadOnlyFolderShowsTheStoredValues) {
 TEST_F(InspectionOutputTest, WithoutADataHomeTheCommandsRefuseLikeTheGame) {
     for (const std::string verb : {"save", "events", "report"}) {
         SCOPED_TRACE(verb);
-        const ShellRun run = Shell("cd " + Quoted(scratch.String()) + " && env -u HOME -u XDG_DATA_HOME " +
-                                   Quoted(kGame) + " " + verb + " 2>" + Quoted(errFile));
+        const ShellRun run = RunShell("cd " + ShellQuoted(scratch.String()) + " && env -u HOME -u XDG_DATA_HOME " +
+                                   ShellQuoted(kGame) + " " + verb + " 2>" + ShellQuoted(errFile));
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(ErrText().find("no data folder"), std::string::npos) << ErrText();
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
@@ -184,8 +163,8 @@ TEST_F(InspectionOutputTest, WithoutADataHomeTheCommandsRefuseLikeTheGame) {
 TEST_F(InspectionOutputTest, EveryCommandRefusesAMissingDataFolderAlike) {
     for (const std::string verb : {"save", "events", "report"}) {
         SCOPED_TRACE(verb);
-        const ShellRun run = Shell("cd " + Quoted(scratch.String()) + " && " + Quoted(kGame) + " " + verb +
-                                   " --data-dir " + Quoted(data / "missing") + " 2>" + Quoted(errFile));
+        const ShellRun run = RunShell("cd " + ShellQuoted(scratch.String()) + " && " + ShellQuoted(kGame) + " " + verb +
+                                   " --data-dir " + ShellQuoted(data / "missing") + " 2>" + ShellQuoted(errFile));
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(ErrText().find("no data folder at " + (data / "missing")), std::string::npos) << ErrText();
         EXPECT_FALSE(fs::exists(data / "missing"));
@@ -195,26 +174,26 @@ TEST_F(InspectionOutputTest, EveryCommandRefusesAMissingDataFolderAlike) {
 TEST_F(InspectionOutputTest, EveryCommandHasItsHelpAndTheProgramItsVersion) {
     for (const std::string verb : {"save", "events", "report"}) {
         SCOPED_TRACE(verb);
-        const ShellRun run = Shell(Quoted(kGame) + " " + verb + " --help");
+        const ShellRun run = RunShell(ShellQuoted(kGame) + " " + verb + " --help");
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.out.starts_with("usage: mosquito " + verb)) << run.out;
         EXPECT_NE(run.out.find("--data-dir DIR"), std::string::npos) << run.out;
     }
-    const ShellRun version = Shell(Quoted(kGame) + " --version");
+    const ShellRun version = RunShell(ShellQuoted(kGame) + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("mosquito ")) << version.out;
-    const ShellRun warned = Shell(Game() + " --headless --frames 1 --at-frame 3 2>" + Quoted(errFile));
+    const ShellRun warned = RunShell(Game() + " --headless --frames 1 --at-frame 3 2>" + ShellQuoted(errFile));
     EXPECT_EQ(warned.status, 0);
     EXPECT_NE(ErrText().find("warning: --at-frame has no effect without --screenshot"), std::string::npos)
         << ErrText();
 }
 
 TEST_F(InspectionOutputTest, AReportToAFullStdoutFailsTheCommand) {
-    const ShellRun run = Shell(Inspect("report --out -") + " >/dev/full");
+    const ShellRun run = RunShell(Inspect("report --out -") + " >/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(ErrText().find("cannot write the page to stdout"), std::string::npos) << ErrText();
     // The page goes to a file, but the line that says so cannot be written.
-    const ShellRun toFile = Shell(Inspect("report --out " + Quoted(scratch / "r.html")) + " >/dev/full");
+    const ShellRun toFile = RunShell(Inspect("report --out " + ShellQuoted(scratch / "r.html")) + " >/dev/full");
     EXPECT_EQ(toFile.status, 1);
     EXPECT_NE(ErrText().find("cannot write to stdout"), std::string::npos) << ErrText();
     EXPECT_TRUE(fs::exists(scratch / "r.html"));
@@ -226,7 +205,7 @@ TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
         // A headless run sets no user properties: that inspection has nothing to write, and writing
         // nothing cannot fail. Every other one prints.
         const bool prints = inspection.find("--user-properties") == std::string::npos;
-        const ShellRun run = Shell(Inspect(inspection) + " >/dev/full");
+        const ShellRun run = RunShell(Inspect(inspection) + " >/dev/full");
         const std::string said = ErrText();
         EXPECT_EQ(run.status, prints ? 1 : 0) << said;
         EXPECT_EQ(said.find("cannot write") != std::string::npos, prints) << said;
@@ -235,8 +214,8 @@ TEST_F(InspectionOutputTest, OutputThatCannotBeWrittenFailsTheCommand) {
 
 TEST_F(InspectionOutputTest, AClosedStdoutEndsTheGameWithItsStoresClosed) {
     const std::string statusFile = scratch / "status.txt";
-    const ShellRun run = Shell("{ " + Game() + " --headless --levels 50 --stand-in-levels 2>" +
-                               Quoted(errFile) + "; echo $? >" + Quoted(statusFile) + "; } | head -1");
+    const ShellRun run = RunShell("{ " + Game() + " --headless --levels 50 --stand-in-levels 2>" +
+                               ShellQuoted(errFile) + "; echo $? >" + ShellQuoted(statusFile) + "; } | head -1");
     EXPECT_NE(run.out.find("level "), std::string::npos) << run.out;
     std::ifstream statusIn(statusFile);
     int status = -1;
@@ -248,10 +227,10 @@ TEST_F(InspectionOutputTest, AClosedStdoutEndsTheGameWithItsStoresClosed) {
         const fs::path log = data / (std::string(name) + "-wal");
         EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0) << name;
     }
-    const ShellRun save = Shell(Inspect("save"));
+    const ShellRun save = RunShell(Inspect("save"));
     EXPECT_EQ(save.status, 0) << ErrText();
     EXPECT_EQ(save.out.find("levelIndex: 2\n"), std::string::npos) << "the level reached was not stored";
-    EXPECT_EQ(Shell(Inspect("events --last 1")).status, 0) << ErrText();
+    EXPECT_EQ(RunShell(Inspect("events --last 1")).status, 0) << ErrText();
 }
 
 } // namespace

@@ -53,6 +53,14 @@ std::string ReadFile(const fs::path& path) {
     return bytes;
 }
 
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -103,6 +111,42 @@ protected:
     }
 
     SettingsStore OpenStore() { return SettingsStore::Open(path, log); }
+
+    /// Five saves of levels 1 to 5, the files then copied as a kill would leave them (every save in
+    /// the write-ahead log, none yet in the database file) into `killed/`, which becomes the store's
+    /// path. The log's bytes, its page size and the frames of its current generation (older ones may
+    /// follow) are what a test damages.
+    struct KilledLog {
+        std::string path;
+        std::string bytes;
+        std::size_t pageSize = 0;
+        std::size_t frames = 0;
+        std::size_t PageAt(std::size_t frame) const { return 32 + frame * (24 + pageSize) + 24; }
+    };
+    KilledLog KillAfterFiveSaves() {
+        const fs::path killed = folder / "killed";
+        fs::create_directories(killed);
+        {
+            SettingsStore store = OpenStore();
+            for (int level = 1; level <= 5; ++level) {
+                store.SetInt("levelIndex", level);
+                EXPECT_TRUE(store.Save());
+            }
+            fs::copy_file(path, killed / "settings.db");
+            fs::copy_file(path + "-wal", killed / "settings.db-wal");
+        }
+        KilledLog wal;
+        wal.path = (killed / "settings.db-wal").string();
+        wal.bytes = ReadFile(wal.path);
+        wal.pageSize = BigEndian32(wal.bytes, 8);
+        const std::size_t frameSize = 24 + wal.pageSize;
+        while (32 + (wal.frames + 1) * frameSize <= wal.bytes.size() &&
+               wal.bytes.compare(32 + wal.frames * frameSize + 8, 8, wal.bytes, 16, 8) == 0) {
+            ++wal.frames;
+        }
+        path = (killed / "settings.db").string();
+        return wal;
+    }
 
     /// The moved-aside database files next to the store ("settings.db.corrupt-..."), without the
     /// journal files that travel with them.
@@ -597,14 +641,6 @@ struct HiddenDamage {
     std::function<void(const std::string& path)> make;
 };
 
-std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
 const HiddenDamage kHiddenDamage[] = {
     {"a second levelIndex row whose key is a blob",
      [](const std::string& path) {
@@ -670,34 +706,12 @@ TEST_F(SettingsStoreTest, HiddenDamageIsFoundMovedAsideAndWhatCanBeReadIsKept) {
 }
 
 TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesItLoses) {
-    const fs::path killed = folder / "killed";
-    fs::create_directories(killed);
-    {
-        SettingsStore store = OpenStore();
-        for (int level = 1; level <= 5; ++level) {
-            store.SetInt("levelIndex", level);
-            ASSERT_TRUE(store.Save());
-        }
-        // The files as a kill now would leave them: every save in the log, none copied into the file.
-        fs::copy_file(path, killed / "settings.db");
-        fs::copy_file(path + "-wal", killed / "settings.db-wal");
-    }
-    const std::string wal = (killed / "settings.db-wal").string();
-    std::string bytes = ReadFile(wal);
-    const std::size_t pageSize = BigEndian32(bytes, 8);
-    const std::size_t frameSize = 24 + pageSize;
-    // The frames of the log's current generation (its header's salts); older ones may follow.
-    std::size_t frames = 0;
-    while (32 + (frames + 1) * frameSize <= bytes.size() &&
-           bytes.compare(32 + frames * frameSize + 8, 8, bytes, 16, 8) == 0) {
-        ++frames;
-    }
-    ASSERT_GE(frames, 5u);
+    KilledLog wal = KillAfterFiveSaves();
+    ASSERT_GE(wal.frames, 5u);
     // One save is one frame here: damage the page of the third save from the end.
-    bytes[32 + (frames - 3) * frameSize + 24 + pageSize / 2] ^= 0x55;
-    WriteFile(wal, bytes);
+    wal.bytes[wal.PageAt(wal.frames - 3) + wal.pageSize / 2] ^= 0x55;
+    WriteFile(wal.path, wal.bytes);
 
-    path = (killed / "settings.db").string();
     SettingsStore store = OpenStore();
     EXPECT_EQ(store.GetInt("levelIndex"), 2) << "SQLite reads the log up to the damaged frame";
     ASSERT_EQ(errors.size(), 1u);
@@ -709,34 +723,14 @@ TEST_F(SettingsStoreTest, ADamagedFrameInTheWriteAheadLogIsReportedWithTheSavesI
 // A kill while a save is being written tears that save's last frame, with nothing of the log's
 // generation after it: a save that never happened, which is no loss to report.
 TEST_F(SettingsStoreTest, ASaveCutShortAtTheEndOfTheWriteAheadLogIsNoLoss) {
-    const fs::path killed = folder / "killed";
-    fs::create_directories(killed);
-    {
-        SettingsStore store = OpenStore();
-        for (int level = 1; level <= 5; ++level) {
-            store.SetInt("levelIndex", level);
-            ASSERT_TRUE(store.Save());
-        }
-        fs::copy_file(path, killed / "settings.db");
-        fs::copy_file(path + "-wal", killed / "settings.db-wal");
-    }
-    const std::string wal = (killed / "settings.db-wal").string();
-    std::string bytes = ReadFile(wal);
-    const std::size_t pageSize = BigEndian32(bytes, 8);
-    const std::size_t frameSize = 24 + pageSize;
-    std::size_t frames = 0;
-    while (32 + (frames + 1) * frameSize <= bytes.size() &&
-           bytes.compare(32 + frames * frameSize + 8, 8, bytes, 16, 8) == 0) {
-        ++frames;
-    }
-    ASSERT_GE(frames, 5u);
+    KilledLog wal = KillAfterFiveSaves();
+    ASSERT_GE(wal.frames, 5u);
     // The last save's page only half written.
-    for (std::size_t i = pageSize / 2; i < pageSize; ++i) {
-        bytes[32 + (frames - 1) * frameSize + 24 + i] = 0;
+    for (std::size_t i = wal.pageSize / 2; i < wal.pageSize; ++i) {
+        wal.bytes[wal.PageAt(wal.frames - 1) + i] = 0;
     }
-    WriteFile(wal, bytes);
+    WriteFile(wal.path, wal.bytes);
 
-    path = (killed / "settings.db").string();
     SettingsStore store = OpenStore();
     EXPECT_EQ(store.GetInt("levelIndex"), 4) << "the save before the one cut short";
     EXPECT_TRUE(errors.empty()) << errors.front();
