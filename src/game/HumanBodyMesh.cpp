@@ -291,6 +291,18 @@ namespace {
 
 /// The one build of the shared mesh, started by Prepare or by the first Shared.
 struct SharedBuild {
+    // The build reads the body's distance field, a function-local static. Made here first, it outlives
+    // this object at exit, whose future waits for a build still running (a window that failed to open
+    // ends the program while the mesh is being made).
+    SharedBuild() { (void)HumanBodyMesh::Field(); }
+    ~SharedBuild() {
+        if (result.valid()) {
+            result.wait();
+        }
+    }
+    SharedBuild(const SharedBuild&) = delete;
+    SharedBuild& operator=(const SharedBuild&) = delete;
+
     std::mutex guard;
     std::shared_future<std::pair<std::shared_ptr<const Engine::Mesh>, std::string>> result;
 

@@ -122,4 +122,13 @@ TEST(GameEnding, AFirstRunQuitAtOnceKeepsItsInstallEvents) {
     }
 }
 
+TEST(GameEnding, AWindowThatCannotOpenEndsTheRunWithAMessage) {
+    // No display: the window fails while the human's mesh is still being made on a worker thread.
+    Testing::TempDirectory data;
+    const ShellRun run = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + ShellQuoted(kGame) +
+                                  " --data-dir " + ShellQuoted(data.String()) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot open the game window"), std::string::npos) << run.out;
+}
+
 } // namespace
