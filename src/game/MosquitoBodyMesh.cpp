@@ -56,26 +56,27 @@ Surface Polygonise(const Engine::DistanceField& field, const Vector3& min, const
 // short neck.
 Surface ThoraxAndHead() {
     Engine::DistanceField field;
-    field.Add(Ellipsoid({0.f, 0.002f, 0.f}, {0.0135f, 0.0155f, 0.0195f}, 0.f, {-12.f, 0.f, 0.f}));
-    field.Add(Ellipsoid({0.f, 0.006f, -0.012f}, {0.0095f, 0.009f, 0.009f}, 0.004f));
+    field.Add(Ellipsoid({0.f, 0.002f, 0.001f}, {0.012f, 0.014f, 0.0175f}, 0.f, {-12.f, 0.f, 0.f}));
+    field.Add(Ellipsoid({0.f, 0.005f, -0.011f}, {0.0085f, 0.008f, 0.008f}, 0.004f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.021f}, {0.005f, 0.005f, 0.006f}, 0.003f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.029f}, {0.0085f, 0.0085f, 0.008f}, 0.003f));
     return Polygonise(field, {-0.02f, -0.02f, -0.028f}, {0.02f, 0.025f, 0.042f}, 0.001f, 900);
 }
 
-// The abdomen: eight segments, each a little narrower than the one before, overlapping so that a
+// The abdomen: nine segments, each a little narrower than the one before, overlapping so that a
 // shallow groove marks each joint. In the hip's space, from its origin back along −Z.
 Surface Abdomen() {
     Engine::DistanceField field;
-    constexpr int kSegments = 8;
+    constexpr int kSegments = 9;
     for (int i = 0; i < kSegments; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(kSegments - 1);
         // A narrow waist where it joins the thorax, the widest segment second, then a long taper.
-        const float radius = i == 0 ? 0.0055f : 0.0085f * (1.f - 0.55f * std::pow(t, 1.3f));
-        const Vector3 centre{0.f, -0.0006f * static_cast<float>(i), -0.002f - 0.0072f * static_cast<float>(i)};
+        const float radius = i == 0 ? 0.0055f : 0.009f * (1.f - 0.55f * std::pow(t, 1.3f));
+        // Held a little raised behind, as a mosquito holds it on the skin.
+        const Vector3 centre{0.f, 0.0007f * static_cast<float>(i), -0.002f - 0.0072f * static_cast<float>(i)};
         field.Add(Ellipsoid(centre, {radius, radius * 0.92f, 0.0056f}, i == 0 ? 0.f : 0.0012f));
     }
-    return Polygonise(field, {-0.012f, -0.015f, -0.064f}, {0.012f, 0.012f, 0.006f}, 0.0008f, 700);
+    return Polygonise(field, {-0.012f, -0.012f, -0.072f}, {0.012f, 0.018f, 0.006f}, 0.0008f, 700);
 }
 
 struct Leg {

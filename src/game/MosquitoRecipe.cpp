@@ -117,7 +117,7 @@ MosquitoRecipe::Materials MosquitoRecipe::Materials::Create() {
     materials.belly =
         Engine::Material::Create("MosquitoBelly", {0.55f, 0.12f, 0.12f, 0.9f}, Engine::Shader::Transparent);
     materials.wing =
-        Engine::Material::Create("MosquitoWing", {0.85f, 0.9f, 1.f, 0.35f}, Engine::Shader::Transparent);
+        Engine::Material::Create("MosquitoWing", {0.62f, 0.66f, 0.76f, 0.4f}, Engine::Shader::Transparent);
     materials.marker = Engine::Material::Create("DebugMarker", {1.f, 0.9f, 0.1f, 1.f}, Engine::Shader::Unlit);
     return materials;
 }
