@@ -39,8 +39,8 @@ Surface Polygonise(const Engine::DistanceField& field, const Vector3& min, const
                    std::size_t triangles) {
     const Engine::SurfaceNetsResult net = Engine::SurfaceNets::Polygonise(field, {min, max, cell});
     const std::vector<std::uint8_t> oneGroup(net.positions.size(), 0);
-    const Engine::SimplifiedMesh simple =
-        Engine::MeshSimplifier::Simplify(net.positions, net.indices, oneGroup, {.targetTriangles = triangles});
+    const Engine::SimplifiedMesh simple = Engine::MeshSimplifier::Simplify(
+        net.positions, net.indices, oneGroup, {.targetTriangles = triangles});
     Surface out;
     out.positions.reserve(simple.keptVertices.size());
     out.normals.reserve(simple.keptVertices.size());
@@ -88,12 +88,21 @@ struct Leg {
 // falling to the ankle and its foot resting about the collider's radius below the centre, as a
 // mosquito stands: the front legs reach forwards, the hind legs back.
 constexpr std::array<Leg, 3> kLegs{{
-    {"Front", {{{0.005f, -0.011f, 0.010f}, {0.026f, 0.006f, 0.027f}, {0.044f, -0.028f, 0.047f},
-                {0.052f, -0.047f, 0.063f}}}},
-    {"Middle", {{{0.007f, -0.012f, 0.001f}, {0.032f, 0.007f, 0.004f}, {0.057f, -0.029f, 0.002f},
-                 {0.067f, -0.047f, -0.004f}}}},
-    {"Hind", {{{0.005f, -0.011f, -0.009f}, {0.029f, 0.009f, -0.025f}, {0.050f, -0.027f, -0.049f},
-               {0.059f, -0.047f, -0.067f}}}},
+    {"Front",
+     {{{0.005f, -0.011f, 0.010f},
+       {0.026f, 0.006f, 0.027f},
+       {0.044f, -0.028f, 0.047f},
+       {0.052f, -0.047f, 0.063f}}}},
+    {"Middle",
+     {{{0.007f, -0.012f, 0.001f},
+       {0.032f, 0.007f, 0.004f},
+       {0.057f, -0.029f, 0.002f},
+       {0.067f, -0.047f, -0.004f}}}},
+    {"Hind",
+     {{{0.005f, -0.011f, -0.009f},
+       {0.029f, 0.009f, -0.025f},
+       {0.050f, -0.027f, -0.049f},
+       {0.059f, -0.047f, -0.067f}}}},
 }};
 constexpr std::array<float, 4> kLegRadii{0.0017f, 0.0014f, 0.0011f, 0.0006f};
 
@@ -104,7 +113,8 @@ Vector3 Mirrored(Vector3 p, float side) {
 
 /// Adds one part to `builder` and names its triangles in `parts`.
 template <class Add>
-void AddPart(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& parts, std::string name, Add add) {
+void AddPart(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& parts, std::string name,
+             Add add) {
     const std::size_t first = builder.TriangleCount();
     add();
     parts.push_back({std::move(name), first, builder.TriangleCount() - first});
@@ -117,13 +127,14 @@ void AddBody(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& part
     });
     // The proboscis curves down from under the head, so that in a bite its tip meets the skin.
     AddPart(builder, parts, "Proboscis", [&] {
-        builder.AddTube({{0.f, -0.007f, 0.033f}, {0.f, -0.017f, 0.045f}, {0.f, -0.032f, 0.056f},
-                         {0.f, -0.048f, 0.063f}},
-                        {0.0018f, 0.0014f, 0.0011f, 0.0006f}, 8);
+        builder.AddTube(
+            {{0.f, -0.007f, 0.033f}, {0.f, -0.017f, 0.045f}, {0.f, -0.032f, 0.056f}, {0.f, -0.048f, 0.063f}},
+            {0.0018f, 0.0014f, 0.0011f, 0.0006f}, 8);
     });
     for (const float side : {-1.f, 1.f}) {
         AddPart(builder, parts, side < 0.f ? "LeftAntenna" : "RightAntenna", [&] {
-            builder.AddTube({Mirrored({0.0025f, 0.002f, 0.035f}, side), Mirrored({0.007f, 0.011f, 0.046f}, side),
+            builder.AddTube({Mirrored({0.0025f, 0.002f, 0.035f}, side),
+                             Mirrored({0.007f, 0.011f, 0.046f}, side),
                              Mirrored({0.013f, 0.021f, 0.052f}, side)},
                             {0.0011f, 0.0008f, 0.0005f}, 6, 1);
         });

@@ -9,8 +9,8 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Material.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/WingFlap.h"
@@ -24,7 +24,8 @@ namespace Math = Engine::Math;
 /// An object of the model at `position`, drawn with `mesh` when there is one (a renderer that draws
 /// nothing gets no meshes, and the object is only a place in the model).
 Engine::SceneObject& AddPiece(Engine::SceneObject& parent, std::string name, const Vector3& position,
-                              std::shared_ptr<const Engine::Mesh> mesh, std::shared_ptr<Engine::Material> material) {
+                              std::shared_ptr<const Engine::Mesh> mesh,
+                              std::shared_ptr<Engine::Material> material) {
     Engine::SceneObject& object = parent.CreateChild(std::move(name));
     object.Transform().SetLocalPosition(position);
     if (mesh) {
@@ -39,7 +40,8 @@ void AddWing(Engine::SceneObject& model, Engine::Animator& animator, bool left,
              const MosquitoBodyMesh::Meshes* meshes, const std::shared_ptr<Engine::Material>& material) {
     const float x = left ? -1.f : 1.f;
     Engine::SceneObject& hinge = model.CreateChild(left ? "LeftWing" : "RightWing");
-    hinge.Transform().SetLocalPosition({x * MosquitoBodyMesh::kWingHingeX, MosquitoBodyMesh::kWingHingeY, 0.f});
+    hinge.Transform().SetLocalPosition(
+        {x * MosquitoBodyMesh::kWingHingeX, MosquitoBodyMesh::kWingHingeY, 0.f});
     Engine::SceneObject& blade =
         AddPiece(hinge, "Blade", Math::kZero, meshes ? meshes->wing : nullptr, material);
     // The blade is made for the right side; half a turn about the body's long axis mirrors the flat

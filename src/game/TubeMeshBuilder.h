@@ -22,8 +22,8 @@ public:
     void AddEllipsoid(const Engine::Vector3& centre, const Engine::Vector3& radii, int rings, int sides);
 
     /// Appends another surface built elsewhere (the indices into its own positions).
-    void AddSurface(const std::vector<Engine::Vector3>& positions, const std::vector<Engine::Vector3>& normals,
-                    const std::vector<std::uint32_t>& indices);
+    void AddSurface(const std::vector<Engine::Vector3>& positions,
+                    const std::vector<Engine::Vector3>& normals, const std::vector<std::uint32_t>& indices);
 
     std::size_t TriangleCount() const { return indices.size() / 3; }
 
@@ -38,5 +38,6 @@ private:
     };
     /// Joins a pole, the rings (each `sides` vertices, running along the surface from the first pole
     /// to the second) and a last pole into one closed surface.
-    void AddRings(const Vertex& firstPole, const std::vector<std::vector<Vertex>>& rings, const Vertex& lastPole);
+    void AddRings(const Vertex& firstPole, const std::vector<std::vector<Vertex>>& rings,
+                  const Vertex& lastPole);
 };

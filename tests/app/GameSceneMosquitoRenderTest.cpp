@@ -46,7 +46,8 @@ protected:
         if (!player) {
             return nullptr;
         }
-        for (Engine::MeshRenderer* piece : player->SceneObject().GetComponentsInChildren<Engine::MeshRenderer>()) {
+        for (Engine::MeshRenderer* piece :
+             player->SceneObject().GetComponentsInChildren<Engine::MeshRenderer>()) {
             if (piece->SceneObject().Name() == name) {
                 return piece->SharedMaterial().get();
             }
@@ -114,7 +115,8 @@ TEST_F(GameSceneMosquitoRenderTest, TheAbdomenSwellsOnScreenDuringTheBite) {
     Save(renderer->ReadScenePixels(), "mosquito-bite-end");
     const float end = AbdomenShare();
     // The hip doubles in every direction: the abdomen's outline grows to about four times its area.
-    EXPECT_GT(end, 2.f * start) << "abdomen over body: " << start << " at the start, " << end << " at the end";
+    EXPECT_GT(end, 2.f * start) << "abdomen over body: " << start << " at the start, " << end
+                                << " at the end";
 }
 
 // Where a wing covers something, the pixel is a mix of the wing and what lies behind it. The wing is
@@ -156,7 +158,8 @@ TEST_F(GameSceneMosquitoRenderTest, TheWingsLetWhatIsBehindThemShowThrough) {
     }
     ASSERT_GT(wingPixels, 40) << "the wings are out of view";
     ASSERT_GT(covers.size(), 20u) << "no wing pixel lies over anything bright enough to judge";
-    std::nth_element(covers.begin(), covers.begin() + static_cast<std::ptrdiff_t>(covers.size() / 2), covers.end());
+    std::nth_element(covers.begin(), covers.begin() + static_cast<std::ptrdiff_t>(covers.size() / 2),
+                     covers.end());
     const float cover = covers[covers.size() / 2];
     EXPECT_GT(cover, 0.1f) << "the wings hardly show";
     EXPECT_LT(cover, 0.7f) << "the wings hide what lies behind them";

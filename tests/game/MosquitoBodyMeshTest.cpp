@@ -32,7 +32,9 @@ struct Piece {
     std::uint32_t Index(std::size_t triangle, int corner) const {
         return mesh->Indices()[(firstTriangle + triangle) * 3 + static_cast<std::size_t>(corner)];
     }
-    Vector3 Corner(std::size_t triangle, int corner) const { return mesh->Positions()[Index(triangle, corner)]; }
+    Vector3 Corner(std::size_t triangle, int corner) const {
+        return mesh->Positions()[Index(triangle, corner)];
+    }
 };
 
 Piece Whole(const Engine::Mesh& mesh) {
@@ -70,7 +72,8 @@ int FacesAgainstNormals(const Piece& piece) {
     const auto& n = piece.mesh->Normals();
     int against = 0;
     for (std::size_t t = 0; t < piece.triangleCount; ++t) {
-        const Vector3 face = Math::Cross(piece.Corner(t, 1) - piece.Corner(t, 0), piece.Corner(t, 2) - piece.Corner(t, 0));
+        const Vector3 face =
+            Math::Cross(piece.Corner(t, 1) - piece.Corner(t, 0), piece.Corner(t, 2) - piece.Corner(t, 0));
         const Vector3 normals = n[piece.Index(t, 0)] + n[piece.Index(t, 1)] + n[piece.Index(t, 2)];
         against += Math::Dot(face, normals) < 0.f ? 1 : 0;
     }
@@ -162,7 +165,8 @@ TEST(MosquitoBodyMesh, HasSixSeparateJointedLegsStandingOnTheSkin) {
     const MosquitoBodyMesh::Meshes& meshes = Meshes();
     const MosquitoBodyMesh::Part* thorax = FindPart("ThoraxAndHead");
     ASSERT_NE(thorax, nullptr);
-    const auto [thoraxLow, thoraxHigh] = Extent({meshes.body.get(), thorax->firstTriangle, thorax->triangleCount});
+    const auto [thoraxLow, thoraxHigh] =
+        Extent({meshes.body.get(), thorax->firstTriangle, thorax->triangleCount});
     int legs = 0;
     for (const char* side : {"Left", "Right"}) {
         for (const char* row : {"Front", "Middle", "Hind"}) {
