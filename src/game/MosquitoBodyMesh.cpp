@@ -127,9 +127,11 @@ void AddBody(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& part
     });
     // The proboscis curves down from under the head, so that in a bite its tip meets the skin.
     AddPart(builder, parts, "Proboscis", [&] {
-        builder.AddTube(
-            {{0.f, -0.007f, 0.033f}, {0.f, -0.017f, 0.045f}, {0.f, -0.032f, 0.056f}, {0.f, -0.048f, 0.063f}},
-            {0.0018f, 0.0014f, 0.0011f, 0.0006f}, 8);
+        builder.AddTube({{0.f, -0.007f, 0.033f},
+                         {0.f, -0.017f, 0.045f},
+                         {0.f, -0.032f, 0.056f},
+                         {0.f, MosquitoBodyMesh::kProboscisTipY, MosquitoBodyMesh::kProboscisTipZ}},
+                        {0.0018f, 0.0014f, 0.0011f, 0.0006f}, 8);
     });
     for (const float side : {-1.f, 1.f}) {
         AddPart(builder, parts, side < 0.f ? "LeftAntenna" : "RightAntenna", [&] {

@@ -44,6 +44,9 @@ public:
     static constexpr float kHipZ = -0.02f;
     static constexpr float kWingHingeX = 0.009f;
     static constexpr float kWingHingeY = 0.014f;
+    /// The proboscis's tip (on the model's middle plane), where a bite draws blood.
+    static constexpr float kProboscisTipY = -0.048f;
+    static constexpr float kProboscisTipZ = 0.063f;
 
     /// The meshes, made on first use and shared for the process (every level's mosquito has the same
     /// shape). Null if the build failed, with `error` saying why.

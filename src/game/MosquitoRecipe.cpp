@@ -158,7 +158,9 @@ Player& MosquitoRecipe::Build(Engine::SceneObject& parent, const LevelData::Mosq
     AddWing(model, animator, false, meshes.get(), materials.wing);
 
     Engine::SceneObject& biteEffect = root.CreateChild("BiteEffect");
-    biteEffect.Transform().SetLocalPosition({0.f, -0.015f, 0.1f});
+    // The drops come from where the proboscis pierces the skin.
+    biteEffect.Transform().SetLocalPosition(
+        {0.f, MosquitoBodyMesh::kProboscisTipY, MosquitoBodyMesh::kProboscisTipZ});
     AddBiteEffect(biteEffect);
 
     // The helpers the Player moves in world space live beside the mosquito, not under it.
