@@ -60,23 +60,30 @@ Surface ThoraxAndHead() {
     field.Add(Ellipsoid({0.f, 0.005f, -0.011f}, {0.0085f, 0.008f, 0.008f}, 0.004f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.021f}, {0.005f, 0.005f, 0.006f}, 0.003f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.029f}, {0.0085f, 0.0085f, 0.008f}, 0.003f));
-    return Polygonise(field, {-0.02f, -0.02f, -0.028f}, {0.02f, 0.025f, 0.042f}, 0.001f, 900);
+    return Polygonise(field, {-0.02f, -0.02f, -0.028f}, {0.02f, 0.025f, 0.042f}, 0.0015f, 900);
 }
 
-// The abdomen: nine segments, each a little narrower than the one before, overlapping so that a
-// shallow groove marks each joint. In the hip's space, from its origin back along −Z.
-Surface Abdomen() {
-    Engine::DistanceField field;
+// The abdomen: nine segments along a tube, each a little narrower than the one before, with a
+// shallow groove at every joint between them; a narrow waist where it joins the thorax, the widest
+// segment second, then a long taper. In the hip's space, from just inside the thorax back along −Z.
+void AddAbdomen(TubeMeshBuilder& builder) {
     constexpr int kSegments = 9;
-    for (int i = 0; i < kSegments; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(kSegments - 1);
-        // A narrow waist where it joins the thorax, the widest segment second, then a long taper.
-        const float radius = i == 0 ? 0.0055f : 0.009f * (1.f - 0.55f * std::pow(t, 1.3f));
+    constexpr int kRingsPerSegment = 4;
+    constexpr float kSegment = 0.0072f;
+    constexpr float kLength = kSegment * kSegments;
+    std::vector<Vector3> points;
+    std::vector<float> radii;
+    for (int k = 0; k <= kSegments * kRingsPerSegment; ++k) {
+        const float s = kLength * static_cast<float>(k) / static_cast<float>(kSegments * kRingsPerSegment);
+        const float t = s / kLength;
+        const float envelope =
+            t < 0.12f ? 0.62f + 0.38f * t / 0.12f : 1.f - 0.55f * std::pow((t - 0.12f) / 0.88f, 1.3f);
+        const float groove = 0.12f * std::pow(std::cos(std::numbers::pi_v<float> * s / kSegment), 8.f);
+        radii.push_back(0.009f * envelope * (1.f - groove));
         // Held a little raised behind, as a mosquito holds it on the skin.
-        const Vector3 centre{0.f, 0.0007f * static_cast<float>(i), -0.002f - 0.0072f * static_cast<float>(i)};
-        field.Add(Ellipsoid(centre, {radius, radius * 0.92f, 0.0056f}, i == 0 ? 0.f : 0.0012f));
+        points.push_back({0.f, 0.0007f * s / kSegment, 0.004f - s});
     }
-    return Polygonise(field, {-0.012f, -0.012f, -0.072f}, {0.012f, 0.018f, 0.006f}, 0.0008f, 700);
+    builder.AddTube(points, radii, 12, 2);
 }
 
 struct Leg {
@@ -220,8 +227,7 @@ std::shared_ptr<const MosquitoBodyMesh::Meshes> MosquitoBodyMesh::Build(std::str
     meshes->eyes = Made("MosquitoEyes", eyes, error);
 
     TubeMeshBuilder abdomen;
-    const Surface segments = Abdomen();
-    abdomen.AddSurface(segments.positions, segments.normals, segments.indices);
+    AddAbdomen(abdomen);
     meshes->abdomen = Made("MosquitoAbdomen", abdomen, error);
 
     TubeMeshBuilder wing;
