@@ -10,14 +10,17 @@
 #include "game/SurroundingsRecipe.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/CameraWallGuard.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/ui/VirtualJoystick.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,6 +48,30 @@ Engine::VirtualCamera& AddCamera(Engine::SceneObject& root, std::string name, in
     camera.priority = priority;
     camera.fieldOfView = fieldOfView;
     return camera;
+}
+
+// Pieces of the room smaller than this on every side (a cup, a lamp's stem) may pass between a camera
+// and the mosquito: pushing the view in for each would only make it jump.
+constexpr float kSmallestWallGuardPiece = 0.5f;
+
+// The room's solid pieces, for the cameras to stay in front of.
+Engine::CameraWallGuard& AddWallGuard(Engine::SceneObject& root) {
+    auto& guard = root.CreateChild("CameraWallGuard").AddComponent<Engine::CameraWallGuard>();
+    Engine::SceneObject* room = root.Find("Surroundings");
+    if (!room) {
+        return guard;
+    }
+    for (const Engine::Collider* collider : room->GetComponentsInChildren<Engine::Collider>(true)) {
+        const Engine::MeshRenderer* renderer = collider->GetComponent<Engine::MeshRenderer>();
+        if (collider->IsTrigger() || !renderer || !renderer->mesh) {
+            continue;
+        }
+        const Vector3 size = renderer->WorldBounds({}).Size();
+        if (std::max({size.x, size.y, size.z}) >= kSmallestWallGuardPiece) {
+            guard.AddProp(collider->SceneObject());
+        }
+    }
+    return guard;
 }
 
 void AddHeartEffect(Engine::SceneObject& heartEffect) {
@@ -130,6 +157,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Player& player = MosquitoRecipe::Build(root, data.mosquito, assets.mosquito, assets.settings.joystick);
     player.enemyMaterials = {assets.human.skin, assets.human.faceSkin};
     level._player = &player;
+    Engine::CameraWallGuard& wallGuard = AddWallGuard(root);
 
     Engine::VirtualCamera& flying =
         AddCamera(root, "FlyingCamera", data.flyingCamera.priority, data.flyingCamera.fieldOfView);
@@ -142,6 +170,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     flying.headingDamping = kFlyingCameraTurnSeconds;
     // A level opens on the mosquito, not on a swing from the last level's finishing view.
     flying.cutOnFirstChoice = true;
+    flying.wallGuard = &wallGuard;
 
     Engine::SceneObject& spotPart = *human.parts[BodyParts::Index(data.biteSpot.part)];
     BiteSpot& spot = AddBiteSpot(spotPart, data.biteSpot);
@@ -154,11 +183,13 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
         AddCamera(root, "BiteCamera", data.biteCamera.priority, data.biteCamera.fieldOfView);
     bite.SceneObject().Transform().SetLocalPosition(data.biteCamera.position);
     bite.lookAt = &spot.SceneObject();
+    bite.wallGuard = &wallGuard;
 
     Engine::VirtualCamera& finished =
         AddCamera(root, "FinishedCamera", data.finishedCamera.priority, data.finishedCamera.fieldOfView);
     finished.SceneObject().Transform().SetLocalPosition(data.finishedCamera.position);
     finished.lookAt = human.parts[BodyParts::Index(data.finishedCamera.lookAt)];
+    finished.wallGuard = &wallGuard;
     finished.SceneObject().SetActive(false);
 
     const std::size_t hand = BodyParts::Index(data.puncher.hand);
