@@ -1,6 +1,6 @@
 // The game's cameras as a player sees them, drawn by the GL ES renderer offscreen: a mosquito flying
-// along a wall is seen in front of the wall, and the bite close-up shows the mosquito on skin, with the
-// limb or face around it in the frame.
+// along a wall is seen in front of the wall, and every level's bite close-up shows the mosquito on
+// skin, with the limb or face around it in the frame.
 
 #include "app/GameScene.h"
 #include "game/LevelRecipe.h"
@@ -125,8 +125,7 @@ TEST_P(GameSceneCameraBiteRenderTest, TheBiteCloseUpShowsTheMosquitoOnRecognisab
 }
 
 INSTANTIATE_TEST_SUITE_P(GameSceneLevels, GameSceneCameraBiteRenderTest,
-                         testing::Values("Sofa", "Rug", "Kitchen", "Under the Arm", "Over the Shelf",
-                                         "Bath Time", "Down to the Ankle", "Side Sleeper", "Bed", "Desk"),
+                         testing::ValuesIn(GameScenePictures::ShippedLevelNames()),
                          [](const testing::TestParamInfo<std::string>& param) {
                              return GameScenePictures::TestName(param.param);
                          });
