@@ -1,8 +1,8 @@
 #include "game/LevelRecipe.h"
 
 #include "game/Autopilot.h"
-#include "game/BiteCameraPlacement.h"
 #include "game/BiteSpot.h"
+#include "game/CameraGuardRecipe.h"
 #include "game/HumanRecipe.h"
 #include "game/Level.h"
 #include "game/MosquitoRecipe.h"
@@ -11,9 +11,6 @@
 #include "game/SurroundingsRecipe.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/CapsuleCollider.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
@@ -23,8 +20,6 @@
 #include "platform/render/VirtualCamera.h"
 #include "platform/ui/VirtualJoystick.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -52,78 +47,6 @@ Engine::VirtualCamera& AddCamera(Engine::SceneObject& root, std::string name, in
     camera.priority = priority;
     camera.fieldOfView = fieldOfView;
     return camera;
-}
-
-// Pieces of the room smaller than this on every side (a cup, a lamp's stem) may pass between a camera
-// and the mosquito: pushing the view in for each would only make it jump.
-constexpr float kSmallestWallGuardPiece = 0.5f;
-
-// The room's solid pieces, for the cameras to stay in front of.
-Engine::CameraWallGuard& AddWallGuard(Engine::SceneObject& root) {
-    auto& guard = root.CreateChild("CameraWallGuard").AddComponent<Engine::CameraWallGuard>();
-    Engine::SceneObject* room = root.Find("Surroundings");
-    if (!room) {
-        return guard;
-    }
-    for (const Engine::Collider* collider : room->GetComponentsInChildren<Engine::Collider>(true)) {
-        const Engine::MeshRenderer* renderer = collider->GetComponent<Engine::MeshRenderer>();
-        if (collider->IsTrigger() || !renderer || !renderer->mesh) {
-            continue;
-        }
-        const Vector3 size = renderer->WorldBounds({}).Size();
-        if (std::max({size.x, size.y, size.z}) >= kSmallestWallGuardPiece) {
-            guard.AddProp(collider->SceneObject());
-        }
-    }
-    return guard;
-}
-
-// The body's solid parts as they stand when the level is built, for the bite camera to look past: a
-// capsule as a row of balls along its axis.
-void AddBody(Engine::CameraWallGuard& guard, const HumanRecipe::Built& human) {
-    for (const auto& part : human.parts) {
-        if (!part) {
-            continue;
-        }
-        for (const Engine::Collider* collider : part->GetComponents<Engine::Collider>()) {
-            if (collider->IsTrigger()) {
-                continue;
-            }
-            if (const auto* capsule = dynamic_cast<const Engine::CapsuleCollider*>(collider)) {
-                const float radius = capsule->WorldRadius();
-                const float half = capsule->WorldSegmentLength() * 0.5f;
-                const int balls = 1 + static_cast<int>(std::ceil(2.f * half / radius));
-                for (int i = 0; i <= balls; ++i) {
-                    const float along =
-                        -half + 2.f * half * static_cast<float>(i) / static_cast<float>(balls);
-                    guard.AddSphere(capsule->WorldCenter() + capsule->WorldAxis() * along, radius);
-                }
-            } else if (const auto* sphere = dynamic_cast<const Engine::SphereCollider*>(collider)) {
-                guard.AddSphere(sphere->WorldCenter(), sphere->WorldRadius());
-            } else if (const auto* box = dynamic_cast<const Engine::BoxCollider*>(collider)) {
-                guard.AddBox(box->WorldCenter(), part->Transform().Rotation(), box->WorldHalfExtents());
-            }
-        }
-    }
-}
-
-// The bite camera's place: the level's, moved round the spot where that would see the skin from behind
-// or through the room or the body. The body's pieces are asked only here, as the body stands now; in
-// play the camera keeps in front of the room's pieces alone.
-void PlaceBiteCamera(Engine::VirtualCamera& bite, const BiteSpot& spot, const Engine::CameraWallGuard& room,
-                     const HumanRecipe::Built& human) {
-    Engine::SceneObject& bodyObject = bite.SceneObject().CreateChild("BodyInTheWay");
-    auto& body = bodyObject.AddComponent<Engine::CameraWallGuard>();
-    body.margin = 0.03f; // a clear line of sight is enough: the body does not meet the near plane
-    body.minimumDistance = 0.f;
-    AddBody(body, human);
-    const auto clearWay = [&](const Vector3& from, const Vector3& to) {
-        return std::min(room.ClearDistance(from, to), body.ClearDistance(from, to));
-    };
-    const Engine::Transform& spotPose = spot.SceneObject().Transform();
-    Engine::Transform& camera = bite.SceneObject().Transform();
-    camera.SetPosition(
-        BiteCameraPlacement::Position(spotPose.Position(), spotPose.Up(), camera.Position(), clearWay));
 }
 
 void AddHeartEffect(Engine::SceneObject& heartEffect) {
@@ -209,7 +132,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Player& player = MosquitoRecipe::Build(root, data.mosquito, assets.mosquito, assets.settings.joystick);
     player.enemyMaterials = {assets.human.skin, assets.human.faceSkin};
     level._player = &player;
-    Engine::CameraWallGuard& wallGuard = AddWallGuard(root);
+    Engine::CameraWallGuard& wallGuard = CameraGuardRecipe::BuildRoomGuard(root);
 
     Engine::VirtualCamera& flying =
         AddCamera(root, "FlyingCamera", data.flyingCamera.priority, data.flyingCamera.fieldOfView);
@@ -234,7 +157,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Engine::VirtualCamera& bite =
         AddCamera(root, "BiteCamera", data.biteCamera.priority, data.biteCamera.fieldOfView);
     bite.SceneObject().Transform().SetLocalPosition(data.biteCamera.position);
-    PlaceBiteCamera(bite, spot, wallGuard, human);
+    CameraGuardRecipe::PlaceBiteCamera(bite, spot.SceneObject(), wallGuard, human);
     bite.lookAt = &spot.SceneObject();
     bite.wallGuard = &wallGuard;
 

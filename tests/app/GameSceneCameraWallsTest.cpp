@@ -3,6 +3,7 @@
 // the cameras themselves never ask: a second, independent account of where the walls are.
 
 #include "app/GameScene.h"
+#include "game/CameraGuardRecipe.h"
 #include "game/Level.h"
 #include "game/Main.h"
 #include "game/SurroundingsRecipe.h"
@@ -34,7 +35,7 @@ bool IsLargeRoomPiece(const Engine::Collider& collider) {
         return false;
     }
     const Vector3 size = renderer->WorldBounds({}).Size();
-    return std::max({size.x, size.y, size.z}) >= 0.5f;
+    return std::max({size.x, size.y, size.z}) >= CameraGuardRecipe::kSmallestPiece;
 }
 
 // A target pressed against a piece leaves the camera no room in front of it: the cameras come no
