@@ -56,11 +56,11 @@ Surface Polygonise(const Engine::DistanceField& field, const Vector3& min, const
 // short neck.
 Surface ThoraxAndHead() {
     Engine::DistanceField field;
-    field.Add(Ellipsoid({0.f, 0.002f, 0.001f}, {0.012f, 0.014f, 0.0175f}, 0.f, {-12.f, 0.f, 0.f}));
-    field.Add(Ellipsoid({0.f, 0.005f, -0.011f}, {0.0085f, 0.008f, 0.008f}, 0.004f));
-    field.Add(Ellipsoid({0.f, -0.003f, 0.021f}, {0.005f, 0.005f, 0.006f}, 0.003f));
-    field.Add(Ellipsoid({0.f, -0.003f, 0.029f}, {0.0085f, 0.0085f, 0.008f}, 0.003f));
-    return Polygonise(field, {-0.02f, -0.02f, -0.028f}, {0.02f, 0.025f, 0.042f}, 0.0015f, 900);
+    field.Add(Ellipsoid({0.f, 0.002f, 0.001f}, {0.0145f, 0.0165f, 0.02f}, 0.f, {-12.f, 0.f, 0.f}));
+    field.Add(Ellipsoid({0.f, 0.006f, -0.012f}, {0.0095f, 0.009f, 0.009f}, 0.004f));
+    field.Add(Ellipsoid({0.f, -0.003f, 0.022f}, {0.0055f, 0.0055f, 0.006f}, 0.003f));
+    field.Add(Ellipsoid({0.f, -0.003f, 0.031f}, {0.0095f, 0.0095f, 0.009f}, 0.003f));
+    return Polygonise(field, {-0.022f, -0.022f, -0.03f}, {0.022f, 0.027f, 0.045f}, 0.0015f, 900);
 }
 
 // The abdomen: nine segments along a tube, each a little narrower than the one before, with a
@@ -79,7 +79,7 @@ void AddAbdomen(TubeMeshBuilder& builder) {
         const float envelope =
             t < 0.12f ? 0.62f + 0.38f * t / 0.12f : 1.f - 0.55f * std::pow((t - 0.12f) / 0.88f, 1.3f);
         const float groove = 0.12f * std::pow(std::cos(std::numbers::pi_v<float> * s / kSegment), 8.f);
-        radii.push_back(0.009f * envelope * (1.f - groove));
+        radii.push_back(0.011f * envelope * (1.f - groove));
         // Held a little raised behind, as a mosquito holds it on the skin.
         points.push_back({0.f, 0.0007f * s / kSegment, 0.004f - s});
     }
@@ -111,7 +111,7 @@ constexpr std::array<Leg, 3> kLegs{{
        {0.050f, -0.027f, -0.049f},
        {0.059f, -0.047f, -0.067f}}}},
 }};
-constexpr std::array<float, 4> kLegRadii{0.0017f, 0.0014f, 0.0011f, 0.0006f};
+constexpr std::array<float, 4> kLegRadii{0.0022f, 0.0018f, 0.0014f, 0.0008f};
 
 Vector3 Mirrored(Vector3 p, float side) {
     p.x *= side;
@@ -134,18 +134,18 @@ void AddBody(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& part
     });
     // The proboscis curves down from under the head, so that in a bite its tip meets the skin.
     AddPart(builder, parts, "Proboscis", [&] {
-        builder.AddTube({{0.f, -0.007f, 0.033f},
-                         {0.f, -0.017f, 0.045f},
-                         {0.f, -0.032f, 0.056f},
+        builder.AddTube({{0.f, -0.008f, 0.036f},
+                         {0.f, -0.018f, 0.047f},
+                         {0.f, -0.033f, 0.057f},
                          {0.f, MosquitoBodyMesh::kProboscisTipY, MosquitoBodyMesh::kProboscisTipZ}},
-                        {0.0018f, 0.0014f, 0.0011f, 0.0006f}, 8);
+                        {0.002f, 0.0016f, 0.0012f, 0.0007f}, 8);
     });
     for (const float side : {-1.f, 1.f}) {
         AddPart(builder, parts, side < 0.f ? "LeftAntenna" : "RightAntenna", [&] {
-            builder.AddTube({Mirrored({0.0025f, 0.002f, 0.035f}, side),
-                             Mirrored({0.007f, 0.011f, 0.046f}, side),
-                             Mirrored({0.013f, 0.021f, 0.052f}, side)},
-                            {0.0011f, 0.0008f, 0.0005f}, 6, 1);
+            builder.AddTube({Mirrored({0.0028f, 0.003f, 0.038f}, side),
+                             Mirrored({0.0075f, 0.012f, 0.048f}, side),
+                             Mirrored({0.014f, 0.022f, 0.054f}, side)},
+                            {0.0012f, 0.0009f, 0.0006f}, 6, 1);
         });
     }
     for (const float side : {-1.f, 1.f}) {
@@ -164,7 +164,7 @@ void AddBody(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& part
 // Two large compound eyes on the sides of the head.
 void AddEyes(TubeMeshBuilder& builder) {
     for (const float side : {-1.f, 1.f}) {
-        builder.AddEllipsoid({side * 0.0052f, -0.0015f, 0.0305f}, {0.0055f, 0.0068f, 0.006f}, 8, 12);
+        builder.AddEllipsoid({side * 0.0058f, -0.0015f, 0.0325f}, {0.006f, 0.0075f, 0.0065f}, 8, 12);
     }
 }
 
@@ -172,8 +172,8 @@ void AddEyes(TubeMeshBuilder& builder) {
 /// back, widest past its middle. Both sides face +Y (it is drawn from either side).
 void WingBlade(std::vector<Vector3>& positions, std::vector<Vector3>& normals,
                std::vector<std::uint32_t>& indices) {
-    constexpr float kLength = 0.072f;
-    constexpr float kHalfWidth = 0.0115f;
+    constexpr float kLength = 0.075f;
+    constexpr float kHalfWidth = 0.012f;
     constexpr int kStations = 14;
     const auto add = [&](const Vector3& p) {
         positions.push_back(p);

@@ -43,7 +43,7 @@ public:
     /// Where the model's pieces attach, in the model's space.
     static constexpr float kHipZ = -0.02f;
     static constexpr float kWingHingeX = 0.009f;
-    static constexpr float kWingHingeY = 0.014f;
+    static constexpr float kWingHingeY = 0.016f;
     /// The proboscis's tip (on the model's middle plane), where a bite draws blood.
     static constexpr float kProboscisTipY = -0.048f;
     static constexpr float kProboscisTipZ = 0.063f;

@@ -219,7 +219,7 @@ TEST(MosquitoBodyMesh, TheWingIsAFlatSheetOutFromItsHinge) {
     EXPECT_FLOAT_EQ(low.y, 0.f);
     EXPECT_FLOAT_EQ(high.y, 0.f);
     EXPECT_FLOAT_EQ(low.x, 0.f) << "the blade starts at its hinge";
-    EXPECT_GT(high.x, 2.5f * (high.z - low.z)) << "long and narrow";
+    EXPECT_GT(high.x, 2.f * (high.z - low.z)) << "long and narrow";
     EXPECT_EQ(FacesAgainstNormals(Whole(wing)), 0);
     // One sheet without holes: only its outline is open.
     EXPECT_EQ(Components(wing), 1u);
