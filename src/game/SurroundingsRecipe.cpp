@@ -85,12 +85,22 @@ bool DrawsMeshes(const Engine::SceneObject& object) {
     return !renderer || renderer->DrawsMeshes();
 }
 
-// The meshes of the props that need their own, made once for all instances of the level.
+// The meshes of the props that need their own, made once for all instances of the level; props of the
+// same size and rounding share one, which the renderer then draws as one batch.
 void MakeMeshes(const std::vector<LevelData::Prop>& props, SurroundingsRecipe::Assets& assets) {
     assets.meshes.resize(props.size());
     for (std::size_t i = 0; i < props.size(); ++i) {
         const LevelData::Prop& prop = props[i];
-        if (prop.shape == PrimitiveType::Cube && prop.round > 0.f) {
+        if (prop.shape != PrimitiveType::Cube || prop.round <= 0.f) {
+            continue;
+        }
+        for (std::size_t earlier = 0; earlier < i && !assets.meshes[i]; ++earlier) {
+            if (assets.meshes[earlier] && props[earlier].size == prop.size &&
+                props[earlier].round == prop.round) {
+                assets.meshes[i] = assets.meshes[earlier];
+            }
+        }
+        if (!assets.meshes[i]) {
             assets.meshes[i] = Engine::Mesh::RoundedBox(prop.size, prop.round);
         }
     }
@@ -109,11 +119,24 @@ void AddRounded(Engine::SceneObject& object, const Vector3& size, std::shared_pt
 } // namespace
 
 SurroundingsRecipe::Assets SurroundingsRecipe::CreateAssets(const std::vector<LevelData::Prop>& props) {
+    // Props of one colour share a material (named after the first of them): the renderer draws the
+    // props that share a mesh and a material in one batch.
     Assets assets;
     assets.materials.reserve(props.size());
-    for (const LevelData::Prop& prop : props) {
-        const Engine::Shader shader = prop.color.a < 1.f ? Engine::Shader::Transparent : Engine::Shader::Lit;
-        assets.materials.push_back(Engine::Material::Create(prop.name, prop.color, shader));
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const LevelData::Prop& prop = props[i];
+        std::shared_ptr<Engine::Material> material;
+        for (std::size_t earlier = 0; earlier < i && !material; ++earlier) {
+            if (props[earlier].color == prop.color) {
+                material = assets.materials[earlier];
+            }
+        }
+        if (!material) {
+            const Engine::Shader shader =
+                prop.color.a < 1.f ? Engine::Shader::Transparent : Engine::Shader::Lit;
+            material = Engine::Material::Create(prop.name, prop.color, shader);
+        }
+        assets.materials.push_back(std::move(material));
     }
     return assets;
 }

@@ -24,9 +24,10 @@ public:
 
     /// What every instance of a level's room shares, made once per level.
     struct Assets {
-        /// One material per prop, in the order of the props.
+        /// The material of each prop, in the order of the props; props of one colour share one.
         std::vector<std::shared_ptr<Engine::Material>> materials;
-        /// Per prop, the mesh made for it (a rounded box) or null where a shared primitive serves.
+        /// Per prop, the mesh made for it (a rounded box, shared by props of the same size and
+        /// rounding) or null where a shared primitive serves.
         /// Empty until the props are first built for a renderer that draws meshes.
         std::vector<std::shared_ptr<const Engine::Mesh>> meshes;
     };

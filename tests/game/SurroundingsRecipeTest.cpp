@@ -3,6 +3,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/NullRenderer.h"
@@ -100,6 +101,29 @@ TEST(SurroundingsRecipe, InstancesOfALevelShareTheRoundedMeshMadeForTheFirst) {
     const auto* b = second.mattress->Find("Rounded")->GetComponent<Engine::MeshRenderer>();
     ASSERT_TRUE(a->mesh);
     EXPECT_EQ(a->mesh, b->mesh);
+}
+
+TEST(SurroundingsRecipe, PropsOfOneColourShareAMaterialAndRoundedBoxesOfOneShapeAMesh) {
+    std::vector<LevelData::Prop> props = Props();
+    props.push_back(props[0]); // a second mattress, elsewhere
+    props.back().name = "Mattress2";
+    props.back().position.x = -2.f;
+    props.push_back(props[0]); // a red one, rounder
+    props.back().name = "Mattress3";
+    props.back().color = {1.f, 0.f, 0.f, 1.f};
+    props.back().round = 0.1f;
+    SurroundingsRecipe::Assets assets = SurroundingsRecipe::CreateAssets(props);
+    Testing::TestRuntime runtime;
+    SurroundingsRecipe::Build(runtime.Create("Level"), props, assets, LevelData::Light{});
+    ASSERT_EQ(assets.materials.size(), 4u);
+    ASSERT_EQ(assets.meshes.size(), 4u);
+    EXPECT_EQ(assets.materials[0], assets.materials[1]);
+    EXPECT_EQ(assets.materials[0], assets.materials[2]);
+    EXPECT_NE(assets.materials[0], assets.materials[3]);
+    EXPECT_EQ(assets.materials[3]->Color(), props[3].color);
+    EXPECT_EQ(assets.meshes[0], assets.meshes[2]);
+    EXPECT_NE(assets.meshes[0], assets.meshes[3]);
+    EXPECT_EQ(assets.meshes[1], nullptr) << "the sharp box draws the shared cube";
 }
 
 TEST(SurroundingsRecipe, ARendererThatDrawsNothingGetsThePlainBoxAndNoMeshIsMade) {
