@@ -116,8 +116,9 @@ Builder BuildCapsule(int segments) {
 }
 
 /// Rings across each rounded edge on either face that meets there: twice this many steps turn the
-/// surface through the edge's quarter turn, as finely as the finest round primitive.
-constexpr int kRoundedEdgeSteps = 3;
+/// surface through the edge's quarter turn, as finely as the round primitives' second level (furniture
+/// edges are narrow on screen, and a room holds dozens of such boxes, each drawn into the shadow map).
+constexpr int kRoundedEdgeSteps = 2;
 
 /// Where the vertices of a rounded box's face lie along one of its axes, from −half to +half: the
 /// rounded band on each side (its steps spaced so that the surface turns by equal angles) and the
