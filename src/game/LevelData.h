@@ -93,6 +93,9 @@ struct LevelData {
         float round = 0.f;
         /// Whether it collides (static scenery); false for decoration only.
         bool solid = true;
+        /// Whether it throws a shadow; false for pieces that lie flat on a wall or the floor (a
+        /// picture, a rug), whose shadow would not show but would still be drawn.
+        bool shadows = true;
         /// What the prop marks in the level, for the tools and the play code that look for it: the
         /// component of that name is put on the prop (they have no behaviour of their own).
         enum class Marker { None, Goal, DeathTrigger };

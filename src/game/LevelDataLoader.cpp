@@ -381,7 +381,7 @@ float Rounding(const Json& object, const std::string& path, const LevelData::Pro
 
 LevelData::Prop ReadProp(const Json& value, const std::string& path) {
     Object(value, path,
-           {"name", "shape", "position", "rotation", "size", "color", "round", "solid", "marker"});
+           {"name", "shape", "position", "rotation", "size", "color", "round", "solid", "shadows", "marker"});
     LevelData::Prop prop;
     prop.name = Text(Required(value, path, "name"), Child(path, "name"));
     if (prop.name.empty()) {
@@ -394,6 +394,7 @@ LevelData::Prop ReadProp(const Json& value, const std::string& path) {
     Take(value, path, "color", prop.color, Colour);
     prop.round = Rounding(value, path, prop);
     Take(value, path, "solid", prop.solid, Boolean);
+    Take(value, path, "shadows", prop.shadows, Boolean);
     Take(value, path, "marker", prop.marker, Marker);
     return prop;
 }

@@ -107,13 +107,15 @@ void MakeMeshes(const std::vector<LevelData::Prop>& props, SurroundingsRecipe::A
 }
 
 // The rounded mesh under the prop's scaled object, scaled back to the world's unit size.
-void AddRounded(Engine::SceneObject& object, const Vector3& size, std::shared_ptr<const Engine::Mesh> mesh,
-                std::shared_ptr<Engine::Material> material) {
+Engine::MeshRenderer& AddRounded(Engine::SceneObject& object, const Vector3& size,
+                                 std::shared_ptr<const Engine::Mesh> mesh,
+                                 std::shared_ptr<Engine::Material> material) {
     Engine::SceneObject& rounded = object.CreateChild("Rounded");
     rounded.Transform().SetLocalScale(Vector3(1.f) / size);
     auto& renderer = rounded.AddComponent<Engine::MeshRenderer>();
     renderer.mesh = std::move(mesh);
     renderer.SetSharedMaterial(std::move(material));
+    return renderer;
 }
 
 } // namespace
@@ -155,11 +157,11 @@ void SurroundingsRecipe::Build(Engine::SceneObject& parent, const std::vector<Le
         object.Transform().SetLocalPosition(prop.position);
         object.Transform().SetLocalEulerAngles(prop.rotation);
         object.Transform().SetLocalScale(ScaleFor(prop.shape, prop.size));
-        if (drawn && assets.meshes[i]) {
-            AddRounded(object, prop.size, assets.meshes[i], assets.materials[i]);
-        } else {
-            Engine::MeshRenderer::AddPrimitive(object, prop.shape, assets.materials[i]);
-        }
+        Engine::MeshRenderer& renderer =
+            drawn && assets.meshes[i]
+                ? AddRounded(object, prop.size, assets.meshes[i], assets.materials[i])
+                : Engine::MeshRenderer::AddPrimitive(object, prop.shape, assets.materials[i]);
+        renderer.castShadows = prop.shadows;
         AddMarker(object, prop.marker);
         if (prop.solid) {
             AddCollider(object, prop.shape).SetLayer(kLayer);

@@ -13,7 +13,8 @@ class SceneObject;
 
 /// Builds the room of a level: each prop a primitive mesh of its world size and colour, solid props
 /// with a static collider of the same shape (a cylinder collides as a box, a plane as a thin box under
-/// its surface), a marked prop with its Goal or DeathTrigger marker, and the level's directional light.
+/// its surface), a marked prop with its Goal or DeathTrigger marker, and the level's directional light;
+/// a prop whose data says so throws no shadow.
 /// A box with rounded edges is drawn by a child "Rounded" that carries its own mesh at the prop's world
 /// size (a scaled mesh would stretch the rounding), while the prop's object keeps the collider it
 /// would have as a plain box; a renderer that draws nothing (headless runs) gets the plain box.

@@ -47,6 +47,7 @@ TEST(LevelDataLoader, AMinimalLevelLoadsWithTheDefaults) {
     EXPECT_EQ(level->surroundings[0].shape, Engine::PrimitiveType::Plane);
     EXPECT_EQ(level->surroundings[0].round, 0.f);
     EXPECT_TRUE(level->surroundings[0].solid);
+    EXPECT_TRUE(level->surroundings[0].shadows);
     EXPECT_EQ(level->human.joints[BodyParts::Index(BodyPart::Neck)].HP, LevelData::Joint{}.HP);
 }
 
@@ -132,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"field of view", "/cameras/bite/fieldOfView", 180,
                 "Levels/03-sofa.json: cameras.bite.fieldOfView: must be between 0 and 180 (exclusive)"},
         BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"},
+        BadCase{"shadows not a truth value", "/surroundings/0/shadows", "none",
+                "Levels/03-sofa.json: surroundings[0].shadows: expected true or false, found string"},
         BadCase{"unknown marker", "/surroundings/0/marker", "exit",
                 "Levels/03-sofa.json: surroundings[0].marker: unknown marker 'exit' (goal, deathTrigger)"}),
     [](const testing::TestParamInfo<BadCase>& param) {
@@ -186,6 +189,14 @@ TEST(LevelDataLoader, RoundedEdgesAreForBoxesAndNoRounderThanTheirThinnestSide) 
             EXPECT_EQ(level.ErrorMessage(), c.error) << c.what;
         }
     }
+}
+
+TEST(LevelDataLoader, APropMayThrowNoShadow) {
+    Json json = MinimalLevel();
+    json["surroundings"][0]["shadows"] = false;
+    auto level = LevelDataLoader::Parse(kFile, json.dump());
+    ASSERT_TRUE(level.Ok()) << level.ErrorMessage();
+    EXPECT_FALSE(level->surroundings[0].shadows);
 }
 
 TEST(LevelDataLoader, NumbersBeyondDoubleAndBrokenSyntaxAreRefused) {

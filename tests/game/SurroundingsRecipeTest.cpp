@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "support/TestRuntime.h"
@@ -124,6 +125,31 @@ TEST(SurroundingsRecipe, PropsOfOneColourShareAMaterialAndRoundedBoxesOfOneShape
     EXPECT_EQ(assets.meshes[0], assets.meshes[2]);
     EXPECT_NE(assets.meshes[0], assets.meshes[3]);
     EXPECT_EQ(assets.meshes[1], nullptr) << "the sharp box draws the shared cube";
+}
+
+TEST(SurroundingsRecipe, APropThatThrowsNoShadowIsDrawnWithoutOneRoundedOrNot) {
+    std::vector<LevelData::Prop> props = Props();
+    props[1].shadows = false;
+    props.push_back(props[0]);
+    props.back().name = "FlatMattress";
+    props.back().shadows = false;
+    SurroundingsRecipe::Assets assets = SurroundingsRecipe::CreateAssets(props);
+    Testing::TestRuntime runtime;
+    Engine::SceneObject& level = runtime.Create("Level");
+    SurroundingsRecipe::Build(level, props, assets, LevelData::Light{});
+    Engine::SceneObject* room = level.Find("Surroundings");
+    ASSERT_NE(room, nullptr);
+    const auto shadows = [&](const char* name, bool rounded) {
+        Engine::SceneObject* object = room->Find(name);
+        if (object && rounded) {
+            object = object->Find("Rounded");
+        }
+        const auto* renderer = object ? object->GetComponent<Engine::MeshRenderer>() : nullptr;
+        return renderer ? std::optional<bool>(renderer->castShadows) : std::nullopt;
+    };
+    EXPECT_EQ(shadows("Mattress", true), true);
+    EXPECT_EQ(shadows("Box", false), false);
+    EXPECT_EQ(shadows("FlatMattress", true), false);
 }
 
 TEST(SurroundingsRecipe, ARendererThatDrawsNothingGetsThePlainBoxAndNoMeshIsMade) {
