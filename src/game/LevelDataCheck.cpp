@@ -328,8 +328,14 @@ std::vector<LevelProblem> LevelDataCheck::CheckLevel(const LevelData& level) {
 }
 
 std::vector<LevelProblem> LevelDataCheck::CheckLooks(const LevelData& level) {
-    const std::vector<Vector3> cameras{FlyingCameraStart(level), level.biteCamera.position,
-                                       level.finishedCamera.position};
+    // A camera outside the walls is a broken rule of its own; what it would see from there is not.
+    std::vector<Vector3> cameras;
+    for (const Vector3& camera :
+         {FlyingCameraStart(level), level.biteCamera.position, level.finishedCamera.position}) {
+        if (InsideRoom(level.surroundings, camera)) {
+            cameras.push_back(camera);
+        }
+    }
     std::vector<LevelProblem> problems;
     const auto& props = level.surroundings;
     for (std::size_t i = 0; i < props.size(); ++i) {

@@ -38,8 +38,9 @@ struct LevelProblem {
 ///
 /// Apart from those rules, CheckLooks finds what spoils the picture without stopping play: two boxes
 /// of different colours, turned alike, whose faces, looking the same way, lie on one plane (within
-/// kFlickerDistance) where they overlap, on the side where a camera stands: the depth buffer cannot tell them
-/// apart, and they flicker through each other in slivers. Rounded edges count from where the face is flat.
+/// kFlickerDistance) where they overlap, on the side where a camera inside the room stands and not
+/// covered by a third prop: the depth buffer cannot tell them apart, and they flicker through each
+/// other in slivers. Rounded edges count from where the face is flat.
 class LevelDataCheck {
 public:
     /// How far the punch's last waypoint may lie from the bite spot on the skin, in metres.
