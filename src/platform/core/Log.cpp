@@ -290,6 +290,32 @@ std::string_view Log::WithoutTime(std::string_view fileLine) {
     return fileLine;
 }
 
+std::optional<std::int64_t> Log::TimeOf(std::string_view fileLine) {
+    if (WithoutTime(fileLine).size() == fileLine.size()) {
+        return std::nullopt;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    const std::string head(fileLine.substr(0, kTimeLength));
+    if (std::sscanf(head.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &year, &month, &day, &hour, &minute,
+                    &second, &millisecond) != 7) {
+        return std::nullopt;
+    }
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&utc)) * 1000 + millisecond;
+}
+
 void Log::SetEcho(bool value) {
     std::lock_guard lock(sinkMutex);
     echo = value;
