@@ -56,7 +56,7 @@ Engine::CameraWallGuard& CameraGuardRecipe::BuildRoomGuard(Engine::SceneObject& 
     }
     for (const Engine::Collider* collider : room->GetComponentsInChildren<Engine::Collider>(true)) {
         // A box with rounded edges is drawn by a child of its own, at the same place and size.
-        const Engine::MeshRenderer* renderer = collider->GetComponentInChildren<Engine::MeshRenderer>();
+        const Engine::MeshRenderer* renderer = collider->GetComponentInChildren<Engine::MeshRenderer>(true);
         if (collider->IsTrigger() || !renderer || !renderer->mesh) {
             continue;
         }

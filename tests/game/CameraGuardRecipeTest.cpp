@@ -44,10 +44,12 @@ TEST(CameraGuardRecipe, TheRoomGuardHoldsTheLargerSolidPiecesOnly) {
     EXPECT_NEAR(guard.ClearDistance({0.3f, 1.f, 0.f}, {0.3f, 1.f, 1.5f}), 1.5f, 1e-4f) << "past the cup";
 }
 
-// A piece with rounded edges is drawn by a child of its own; the guard holds it all the same.
+// A piece with rounded edges is drawn by a child of its own; the guard holds it all the same, also
+// while the level is still being built, inactive, as a template builds it.
 TEST(CameraGuardRecipe, ARoundedPieceIsHeldLikeASharpOne) {
     Testing::TestRuntime runtime;
     auto& root = runtime.Create("Level");
+    root.SetActive(false);
     std::vector<LevelData::Prop> props = {Piece("Fridge", {0.f, 1.f, 2.f}, {0.8f, 2.f, 0.8f})};
     props[0].round = 0.04f;
     SurroundingsRecipe::Assets assets = SurroundingsRecipe::CreateAssets(props);
