@@ -123,14 +123,15 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
     lit = {p.Uniform("uViewProjection"), p.Uniform("uColor"),
            p.Uniform("uEmission"),       p.Uniform("uLit"),
            p.Uniform("uLightDirection"), p.Uniform("uLightColor"),
-           p.Uniform("uAmbient"),        p.Uniform("uShadowStrength"),
-           p.Uniform("uCameraPosition"), p.Uniform("uCameraForward"),
-           p.Uniform("uCascades"),       p.Uniform("uCascadeSplit"),
-           p.Uniform("uShadowDistance"), p.Uniform("uShadowMatrix"),
-           p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap"),
-           p.Uniform("uSkinned"),        p.Uniform("uBones"),
-           p.Uniform("uSlotColors"),     p.Uniform("uSlotBaseColors"),
-           p.Uniform("uTintOrigin"),     p.Uniform("uTintReach")};
+           p.Uniform("uSkyAmbient"),     p.Uniform("uGroundAmbient"),
+           p.Uniform("uShadowStrength"), p.Uniform("uCameraPosition"),
+           p.Uniform("uCameraForward"),  p.Uniform("uCascades"),
+           p.Uniform("uCascadeSplit"),   p.Uniform("uShadowDistance"),
+           p.Uniform("uShadowMatrix"),   p.Uniform("uShadowTexel"),
+           p.Uniform("uShadowMap"),      p.Uniform("uSkinned"),
+           p.Uniform("uBones"),          p.Uniform("uSlotColors"),
+           p.Uniform("uSlotBaseColors"), p.Uniform("uTintOrigin"),
+           p.Uniform("uTintReach")};
     depthUniforms = {depthProgram.Uniform("uViewProjection"), depthProgram.Uniform("uSkinned"),
                      depthProgram.Uniform("uBones")};
     glGenBuffers(1, &instanceBuffer);
@@ -526,15 +527,18 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
         const Vector3 direction = light->Transform().Forward();
         glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
         const Vector3 lightColor = Linear(light->color) * light->intensity;
-        const Vector3 ambient = Linear(light->ambientColor);
+        const Vector3 sky = Linear(light->ambientColor);
+        const Vector3 ground = Linear(light->groundColor);
         glUniform3f(lit.lightColor, lightColor.x, lightColor.y, lightColor.z);
-        glUniform3f(lit.ambient, ambient.x, ambient.y, ambient.z);
+        glUniform3f(lit.skyAmbient, sky.x, sky.y, sky.z);
+        glUniform3f(lit.groundAmbient, ground.x, ground.y, ground.z);
         glUniform1f(lit.shadowStrength, std::clamp(light->shadowStrength, 0.f, 1.f));
     } else {
         // No light: surfaces show their own colour.
         glUniform3f(lit.lightDirection, 0.f, -1.f, 0.f);
         glUniform3f(lit.lightColor, 0.f, 0.f, 0.f);
-        glUniform3f(lit.ambient, 1.f, 1.f, 1.f);
+        glUniform3f(lit.skyAmbient, 1.f, 1.f, 1.f);
+        glUniform3f(lit.groundAmbient, 1.f, 1.f, 1.f);
         glUniform1f(lit.shadowStrength, 0.f);
     }
     const Vector3 eye = camera.Transform().Position();

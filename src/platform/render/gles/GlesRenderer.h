@@ -148,9 +148,10 @@ private:
         const Item* skinned; // a skinned mesh, drawn alone; null for rigid instances
     };
     struct LitUniforms {
-        GLint viewProjection, color, emission, lit, lightDirection, lightColor, ambient, shadowStrength,
-            cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance, shadowMatrix, shadowTexel,
-            shadowMap, skinned, bones, slotColors, slotBaseColors, tintOrigin, tintReach;
+        GLint viewProjection, color, emission, lit, lightDirection, lightColor, skyAmbient, groundAmbient,
+            shadowStrength, cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance,
+            shadowMatrix, shadowTexel, shadowMap, skinned, bones, slotColors, slotBaseColors, tintOrigin,
+            tintReach;
     };
     struct DepthUniforms {
         GLint viewProjection, skinned, bones;

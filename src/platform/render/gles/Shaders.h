@@ -12,7 +12,9 @@ inline constexpr unsigned kBones = 8;   // skinned meshes: four bone indices,
 inline constexpr unsigned kWeights = 9; // their four weights,
 inline constexpr unsigned kSlot = 10;   // and the material slot
 
-/// Meshes drawn instanced, lit by one directional light with ambient and a cascaded shadow map, or
+/// Meshes drawn instanced, lit by one directional light with hemisphere ambient (the sky's colour on
+/// faces turned up, the ground's bounce on faces turned down, blended by the normal's height) and a
+/// cascaded shadow map, or
 /// unlit in their colour. Colours arrive linear (the renderer converts the materials' and the light's
 /// sRGB colours); light adds up in linear space and the result is encoded to sRGB for the 8-bit target.
 /// The same program draws skinned meshes (uSkinned): each vertex bent by up to four of uBones (linear
@@ -87,7 +89,8 @@ uniform vec3 uEmission;
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
 uniform float uShadowStrength;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
@@ -154,8 +157,8 @@ void main() {
     vec3 v = normalize(uCameraPosition - vWorld);
     vec3 h = normalize(l + v);
     float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.15 * ndl;
-    float hemisphere = 0.8 + 0.2 * n.y;
-    vec3 lit = vColor.rgb * (uAmbient * hemisphere + uLightColor * ndl * visibility) +
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
+    vec3 lit = vColor.rgb * (ambient + uLightColor * ndl * visibility) +
                uLightColor * specular * visibility + uEmission;
     fragColor = vec4(ToSrgb(lit), vColor.a);
 }
