@@ -52,6 +52,19 @@ double ThreadCpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+float MiddleSide(const Vector3& sides) {
+    return std::max(std::min(sides.x, sides.y), std::min(std::max(sides.x, sides.y), sides.z));
+}
+
+/// The middle one of the three sides of `mesh`'s box under `model`, each side measured along the
+/// mesh's own axis as the matrix stretches it.
+float Breadth(const Mesh& mesh, const Matrix4& model) {
+    const Vector3 size = mesh.Bounds().Size();
+    return MiddleSide({Math::Magnitude(Vector3(model[0])) * size.x,
+                       Math::Magnitude(Vector3(model[1])) * size.y,
+                       Math::Magnitude(Vector3(model[2])) * size.z});
+}
+
 /// A colour authored in sRGB (materials, lights) as the shader's linear light.
 Vector3 Linear(const Color& c) {
     constexpr float kGamma = 2.2f;
@@ -245,17 +258,14 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
         const float scale =
             std::sqrt(std::max({Math::SqrMagnitude(Vector3(model[0])), Math::SqrMagnitude(Vector3(model[1])),
                                 Math::SqrMagnitude(Vector3(model[2]))}));
-        Item item{&renderer->mesh,
-                  material,
+        Item item{&renderer->mesh, material,
                   material->Shader() == Shader::Unlit ? kUnlitShader : kOpaqueShader,
                   renderer->castShadows && material->Shader() != Shader::Unlit &&
                       (!transparentMaterial || material->Color().a >= 0.5f),
-                  renderer->receiveShadows,
-                  -(in.view * Vector4(box.center, 1.f)).z,
-                  scale,
-                  box,
-                  skin >= 0 ? Matrix4(1.f) : model,
-                  skin};
+                  renderer->receiveShadows, -(in.view * Vector4(box.center, 1.f)).z, scale,
+                  // A bent mesh is measured by its box in the world.
+                  skin >= 0 ? MiddleSide(box.Size()) : Breadth(*renderer->mesh, model), box,
+                  skin >= 0 ? Matrix4(1.f) : model, skin};
         if (item.castShadows) {
             casters.push_back(item); // at full detail: each cascade picks its own
         }
@@ -379,6 +389,11 @@ void GlesRenderer::BuildBatches() {
         const float texelsPerUnit = 1.f / std::max(shadowFit.texelSize[c], 1e-6f);
         cascadeCasters.clear();
         for (const Item& item : casters) {
+            // A thread narrower than a texel would land on scattered texels only, a dotted shadow
+            // that crawls as it moves: it casts none. Sheets (thin one way only) still cast.
+            if (item.breadth < shadowFit.texelSize[c]) {
+                continue;
+            }
             if (volume.Intersects(item.worldBox)) {
                 cascadeCasters.push_back(
                     {Detail(*item.mesh, item.scale * texelsPerUnit, settings.detailTexels), &item.model,

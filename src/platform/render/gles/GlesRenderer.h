@@ -119,6 +119,9 @@ private:
         bool receiveShadows;
         float depth;
         float scale; // the longest a mesh unit gets in the world
+        /// The middle one of the three sides of its box in the world (along the mesh's own axes): a
+        /// shape this narrow in two directions is a thread (a leg, an antenna).
+        float breadth;
         MeshBounds worldBox;
         Matrix4 model;
         /// A skinned mesh's entry in skins; −1 for a rigid mesh.

@@ -92,15 +92,15 @@ float ShadowVisibility(vec3 n, float ndl) {
     float slope = sqrt(max(1.0 - ndl * ndl, 0.0)) / max(ndl, 0.05);
     float reference = s.z - 0.0008 - 0.0006 * min(slope, 4.0);
     vec2 texelUv = vec2(1.0 / float(textureSize(uShadowMap, 0).x));
-    // Percentage-closer filtering: each tap is a hardware depth compare filtered over 2 x 2 texels; a
-    // doubled centre and four taps in a rotated ring cover about 4 x 4 texels, a soft penumbra without
-    // the stipple a single compare leaves on small or curved casters.
-    float sum = texture(uShadowMap, vec4(s.xy, layer, reference)) * 2.0;
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.5, -0.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(0.5, -1.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.5, 0.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-0.5, 1.5), layer, reference));
-    float visibility = sum / 6.0;
+    // Percentage-closer filtering: each tap is a hardware depth compare filtered over 2 x 2 texels;
+    // four taps one texel off the centre on the diagonals tile 4 x 4 texels evenly, a soft penumbra
+    // whose weights fall off the same way in every direction (an uneven kernel leaves a plaid of
+    // light and dark texels inside small shadows).
+    float sum = texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.0, -1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.0, -1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.0, 1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.0, 1.0), layer, reference));
+    float visibility = sum * 0.25;
     float fade = smoothstep(uShadowDistance * 0.85, uShadowDistance, depth);
     return mix(visibility, 1.0, fade);
 }
