@@ -124,6 +124,9 @@ Result<std::unique_ptr<GlesRenderer>> GlesRenderer::Create(Runtime& runtime,
                          std::move(particle.Value()), std::move(line.Value()), settings));
     renderer->present = std::move(present.Value());
     renderer->skinning = std::move(skinning.Value());
+    if (settings.prepareSkinning) {
+        renderer->PrepareSkinning();
+    }
     return renderer;
 }
 
@@ -435,6 +438,26 @@ int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles) const {
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
     triangles += static_cast<long long>(batch.mesh->indexCount / 3) * batch.count;
     return 1;
+}
+
+void GlesRenderer::PrepareSkinning() {
+    MeshSkin skin;
+    skin.bones.assign(3, {0, 0, 0, 0});
+    skin.weights.assign(3, Vector4(1.f, 0.f, 0.f, 0.f));
+    skin.slots.assign(3, 0);
+    skin.inverseBind.push_back(Matrix4(1.f));
+    const auto mesh = Mesh::CreateSkinned(
+        "Skinning warm-up", {{0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {1.f, 0.f, 0.f}},
+        {{0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}}, {0, 1, 2}, std::move(skin), false);
+    if (!mesh) {
+        return; // nothing prepared: the first skinned frame builds the code instead
+    }
+    constexpr std::array<float, 12> identityRows{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f};
+    const std::array<float, 4 * Shaders::kMaxSlots> colors{};
+    const std::array<float, 8> bases{};
+    // Output 0 is the first skinned mesh's: it is reused (and grown) by the first real frame.
+    skinning.Bend(0, {&meshes.Get(mesh), identityRows, colors, bases, Vector3(0.f), -1.f});
+    // The mesh goes at the next prune; its upload was only needed for this one bend.
 }
 
 void GlesRenderer::BendSkins() {

@@ -46,6 +46,10 @@ struct GlesRendererSettings {
     float detailPixels = 2.f;
     /// The same for the shadow map, in its texels, whose filtered edges hide more.
     float detailTexels = 2.f;
+    /// Bend a tiny skinned mesh once while the renderer is made, so that a software GL builds the skin
+    /// program's code then, alongside the caller's other start-up work, rather than in the first frame
+    /// that draws a skinned mesh. For a caller whose scene will hold one.
+    bool prepareSkinning = false;
 };
 
 /// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
@@ -180,6 +184,8 @@ private:
     int DrawBatch(const Batch& batch, long long& triangles) const;
     /// Bends the frame's skinned meshes into world-space meshes (Skin::bent) for both passes.
     void BendSkins();
+    /// Bends a one-triangle skinned mesh (see GlesRendererSettings::prepareSkinning).
+    void PrepareSkinning();
     PixelImage Read(GLuint framebuffer, int x, int y, int width, int height) const;
 
     Runtime& runtime;
