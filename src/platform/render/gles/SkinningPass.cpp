@@ -74,6 +74,8 @@ const GpuMesh& SkinningPass::Bend(std::size_t index, const Input& input) {
     glUniform3f(uniforms.tintOrigin, input.tintOrigin.x, input.tintOrigin.y, input.tintOrigin.z);
     glUniform1f(uniforms.tintReach, input.tintReach);
     glBindVertexArray(source.vertexArray);
+    // A buffer captured into may be bound nowhere else while it is (WebGL 2 refuses the draw).
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, out.bent.vertexBuffer);
     glEnable(GL_RASTERIZER_DISCARD);
     glBeginTransformFeedback(GL_POINTS);
