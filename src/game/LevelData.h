@@ -104,7 +104,7 @@ struct LevelData {
 
     struct Light {
         Engine::Vector3 rotation{50.f, -30.f, 0.f};
-        Engine::Color color = Engine::Color::White();
+        Engine::Color color{1.f, 0.94f, 0.84f, 1.f}; // a warm key light
         float intensity = 1.f;
         Engine::Color ambient{0.35f, 0.37f, 0.42f, 1.f};
     };
