@@ -60,7 +60,7 @@ Surface ThoraxAndHead() {
     field.Add(Ellipsoid({0.f, 0.006f, -0.012f}, {0.0095f, 0.009f, 0.009f}, 0.004f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.022f}, {0.0055f, 0.0055f, 0.006f}, 0.003f));
     field.Add(Ellipsoid({0.f, -0.003f, 0.031f}, {0.0095f, 0.0095f, 0.009f}, 0.003f));
-    return Polygonise(field, {-0.022f, -0.022f, -0.03f}, {0.022f, 0.027f, 0.045f}, 0.0015f, 900);
+    return Polygonise(field, {-0.022f, -0.022f, -0.03f}, {0.022f, 0.027f, 0.045f}, 0.0015f, 700);
 }
 
 // The abdomen: nine segments along a tube, each a little narrower than the one before, with a
@@ -164,7 +164,7 @@ void AddBody(TubeMeshBuilder& builder, std::vector<MosquitoBodyMesh::Part>& part
 // Two large compound eyes on the sides of the head.
 void AddEyes(TubeMeshBuilder& builder) {
     for (const float side : {-1.f, 1.f}) {
-        builder.AddEllipsoid({side * 0.0058f, -0.0015f, 0.0325f}, {0.006f, 0.0075f, 0.0065f}, 8, 12);
+        builder.AddEllipsoid({side * 0.0058f, -0.0015f, 0.0325f}, {0.006f, 0.0075f, 0.0065f}, 6, 10);
     }
 }
 

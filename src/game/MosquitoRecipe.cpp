@@ -150,7 +150,12 @@ Player& MosquitoRecipe::Build(Engine::SceneObject& parent, const LevelData::Mosq
     Engine::SceneObject& model = root.CreateChild("Model");
     const std::shared_ptr<const MosquitoBodyMesh::Meshes> meshes = DrawnMeshes(root);
     AddPiece(model, "Body", Math::kZero, meshes ? meshes->body : nullptr, materials.body);
-    AddPiece(model, "Eyes", Math::kZero, meshes ? meshes->eyes : nullptr, materials.eye);
+    Engine::SceneObject& eyes =
+        AddPiece(model, "Eyes", Math::kZero, meshes ? meshes->eyes : nullptr, materials.eye);
+    // The eyes lie within the head's own shadow.
+    if (auto* drawn = eyes.GetComponent<Engine::MeshRenderer>()) {
+        drawn->castShadows = false;
+    }
     Engine::SceneObject& hip = model.CreateChild("HipRig");
     hip.Transform().SetLocalPosition({0.f, 0.f, MosquitoBodyMesh::kHipZ});
     AddPiece(hip, "Abdomen", Math::kZero, meshes ? meshes->abdomen : nullptr, materials.belly);
