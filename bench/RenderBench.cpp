@@ -2,13 +2,14 @@
 // through SDL's offscreen window at the phone's full 1080 × 2400: a level-like scene per render
 // profile, side by side with a bare frame (clear and present only), and the CPU time to submit a frame;
 // and frames of the real game scene playing its first level, per profile and moment of the level; and
-// the time to make the human's skin mesh and to build a level that is drawn.
+// the time to make the human's skin mesh and the mosquito's meshes, and to build a level that is drawn.
 
 #include "app/GameScene.h"
 #include "app/Options.h"
 #include "game/HumanBodyMesh.h"
 #include "game/LevelDataLoader.h"
 #include "game/LevelRecipe.h"
+#include "game/MosquitoBodyMesh.h"
 #include "game/Main.h"
 #include "platform/core/Runtime.h"
 #include "platform/host/window/GlWindow.h"
@@ -237,8 +238,21 @@ void BM_HumanBodyMesh(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
-/// Building the first level for a renderer that draws it (the body mesh already made), from its data
-/// to its objects in the scene, and destroying it again.
+/// Making the mosquito's meshes (body with legs, eyes, abdomen, wing), as each drawn process does once.
+void BM_MosquitoBodyMesh(benchmark::State& state) {
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const auto meshes = MosquitoBodyMesh::Build();
+        triangles = meshes ? meshes->body->TriangleCount() + meshes->eyes->TriangleCount() +
+                                 meshes->abdomen->TriangleCount() + meshes->wing->TriangleCount()
+                           : 0;
+        benchmark::DoNotOptimize(meshes.get());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+/// Building the first level for a renderer that draws it (the human's and the mosquito's meshes
+/// already made), from its data to its objects in the scene, and destroying it again.
 void BM_BuildDrawnLevel(benchmark::State& state) {
     if (!Window()) {
         state.SkipWithError("no OpenGL ES 3 context");
@@ -261,6 +275,7 @@ void BM_BuildDrawnLevel(benchmark::State& state) {
         return;
     }
     (void)HumanBodyMesh::Shared();
+    (void)MosquitoBodyMesh::Shared();
     auto& joystick = runtime.Scene().CreateObject("Joystick").AddComponent<Engine::VirtualJoystick>();
     for (auto _ : state) {
         Engine::SceneObject& root = runtime.Instantiate(LevelRecipe::Make(*data, {.joystick = &joystick}));
@@ -282,6 +297,7 @@ void BM_LevelFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_HumanBodyMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MosquitoBodyMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDrawnLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,13 +1,18 @@
 #include "game/MosquitoRecipe.h"
 
+#include "game/MosquitoBodyMesh.h"
 #include "game/Player.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/WingFlap.h"
 #include "platform/ui/VirtualJoystick.h"
 
@@ -16,37 +21,34 @@ namespace {
 using Engine::Vector3;
 namespace Math = Engine::Math;
 
-Engine::SceneObject& AddShape(Engine::SceneObject& parent, std::string name, Engine::PrimitiveType type,
-                              const Vector3& position, const Vector3& euler, const Vector3& scale,
+/// An object of the model at `position`, drawn with `mesh` when there is one (a renderer that draws
+/// nothing gets no meshes, and the object is only a place in the model).
+Engine::SceneObject& AddPiece(Engine::SceneObject& parent, std::string name, const Vector3& position,
+                              std::shared_ptr<const Engine::Mesh> mesh,
                               std::shared_ptr<Engine::Material> material) {
     Engine::SceneObject& object = parent.CreateChild(std::move(name));
     object.Transform().SetLocalPosition(position);
-    object.Transform().SetLocalEulerAngles(euler);
-    object.Transform().SetLocalScale(scale);
-    Engine::MeshRenderer::AddPrimitive(object, type, std::move(material));
+    if (mesh) {
+        auto& renderer = object.AddComponent<Engine::MeshRenderer>();
+        renderer.mesh = std::move(mesh);
+        renderer.SetSharedMaterial(std::move(material));
+    }
     return object;
 }
 
-void AddLegs(Engine::SceneObject& model, const std::shared_ptr<Engine::Material>& material) {
-    static constexpr float kRows[] = {0.018f, 0.f, -0.018f};
-    static constexpr const char* kNames[] = {"Front", "Middle", "Hind"};
-    for (int side = 0; side < 2; ++side) {
-        const float x = side == 0 ? -1.f : 1.f;
-        for (int row = 0; row < 3; ++row) {
-            std::string name = std::string(side == 0 ? "LeftLeg" : "RightLeg") + kNames[row];
-            AddShape(model, std::move(name), Engine::PrimitiveType::Cylinder, {x * 0.03f, -0.03f, kRows[row]},
-                     {0.f, 0.f, x * 35.f}, {0.004f, 0.03f, 0.004f}, material);
-        }
-    }
-}
-
 void AddWing(Engine::SceneObject& model, Engine::Animator& animator, bool left,
-             const std::shared_ptr<Engine::Material>& material) {
+             const MosquitoBodyMesh::Meshes* meshes, const std::shared_ptr<Engine::Material>& material) {
     const float x = left ? -1.f : 1.f;
     Engine::SceneObject& hinge = model.CreateChild(left ? "LeftWing" : "RightWing");
-    hinge.Transform().SetLocalPosition({x * 0.012f, 0.025f, 0.f});
-    AddShape(hinge, "Blade", Engine::PrimitiveType::Sphere, {x * 0.04f, 0.f, -0.01f}, {0.f, x * 10.f, 0.f},
-             {0.08f, 0.004f, 0.028f}, material);
+    hinge.Transform().SetLocalPosition(
+        {x * MosquitoBodyMesh::kWingHingeX, MosquitoBodyMesh::kWingHingeY, 0.f});
+    Engine::SceneObject& blade =
+        AddPiece(hinge, "Blade", Math::kZero, meshes ? meshes->wing : nullptr, material);
+    // The blade is made for the right side; half a turn about the body's long axis mirrors the flat
+    // sheet onto the left.
+    if (left) {
+        blade.Transform().SetLocalEulerAngles({0.f, 0.f, 180.f});
+    }
     auto& flap = hinge.AddComponent<Engine::WingFlap>();
     flap.animator = &animator;
     flap.flapStates = {"Fly"};
@@ -54,6 +56,21 @@ void AddWing(Engine::SceneObject& model, Engine::Animator& animator, bool left,
     flap.axis = {0.f, 0.f, -x};
     flap.amplitude = 35.f;
     flap.frequency = 12.f;
+}
+
+/// The shared meshes when the scene's renderer draws meshes; null for one that draws nothing (headless
+/// runs, where making them would only cost time) and when they could not be made (logged).
+std::shared_ptr<const MosquitoBodyMesh::Meshes> DrawnMeshes(Engine::SceneObject& root) {
+    if (const auto* renderer = root.Runtime().GetSystem<Engine::Renderer>();
+        renderer && !renderer->DrawsMeshes()) {
+        return nullptr;
+    }
+    std::string error;
+    std::shared_ptr<const MosquitoBodyMesh::Meshes> meshes = MosquitoBodyMesh::Shared(&error);
+    if (!meshes) {
+        root.Runtime().Log().Error("the mosquito's meshes could not be made: " + error);
+    }
+    return meshes;
 }
 
 Engine::ParticleSystem& AddParticles(Engine::SceneObject& parent, std::string name,
@@ -98,10 +115,11 @@ void AddBiteEffect(Engine::SceneObject& biteEffect) {
 MosquitoRecipe::Materials MosquitoRecipe::Materials::Create() {
     Materials materials;
     materials.body = Engine::Material::Create("MosquitoBody", {0.18f, 0.17f, 0.16f, 1.f});
+    materials.eye = Engine::Material::Create("MosquitoEye", {0.09f, 0.05f, 0.06f, 1.f});
     materials.belly =
         Engine::Material::Create("MosquitoBelly", {0.55f, 0.12f, 0.12f, 0.9f}, Engine::Shader::Transparent);
     materials.wing =
-        Engine::Material::Create("MosquitoWing", {0.85f, 0.9f, 1.f, 0.35f}, Engine::Shader::Transparent);
+        Engine::Material::Create("MosquitoWing", {0.62f, 0.66f, 0.76f, 0.4f}, Engine::Shader::Transparent);
     materials.marker = Engine::Material::Create("DebugMarker", {1.f, 0.9f, 0.1f, 1.f}, Engine::Shader::Unlit);
     return materials;
 }
@@ -130,22 +148,24 @@ Player& MosquitoRecipe::Build(Engine::SceneObject& parent, const LevelData::Mosq
     animator.AddTransitionAfter("Bite", "Suck", 1.f);
 
     Engine::SceneObject& model = root.CreateChild("Model");
-    AddShape(model, "Thorax", Engine::PrimitiveType::Sphere, {0.f, 0.f, 0.f}, {0.f, 0.f, 0.f},
-             {0.04f, 0.04f, 0.05f}, materials.body);
-    AddShape(model, "Head", Engine::PrimitiveType::Sphere, {0.f, 0.005f, 0.035f}, {0.f, 0.f, 0.f},
-             Vector3(0.03f), materials.body);
-    AddShape(model, "Proboscis", Engine::PrimitiveType::Cylinder, {0.f, -0.008f, 0.07f}, {100.f, 0.f, 0.f},
-             {0.006f, 0.025f, 0.006f}, materials.body);
+    const std::shared_ptr<const MosquitoBodyMesh::Meshes> meshes = DrawnMeshes(root);
+    AddPiece(model, "Body", Math::kZero, meshes ? meshes->body : nullptr, materials.body);
+    Engine::SceneObject& eyes =
+        AddPiece(model, "Eyes", Math::kZero, meshes ? meshes->eyes : nullptr, materials.eye);
+    // The eyes lie within the head's own shadow.
+    if (auto* drawn = eyes.GetComponent<Engine::MeshRenderer>()) {
+        drawn->castShadows = false;
+    }
     Engine::SceneObject& hip = model.CreateChild("HipRig");
-    hip.Transform().SetLocalPosition({0.f, 0.f, -0.025f});
-    AddShape(hip, "Abdomen", Engine::PrimitiveType::Capsule, {0.f, 0.f, -0.035f}, {80.f, 0.f, 0.f},
-             {0.03f, 0.035f, 0.03f}, materials.belly);
-    AddLegs(model, materials.body);
-    AddWing(model, animator, true, materials.wing);
-    AddWing(model, animator, false, materials.wing);
+    hip.Transform().SetLocalPosition({0.f, 0.f, MosquitoBodyMesh::kHipZ});
+    AddPiece(hip, "Abdomen", Math::kZero, meshes ? meshes->abdomen : nullptr, materials.belly);
+    AddWing(model, animator, true, meshes.get(), materials.wing);
+    AddWing(model, animator, false, meshes.get(), materials.wing);
 
     Engine::SceneObject& biteEffect = root.CreateChild("BiteEffect");
-    biteEffect.Transform().SetLocalPosition({0.f, -0.015f, 0.1f});
+    // The drops come from where the proboscis pierces the skin.
+    biteEffect.Transform().SetLocalPosition(
+        {0.f, MosquitoBodyMesh::kProboscisTipY, MosquitoBodyMesh::kProboscisTipZ});
     AddBiteEffect(biteEffect);
 
     // The helpers the Player moves in world space live beside the mosquito, not under it.

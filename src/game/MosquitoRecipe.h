@@ -15,8 +15,9 @@ class Player;
 
 /// Builds the mosquito the player steers: a Player on a rigid body without gravity (rotation frozen:
 /// the Player turns it) with a solid sphere collider, an Animator ("Fly" → trigger "Bite" → "Bite"
-/// → after 1 s "Suck"), a model of body, head, proboscis, six legs, two wings that flap while flying
-/// and the hip (`hipRig`) that swells, the bite effect with its particle systems, and the two helper
+/// → after 1 s "Suck"), a model (MosquitoBodyMesh: thorax, head with eyes, proboscis and antennae, six
+/// jointed legs; two translucent wings that flap while flying; the hip, `hipRig`, whose abdomen swells
+/// as it is scaled), the bite effect with its particle systems, and the two helper
 /// objects the Player moves (`positionDebugCube`, `directionTarget`). The Player's `biteSpot` and
 /// `enemyMaterials` are the level's and are set by LevelRecipe.
 class MosquitoRecipe {
@@ -28,6 +29,7 @@ public:
     struct Materials {
         std::shared_ptr<Engine::Material> body;
         std::shared_ptr<Engine::Material> belly;
+        std::shared_ptr<Engine::Material> eye;
         std::shared_ptr<Engine::Material> wing;
         std::shared_ptr<Engine::Material> marker;
 
