@@ -18,10 +18,20 @@ class Runtime;
 class Scene;
 
 namespace Detail {
-/// Which per-frame hooks a component type defines, found at compile time so that the loop calls
-/// only those. A type that names its own Update (or inherits one from a base other than
-/// Component) defines it.
-enum HookBits : std::uint32_t { kUpdateHook = 1u, kFixedUpdateHook = 2u, kLateUpdateHook = 4u };
+/// Which per-frame and contact hooks a component type defines, found at compile time so that the
+/// loop and the contact reports call only those. A type that names its own Update (or inherits one
+/// from a base other than Component) defines it.
+enum HookBits : std::uint32_t {
+    kUpdateHook = 1u,
+    kFixedUpdateHook = 2u,
+    kLateUpdateHook = 4u,
+    kTriggerEnterHook = 8u,
+    kTriggerStayHook = 16u,
+    kTriggerExitHook = 32u,
+    kCollisionEnterHook = 64u,
+    kCollisionStayHook = 128u,
+    kCollisionExitHook = 256u,
+};
 
 using HookCall = void (*)(Component*);
 
@@ -46,6 +56,23 @@ template <class T> constexpr ComponentHooks HooksOf() {
         hooks.mask |= kLateUpdateHook;
         hooks.lateUpdate = [](Component* c) { static_cast<T*>(c)->T::LateUpdate(); };
     }
+    auto contactHook = [&](bool defined, std::uint32_t bit) {
+        if (defined) {
+            hooks.mask |= bit;
+        }
+    };
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>,
+                kTriggerEnterHook);
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>,
+                kTriggerStayHook);
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>,
+                kTriggerExitHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionEnter), decltype(&Component::OnCollisionEnter)>,
+                kCollisionEnterHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionStay), decltype(&Component::OnCollisionStay)>,
+                kCollisionStayHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionExit), decltype(&Component::OnCollisionExit)>,
+                kCollisionExitHook);
     return hooks;
 }
 } // namespace Detail
