@@ -255,6 +255,7 @@ Collider* BodyRegistry::ColliderOf(const PhysicsBody& r, int index) {
 // ---- Records -----------------------------------------------------------------------------------------
 
 PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
+    ++version;
     auto created = std::make_unique<PhysicsBody>();
     created->kind = kind;
     created->slot = records.size();
@@ -267,6 +268,7 @@ PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
 }
 
 void BodyRegistry::DeleteRecord(PhysicsBody& r) {
+    ++version;
     RemoveFromWorld(r);
     const std::size_t slot = r.slot;
     if (r.kind == BodyKind::Rigid) {
@@ -338,6 +340,7 @@ void BodyRegistry::ReAdd(PhysicsBody& r) {
 }
 
 void BodyRegistry::AddToWorld(PhysicsBody& r) {
+    ++version;
     if (!r.object || r.object->getBroadphaseHandle()) {
         return;
     }
@@ -362,6 +365,7 @@ void BodyRegistry::AddToWorld(PhysicsBody& r) {
 }
 
 void BodyRegistry::RemoveFromWorld(PhysicsBody& r) {
+    ++version;
     if (!r.object || !r.object->getBroadphaseHandle()) {
         return;
     }
@@ -373,6 +377,7 @@ void BodyRegistry::RemoveFromWorld(PhysicsBody& r) {
 }
 
 void BodyRegistry::MarkForBuild(PhysicsBody& r) {
+    ++version;
     if (r.needsBuild) {
         std::erase(pendingBuilds, &r);
     }
@@ -381,6 +386,7 @@ void BodyRegistry::MarkForBuild(PhysicsBody& r) {
 }
 
 void BodyRegistry::BuildRigid(PhysicsBody& r) {
+    ++version;
     // Out of the broad phase and back: its group follows its kind, its pairs its new shape.
     const bool wasInWorld = r.object && r.object->getBroadphaseHandle();
     RemoveFromWorld(r);

@@ -64,6 +64,9 @@ public:
     const std::vector<PhysicsBody*>& Triggers() const { return triggers; }
     /// The rigid records, parents before children.
     const std::vector<PhysicsBody*>& RigidOrder();
+    /// Counts the changes to the records (made, deleted, rebuilt, moved in or out of the broad phase):
+    /// what is kept about them between steps is valid while it stays the same.
+    std::uint64_t Version() const { return version; }
     std::size_t BodyCount() const { return bodyCount; }
     std::size_t ColliderCount() const { return colliderCount; }
 
@@ -98,6 +101,7 @@ private:
     bool rigidOrderDirty = false;
     std::vector<PhysicsBody*> pendingBuilds; // in the order they were last changed
     std::size_t buildCount = 0;
+    std::uint64_t version = 0;
     std::size_t bodyCount = 0;
     std::size_t colliderCount = 0;
 };

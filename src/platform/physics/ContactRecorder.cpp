@@ -76,16 +76,23 @@ void ContactRecorder::Add(const Point& point) {
     points.push_back(point);
 }
 
-void ContactRecorder::RecordTriggerOverlap(Collider& trigger, Collider& other, float separation) {
+ContactRecorder::TriggerOverlap ContactRecorder::MakeTriggerOverlap(Collider& trigger, Collider& other,
+                                                                    float separation) {
     const bool triggerIsLow = trigger.InstanceId() < other.InstanceId();
+    Collider& a = triggerIsLow ? trigger : other;
+    Collider& b = triggerIsLow ? other : trigger;
+    return {a.InstanceId(), b.InstanceId(), &a, &b, separation};
+}
+
+void ContactRecorder::RecordTriggerOverlap(const TriggerOverlap& overlap) {
     Point point{};
-    point.a = triggerIsLow ? &trigger : &other;
-    point.b = triggerIsLow ? &other : &trigger;
-    point.lo = point.a->InstanceId();
-    point.hi = point.b->InstanceId();
+    point.a = overlap.a;
+    point.b = overlap.b;
+    point.lo = overlap.lo;
+    point.hi = overlap.hi;
     point.trigger = true;
     point.order = order++;
-    point.separation = separation;
+    point.separation = overlap.separation;
     Add(point);
 }
 

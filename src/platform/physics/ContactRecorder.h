@@ -72,6 +72,13 @@ public:
         bool toA; // stays and exits: the sides that heard the enter
         bool toB;
     };
+    /// A trigger's overlap with another collider, its colliders in pair order (instance id lo first).
+    struct TriggerOverlap {
+        std::uint64_t lo, hi;
+        Collider* a;
+        Collider* b;
+        float separation; // 0 or less
+    };
     /// A pair taken out because one of its colliders left the world.
     struct Ended {
         Ref<Collider> other;
@@ -84,8 +91,9 @@ public:
     /// or pushed, between colliders of different bodies (not scenery against scenery). Triggers have
     /// no manifolds (their pairs skip the narrow phase), so every point is between solid colliders.
     void RecordSolidContacts(btCollisionDispatcher& dispatcher);
-    /// A trigger overlap measured at `separation` (0 or less).
-    void RecordTriggerOverlap(Collider& trigger, Collider& other, float separation);
+    /// The overlap of `trigger` and `other` measured at `separation` (0 or less), to be recorded.
+    static TriggerOverlap MakeTriggerOverlap(Collider& trigger, Collider& other, float separation);
+    void RecordTriggerOverlap(const TriggerOverlap& overlap);
     /// Groups the step's points into pairs and makes the step's events.
     void FinishStep();
 
