@@ -67,33 +67,12 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
     }
 }
 
-void ContactRecorder::Add(const Point& point) {
-    const auto index = static_cast<std::uint32_t>(points.size());
-    if (runs.empty() || !SameKey(points[runs.back().first], point)) {
-        runs.push_back({index, 0});
-    }
-    ++runs.back().count;
-    points.push_back(point);
-}
-
 ContactRecorder::TriggerOverlap ContactRecorder::MakeTriggerOverlap(Collider& trigger, Collider& other,
                                                                     float separation) {
     const bool triggerIsLow = trigger.InstanceId() < other.InstanceId();
     Collider& a = triggerIsLow ? trigger : other;
     Collider& b = triggerIsLow ? other : trigger;
     return {a.InstanceId(), b.InstanceId(), &a, &b, separation};
-}
-
-void ContactRecorder::RecordTriggerOverlap(const TriggerOverlap& overlap) {
-    Point point{};
-    point.a = overlap.a;
-    point.b = overlap.b;
-    point.lo = overlap.lo;
-    point.hi = overlap.hi;
-    point.trigger = true;
-    point.order = order++;
-    point.separation = overlap.separation;
-    Add(point);
 }
 
 void ContactRecorder::FinishStep() {

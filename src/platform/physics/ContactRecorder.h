@@ -93,7 +93,17 @@ public:
     void RecordSolidContacts(btCollisionDispatcher& dispatcher);
     /// The overlap of `trigger` and `other` measured at `separation` (0 or less), to be recorded.
     static TriggerOverlap MakeTriggerOverlap(Collider& trigger, Collider& other, float separation);
-    void RecordTriggerOverlap(const TriggerOverlap& overlap);
+    void RecordTriggerOverlap(const TriggerOverlap& overlap) {
+        Point point{};
+        point.a = overlap.a;
+        point.b = overlap.b;
+        point.lo = overlap.lo;
+        point.hi = overlap.hi;
+        point.trigger = true;
+        point.order = order++;
+        point.separation = overlap.separation;
+        Add(point);
+    }
     /// Groups the step's points into pairs and makes the step's events.
     void FinishStep();
 
@@ -120,7 +130,14 @@ private:
     static bool SameKey(const Point& p, const Point& q) {
         return p.lo == q.lo && p.hi == q.hi && p.trigger == q.trigger;
     }
-    void Add(const Point& point);
+    void Add(const Point& point) {
+        const auto index = static_cast<std::uint32_t>(points.size());
+        if (runs.empty() || !SameKey(points[runs.back().first], point)) {
+            runs.push_back({index, 0});
+        }
+        ++runs.back().count;
+        points.push_back(point);
+    }
     void GroupPoints();
     void Diff();
 

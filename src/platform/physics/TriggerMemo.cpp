@@ -1,48 +1,28 @@
 #include "platform/physics/TriggerMemo.h"
 
-#include "platform/physics/BodyShapes.h"
-
 #include <cstddef>
-#include <cstring>
 
 namespace Engine::Detail {
 
-bool TriggerMemo::SamePose(const btTransform& a, const btTransform& b) {
-    // Bit for bit, the three used components of each row and of the origin (the fourth is padding).
-    constexpr std::size_t kBytes = 3 * sizeof(btScalar);
-    const btMatrix3x3& x = a.getBasis();
-    const btMatrix3x3& y = b.getBasis();
-    return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, kBytes) == 0 &&
-           std::memcmp(x[0].m_floats, y[0].m_floats, kBytes) == 0 &&
-           std::memcmp(x[1].m_floats, y[1].m_floats, kBytes) == 0 &&
-           std::memcmp(x[2].m_floats, y[2].m_floats, kBytes) == 0;
-}
-
-void TriggerMemo::BeginPass(const btCollisionShape& shape, const btTransform& pose, std::uint64_t version) {
+void TriggerMemo::BeginPass(const btCollisionShape& shape, const btTransform& pose, std::uint64_t made,
+                            std::uint64_t version) {
     asked = 0;
     diverged = false;
-    if (&shape != triggerShape || !SamePose(pose, triggerPose) || ShapesMade() != shapesMade ||
+    if (&shape != triggerShape || !SamePose(pose, triggerPose) || made != shapesMade ||
         version != recordsVersion) {
         // The trigger moved or changed, or the world did: every object is measured afresh.
         entries.clear();
         overlaps.clear();
         triggerShape = &shape;
         triggerPose = pose;
-        shapesMade = ShapesMade();
+        shapesMade = made;
         recordsVersion = version;
     }
 }
 
-bool TriggerMemo::Known(const btCollisionObject& object,
-                        std::span<const ContactRecorder::TriggerOverlap>& found) {
+bool TriggerMemo::KnownElsewhere(const btCollisionObject& object,
+                                 std::span<const ContactRecorder::TriggerOverlap>& found) {
     if (!diverged) {
-        // A pass where nothing changed asks in the same order as the last one.
-        if (asked < entries.size() && Holds(entries[asked], object)) {
-            const Entry& entry = entries[asked++];
-            found =
-                std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first, entry.count);
-            return true;
-        }
         Diverge();
     }
     for (const Entry& entry : setAside) {

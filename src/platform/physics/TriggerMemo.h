@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,12 +24,28 @@ namespace Engine::Detail {
 /// bodies is taken for what it was.
 class TriggerMemo {
 public:
-    /// Starts a pass of the trigger with `shape` at `pose`; `recordsVersion` counts the changes to
-    /// the world's records.
-    void BeginPass(const btCollisionShape& shape, const btTransform& pose, std::uint64_t recordsVersion);
+    /// Starts a pass of the trigger with `shape` at `pose`; `shapesMade` is ShapesMade() and
+    /// `recordsVersion` counts the changes to the world's records.
+    void BeginPass(const btCollisionShape& shape, const btTransform& pose, std::uint64_t shapesMade,
+                   std::uint64_t recordsVersion);
+    /// Forgets everything (a trigger with nothing near it).
+    void Clear() {
+        entries.clear();
+        overlaps.clear();
+        triggerShape = nullptr;
+    }
     /// Whether `object` is where it was in the last pass; then `found` holds the overlaps found with
     /// it then. Otherwise it is to be measured (Measure), before the next object is asked for.
-    bool Known(const btCollisionObject& object, std::span<const ContactRecorder::TriggerOverlap>& found);
+    bool Known(const btCollisionObject& object, std::span<const ContactRecorder::TriggerOverlap>& found) {
+        // A pass where nothing changed asks in the same order as the last one.
+        if (!diverged && asked < entries.size() && Holds(entries[asked], object)) {
+            const Entry& entry = entries[asked++];
+            found =
+                std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first, entry.count);
+            return true;
+        }
+        return KnownElsewhere(object, found);
+    }
     /// Measures the object Known did not know: `measure(out)` appends its overlaps to `out`. Returns
     /// them, as kept for the next pass.
     template <class MeasureFn>
@@ -52,11 +69,23 @@ private:
         std::uint32_t first; // range in the overlaps
         std::uint32_t count;
     };
-    static bool SamePose(const btTransform& a, const btTransform& b);
+    static bool SamePose(const btTransform& a, const btTransform& b) {
+        // Bit for bit, the three used components of each row and of the origin (the fourth is padding).
+        constexpr std::size_t kBytes = 3 * sizeof(btScalar);
+        const btMatrix3x3& x = a.getBasis();
+        const btMatrix3x3& y = b.getBasis();
+        return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, kBytes) == 0 &&
+               std::memcmp(x[0].m_floats, y[0].m_floats, kBytes) == 0 &&
+               std::memcmp(x[1].m_floats, y[1].m_floats, kBytes) == 0 &&
+               std::memcmp(x[2].m_floats, y[2].m_floats, kBytes) == 0;
+    }
     static bool Holds(const Entry& entry, const btCollisionObject& object) {
         return entry.object == &object && entry.shape == object.getCollisionShape() &&
                SamePose(entry.pose, object.getWorldTransform());
     }
+    /// Known, past the last pass's order: the object looked up among the entries set aside.
+    bool KnownElsewhere(const btCollisionObject& object,
+                        std::span<const ContactRecorder::TriggerOverlap>& found);
     /// From `asked` on, the pass no longer follows the last one: the rest of the last pass is set
     /// aside to be looked up by object.
     void Diverge();

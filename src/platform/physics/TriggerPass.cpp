@@ -1,93 +1,94 @@
 #include "platform/physics/TriggerPass.h"
 
 #include "platform/physics/BodyRegistry.h"
+#include "platform/physics/BodyShapes.h"
 #include "platform/physics/ContactRecorder.h"
 #include "platform/physics/ConvexDistance.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace Engine::Detail {
-extern namespace {
+namespace {
 
-    /// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
-    class TriggerBounds {
-    public:
-        TriggerBounds(const btConvexShape& shape, const btTransform& pose)
-            : shape(shape)
-            , pose(pose) {}
-        bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
-            if (!known) {
-                shape.getAabb(pose, min, max);
-                known = true;
-            }
-            return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
+class TriggerBounds {
+public:
+    TriggerBounds(const btConvexShape& shape, const btTransform& pose)
+        : shape(shape)
+        , pose(pose) {}
+    bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
+        if (!known) {
+            shape.getAabb(pose, min, max);
+            known = true;
         }
+        return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+    }
 
-    private:
-        const btConvexShape& shape;
-        const btTransform& pose;
-        bool known = false;
-        btVector3 min;
-        btVector3 max;
+private:
+    const btConvexShape& shape;
+    const btTransform& pose;
+    bool known = false;
+    btVector3 min;
+    btVector3 max;
+};
+
+/// The trigger against each collider of the record `other` near it, appending the overlaps to `out`.
+/// A collider whose bounds miss the trigger's is not measured: the bounds hold the whole shape, so it
+/// cannot overlap.
+void Measure(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
+             const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
+             std::vector<ContactRecorder::TriggerOverlap>& out) {
+    const btCollisionObject& object = *other.object;
+    const btCollisionShape& shape = *object.getCollisionShape();
+    auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
+        if (!childShape.isConvex() || &collider == &trigger) {
+            return;
+        }
+        Rigidbody* otherBody = BodyRegistry::AttachedOf(collider);
+        if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
+            return;
+        }
+        btVector3 childMin;
+        btVector3 childMax;
+        childShape.getAabb(childPose, childMin, childMax);
+        if (!triggerBounds.Overlap(childMin, childMax)) {
+            return;
+        }
+        const auto distance = ConvexDistance(triggerShape, triggerPose,
+                                             static_cast<const btConvexShape&>(childShape), childPose);
+        if (distance && *distance <= 0.f) {
+            out.push_back(ContactRecorder::MakeTriggerOverlap(trigger, collider, *distance));
+        }
     };
-
-    /// The trigger against each collider of the record `other` near it, appending the overlaps to `out`.
-    /// A collider whose bounds miss the trigger's is not measured: the bounds hold the whole shape, so it
-    /// cannot overlap.
-    void Measure(Collider & trigger, Rigidbody * triggerBody, const btConvexShape& triggerShape,
-                 const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
-                 std::vector<ContactRecorder::TriggerOverlap>& out) {
-        const btCollisionObject& object = *other.object;
-        const btCollisionShape& shape = *object.getCollisionShape();
-        auto test = [&](Collider& collider, const btCollisionShape& childShape,
-                        const btTransform& childPose) {
-            if (!childShape.isConvex() || &collider == &trigger) {
-                return;
+    if (shape.isCompound()) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            if (Collider* collider = BodyRegistry::ColliderOf(other, i)) {
+                test(*collider, *compound.getChildShape(i),
+                     object.getWorldTransform() * compound.getChildTransform(i));
             }
-            Rigidbody* otherBody = BodyRegistry::AttachedOf(collider);
-            if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
-                return;
-            }
-            btVector3 childMin;
-            btVector3 childMax;
-            childShape.getAabb(childPose, childMin, childMax);
-            if (!triggerBounds.Overlap(childMin, childMax)) {
-                return;
-            }
-            const auto distance = ConvexDistance(triggerShape, triggerPose,
-                                                 static_cast<const btConvexShape&>(childShape), childPose);
-            if (distance && *distance <= 0.f) {
-                out.push_back(ContactRecorder::MakeTriggerOverlap(trigger, collider, *distance));
-            }
-        };
-        if (shape.isCompound()) {
-            const auto& compound = static_cast<const btCompoundShape&>(shape);
-            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-                if (Collider* collider = BodyRegistry::ColliderOf(other, i)) {
-                    test(*collider, *compound.getChildShape(i),
-                         object.getWorldTransform() * compound.getChildTransform(i));
-                }
-            }
-        } else if (Collider* collider = BodyRegistry::ColliderOf(other, -1)) {
-            test(*collider, shape, object.getWorldTransform());
         }
+    } else if (Collider* collider = BodyRegistry::ColliderOf(other, -1)) {
+        test(*collider, shape, object.getWorldTransform());
     }
+}
 
-    /// Whether the trigger measures the record near it at all.
-    bool Measures(const PhysicsBody& trigger, Rigidbody* triggerBody, const PhysicsBody& other) {
-        if (triggerBody && other.kind == BodyKind::Rigid && other.rigidbody == triggerBody) {
-            return false; // a trigger does not report the body it moves with
-        }
-        // Two triggers: measured once, from the one made first.
-        return other.kind != BodyKind::Trigger ||
-               other.collider->InstanceId() >= trigger.collider->InstanceId();
+/// Whether the trigger measures the record near it at all.
+bool Measures(const PhysicsBody& trigger, Rigidbody* triggerBody, const PhysicsBody& other) {
+    if (triggerBody && other.kind == BodyKind::Rigid && other.rigidbody == triggerBody) {
+        return false; // a trigger does not report the body it moves with
     }
+    // Two triggers: measured once, from the one made first.
+    return other.kind != BodyKind::Trigger || other.collider->InstanceId() >= trigger.collider->InstanceId();
+}
 
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
+    const std::uint64_t shapesMade = ShapesMade();
     for (PhysicsBody* trigger : registry.Triggers()) {
         PhysicsBody& r = *trigger;
         if (!r.shape->isConvex()) {
@@ -97,9 +98,13 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
         const auto& shape = static_cast<const btConvexShape&>(*r.shape);
         const btTransform& pose = ghost.getWorldTransform();
         Rigidbody* triggerBody = r.attachedTo;
-        TriggerBounds bounds(shape, pose);
         TriggerMemo& memo = r.triggerMemo;
-        memo.BeginPass(shape, pose, registry.Version());
+        if (ghost.getNumOverlappingObjects() == 0) {
+            memo.Clear(); // nothing near it
+            continue;
+        }
+        TriggerBounds bounds(shape, pose);
+        memo.BeginPass(shape, pose, shapesMade, registry.Version());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
             if (!near) {
