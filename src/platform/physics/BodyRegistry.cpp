@@ -63,6 +63,7 @@ void BodyRegistry::AddBody(PhysicsWorld& owner, Rigidbody& body) {
     link.world = &owner;
     PhysicsBody& r = NewRecord(BodyKind::Rigid);
     r.rigidbody = &body;
+    r.transform = &body.Transform();
     link.body = &r;
     ++bodyCount;
     // The solid colliders below it that now belong to it move over from wherever they were.
@@ -229,14 +230,6 @@ const std::vector<PhysicsBody*>& BodyRegistry::RigidOrder() {
                          });
     }
     return rigidOrder;
-}
-
-Rigidbody* BodyRegistry::AttachedOf(const Collider& collider) {
-    const PhysicsBody* r = LinkOf(collider).record;
-    if (!r) {
-        return nullptr;
-    }
-    return r->kind == BodyKind::Rigid ? r->rigidbody : r->kind == BodyKind::Trigger ? r->attachedTo : nullptr;
 }
 
 Collider* BodyRegistry::ColliderOf(const PhysicsBody& r, int index) {

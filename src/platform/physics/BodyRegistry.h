@@ -71,7 +71,15 @@ public:
     std::size_t ColliderCount() const { return colliderCount; }
 
     /// The rigid body a collider moves with: its own body's, or the one a trigger is attached to.
-    static Rigidbody* AttachedOf(const Collider& collider);
+    static Rigidbody* AttachedOf(const Collider& collider) {
+        const PhysicsBody* r = LinkOf(collider).record;
+        if (!r) {
+            return nullptr;
+        }
+        return r->kind == BodyKind::Rigid     ? r->rigidbody
+               : r->kind == BodyKind::Trigger ? r->attachedTo
+                                              : nullptr;
+    }
     /// The collider behind a record's compound child `index` (−1: not a compound child).
     static Collider* ColliderOf(const PhysicsBody& record, int index);
 

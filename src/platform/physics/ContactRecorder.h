@@ -138,12 +138,20 @@ private:
         ++runs.back().count;
         points.push_back(point);
     }
+    /// The pairs of one run, kept from the step that last sorted the runs.
+    struct RunPair {
+        std::uint64_t lo, hi;
+        bool trigger;
+    };
+    bool SameRunsAsLastStep() const;
     void GroupPoints();
     void Diff();
 
     std::vector<Point> points;
     std::vector<Point> sorted; // reused while the points are put in order
     std::vector<Run> runs;
+    std::vector<RunPair> runPairs;       // the runs' pairs in the order they were found, when last sorted
+    std::vector<std::uint32_t> runOrder; // the runs in pair order, as then sorted
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;

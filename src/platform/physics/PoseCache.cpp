@@ -12,13 +12,6 @@ bool PoseCache::Check(const Transform& transform) {
     return change != Change::None;
 }
 
-PoseCache::Change PoseCache::Compare(const Transform& transform) const {
-    if (seen != &transform || transform.ParentChanges() != parentChangesSeen) {
-        return Change::Parents;
-    }
-    return committed && transform.OwnChanges() == ownChangesSeen ? Change::None : Change::Self;
-}
-
 Vector3 PoseCache::CommittedPosition() const {
     return hasParent ? Vector3(parentToWorld * Vector4(committedLocalPosition, 1.f)) : committedLocalPosition;
 }

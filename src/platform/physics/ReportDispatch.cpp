@@ -43,6 +43,16 @@ std::uint32_t HookOf(ContactEventKind kind, bool trigger) {
     return 0;
 }
 
+/// Whether some component of the object has the hook (enabled or not).
+bool SomeComponentHas(const SceneObject& object, std::uint32_t hook) {
+    for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+        if (object.ComponentAt(i).DefinedHooks() & hook) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// The component's hook for the event.
 void Call(Component& component, ContactEventKind kind, bool trigger, Collider& other, Collision& collision) {
     if (trigger) {
@@ -173,6 +183,9 @@ void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own,
     SceneObject* targets[2] = {&own.SceneObject(), nullptr};
     if (ownBody && &ownBody->SceneObject() != targets[0]) {
         targets[1] = &ownBody->SceneObject();
+    }
+    if (!SomeComponentHas(*targets[0], hook) && !(targets[1] && SomeComponentHas(*targets[1], hook))) {
+        return; // nobody there hears it
     }
     const Ref<Collider> otherRef(&other);
     for (SceneObject* target : targets) {
