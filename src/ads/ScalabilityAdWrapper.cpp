@@ -9,25 +9,6 @@
 
 namespace Quelt {
 
-std::string ScalabilityAdWrapper::AttributionInfo::ToString() const {
-    std::string text = "[AttributeionInfo]\n";
-    const auto line = [&text](const char* field, const std::optional<std::string>& value) {
-        text += fmt::format("\t{}: {}\n", field, value.value_or(std::string()));
-    };
-    line("AdId", AdId);
-    line("Network", Network);
-    line("AdGroup", AdGroup);
-    line("Campaign", Campaign);
-    line("Creative", Creative);
-    line("ClickLabel", ClickLabel);
-    line("TrackerName", TrackerName);
-    line("TrackerToken", TrackerToken);
-    line("CostType", CostType);
-    line("CostAmount", fmt::format("{}", CostAmount.value_or(0.0)));
-    line("CostCurrency", CostCurrency);
-    return text;
-}
-
 void ScalabilityAdWrapper::Start() {
     StartKit();
 }
@@ -93,19 +74,7 @@ void ScalabilityAdWrapper::OnLevelEnd(bool justLooped) {
 }
 
 void ScalabilityAdWrapper::OnAttributionChanged(const Sdk::AttributionRecord& record) {
-    AttributionInfo info;
-    info.AdId = record.adid;
-    info.Network = record.network;
-    info.AdGroup = record.adgroup;
-    info.Campaign = record.campaign;
-    info.Creative = record.creative;
-    info.ClickLabel = record.clickLabel;
-    info.TrackerName = record.trackerName;
-    info.TrackerToken = record.trackerToken;
-    info.CostType = record.costType;
-    info.CostAmount = record.costAmount;
-    info.CostCurrency = record.costCurrency;
-    attribution = std::move(info);
+    attribution = AttributionInfo::FromRecord(record, false);
     Runtime().Log().Info(attribution->ToString());
 }
 

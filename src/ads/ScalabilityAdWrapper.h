@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/AdKeys.h"
+#include "analytics/AttributionInfo.h"
 #include "platform/core/Component.h"
 
 #include <cstdint>
@@ -28,25 +29,8 @@ class ScalabilityAdWrapper : public Engine::Component {
 public:
     enum class State : std::int32_t { NotStarted = 0, SdkInitializing = 1, SdkInitialized = 2, Error = 3 };
 
-    /// The install attribution as the SDK reported it (the attribution wrapper's record without the
-    /// install referrer).
-    struct AttributionInfo {
-        std::optional<std::string> AdId;
-        std::optional<std::string> Network;
-        std::optional<std::string> AdGroup;
-        std::optional<std::string> Campaign;
-        std::optional<std::string> Creative;
-        std::optional<std::string> ClickLabel;
-        std::optional<std::string> TrackerName;
-        std::optional<std::string> TrackerToken;
-        std::optional<std::string> CostType;
-        std::optional<double> CostAmount;
-        std::optional<std::string> CostCurrency;
-
-        /// "[AttributeionInfo]\n" and one "\t<Field>: <value>\n" line per field; an absent CostAmount
-        /// prints 0.
-        std::string ToString() const;
-    };
+    /// The install attribution as the SDK reported it, without the install referrer.
+    using AttributionInfo = Quelt::AttributionInfo;
 
     /// Seconds of game time between two engagement events.
     float engagementEventInterval = 30.f;

@@ -9,39 +9,6 @@
 
 namespace Quelt::HyperCasual {
 
-namespace {
-
-const std::string& Text(const std::optional<std::string>& value) {
-    static const std::string kNothing;
-    return value ? *value : kNothing;
-}
-
-} // namespace
-
-std::string AdjustWrapper::AttributionInfo::ToString() const {
-    std::string text = "[AttributeionInfo]\n";
-    const auto line = [&text](const char* field, const std::string& value) {
-        text += '\t';
-        text += field;
-        text += ": ";
-        text += value;
-        text += '\n';
-    };
-    line("AdId", Text(AdId));
-    line("Network", Text(Network));
-    line("AdGroup", Text(AdGroup));
-    line("Campaign", Text(Campaign));
-    line("Creative", Text(Creative));
-    line("ClickLabel", Text(ClickLabel));
-    line("TrackerName", Text(TrackerName));
-    line("TrackerToken", Text(TrackerToken));
-    line("CostType", Text(CostType));
-    line("CostAmount", fmt::format("{}", CostAmount.value_or(0.0)));
-    line("CostCurrency", Text(CostCurrency));
-    line("FbInstallReferrer", Text(FbInstallReferrer));
-    return text;
-}
-
 void AdjustWrapper::ManualStart() {
     adKeys = AdKeys::Instantiate(Runtime().Log());
     if (FindSdk() == nullptr) {
@@ -177,20 +144,7 @@ void AdjustWrapper::AddParameter(Sdk::AttributionEvent& event, const Analytics::
 }
 
 void AdjustWrapper::OnAttributionChanged(const Sdk::AttributionRecord& record) {
-    AttributionInfo info;
-    info.AdId = record.adid;
-    info.Network = record.network;
-    info.AdGroup = record.adgroup;
-    info.Campaign = record.campaign;
-    info.Creative = record.creative;
-    info.ClickLabel = record.clickLabel;
-    info.TrackerName = record.trackerName;
-    info.TrackerToken = record.trackerToken;
-    info.CostType = record.costType;
-    info.CostAmount = record.costAmount;
-    info.CostCurrency = record.costCurrency;
-    info.FbInstallReferrer = record.fbInstallReferrer;
-    attribution = std::move(info);
+    attribution = AttributionInfo::FromRecord(record, true);
     Runtime().Log().Info(attribution->ToString());
 }
 

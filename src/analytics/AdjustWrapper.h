@@ -2,6 +2,7 @@
 
 #include "analytics/AdKeys.h"
 #include "analytics/Analytics.h"
+#include "analytics/AttributionInfo.h"
 #include "analytics/Decimal.h"
 #include "platform/core/Component.h"
 
@@ -29,25 +30,8 @@ namespace Quelt::HyperCasual {
 /// has run are skipped with one error line. Main thread only.
 class AdjustWrapper : public Engine::Component {
 public:
-    /// The install attribution as the SDK reported it; absent fields print as nothing.
-    struct AttributionInfo {
-        std::optional<std::string> AdId;
-        std::optional<std::string> Network;
-        std::optional<std::string> AdGroup;
-        std::optional<std::string> Campaign;
-        std::optional<std::string> Creative;
-        std::optional<std::string> ClickLabel;
-        std::optional<std::string> TrackerName;
-        std::optional<std::string> TrackerToken;
-        std::optional<std::string> CostType;
-        std::optional<double> CostAmount;
-        std::optional<std::string> CostCurrency;
-        std::optional<std::string> FbInstallReferrer;
-
-        /// "[AttributeionInfo]\n" and one "\t<Field>: <value>\n" line per field in order; an absent
-        /// CostAmount prints 0.
-        std::string ToString() const;
-    };
+    /// The install attribution as the SDK reported it.
+    using AttributionInfo = Quelt::AttributionInfo;
 
     /// Seconds of game time between two engagement events.
     float engagementEventInterval = 30.f;

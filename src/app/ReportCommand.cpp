@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "app/ReportData.h"
 #include "app/ReportPage.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/sdk/StoreTime.h"
 
 #include <cerrno>
@@ -49,24 +50,6 @@ std::variant<ReportOptions, std::string> ParseReportOptions(const std::vector<st
     return options;
 }
 
-/// Writes all of `bytes` to `fd`; false with errno set when any of it could not be written.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 /// The permissions a newly created file gets under this process's umask.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -92,8 +75,11 @@ std::string WritePage(const std::string& path, const std::string& page) {
     if (fd < 0) {
         return "cannot write " + path + ": " + std::strerror(errno);
     }
-    const bool written = ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, page) && ::fsync(fd) == 0;
-    const int writeError = errno;
+    int writeError = ::fchmod(fd, NewFileMode()) == 0 ? Engine::FileSystem::WriteAll(fd, page) : errno;
+    if (writeError == 0 && ::fsync(fd) != 0) {
+        writeError = errno;
+    }
+    const bool written = writeError == 0;
     const bool closed = ::close(fd) == 0;
     const int closeError = errno;
     if (!written || !closed) {

@@ -166,6 +166,9 @@ std::optional<ReportData::Resolution> ParseApplied(std::string_view line) {
     return ReportData::Resolution{*dpi, static_cast<int>(*msaa), *cascades};
 }
 
+/// The hub's start line, which begins each run of the game in the log.
+constexpr std::string_view kRunStart = "SystemService.ManualStart:";
+
 class Gatherer {
 public:
     explicit Gatherer(const std::string& dataDirectory) { data.dataDirectory = dataDirectory; }
@@ -255,6 +258,7 @@ private:
         if (sessionIds.empty() || sessionIds.back() != event.session) {
             sessionIds.push_back(event.session);
             sessionFirstPass.push_back(static_cast<std::int64_t>(data.passes.size()));
+            sessionFirstTimeUs.push_back(event.timeUs);
         }
         // The CPI kit's level events carry "level_index"; only the hub's ones delimit passes.
         const bool kitEvent = Find(event, "level_index") != nullptr;
@@ -347,8 +351,11 @@ private:
         data.attributionRevenue = totals->revenue;
     }
 
-    /// The engine log is the only record of the resolution changes and the ad load failures. Its runs
-    /// begin with the hub's start line; the n-th run is matched with the n-th session of the events.
+    /// The engine log is the only record of the resolution changes and the ad load failures. It is
+    /// read with the older file it rotated into (`mosquito.log.1`) before it. Its runs begin with the
+    /// hub's start line; each run is matched with the session whose first event follows that line
+    /// (the lines' times against the events'), or, for a log whose lines carry no time, the n-th run
+    /// with the n-th session.
     void ReadLog() {
         const std::string file = PathOf("mosquito.log");
         data.log = {file, StoreState::Kind::Read, {}};
@@ -356,30 +363,46 @@ private:
             data.log = *absent;
             return;
         }
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            data.log = Damaged(file, "cannot open " + file);
-            return;
+        std::vector<std::string> lines;
+        const std::string older = file + ".1";
+        for (const std::string& path : {older, file}) {
+            if (path == older && AbsentState(path)) {
+                continue;
+            }
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                data.log = Damaged(path, "cannot open " + path);
+                return;
+            }
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(std::move(line));
+            }
+            if (in.bad()) {
+                data.log = Damaged(path, "reading " + path + " failed");
+                return;
+            }
         }
+        const std::vector<std::int64_t> runBases = RunBases(lines);
         std::size_t run = 0;
         std::int64_t base = 0;
         std::int64_t endsInRun = 0;
         std::int64_t startsInRun = 0;
         std::int64_t passesSeen = 0;
         bool runStartApplied = false;
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const std::string& line : lines) {
             std::string_view text = Engine::Log::WithoutTime(line); // the file's lines begin with their time
             if (!text.starts_with("[Info] ")) {
                 continue;
             }
             text.remove_prefix(7);
-            if (text.starts_with("SystemService.ManualStart:")) {
+            if (text.starts_with(kRunStart)) {
+                base = runBases[run] >= 0 ? runBases[run] : passesSeen;
                 ++run;
-                base = run <= sessionFirstPass.size() ? sessionFirstPass[run - 1] : passesSeen;
                 endsInRun = 0;
                 startsInRun = 0;
                 runStartApplied = false;
+            } else if (run == 0) {
+                continue; // the end of a run whose start rotated out of the log: its passes are unknown
             } else if (const auto level = LevelBegun(text)) {
                 // The n-th level of a run is the pass of the session's n-th level start.
                 const auto pass = static_cast<std::size_t>(base + startsInRun++);
@@ -420,11 +443,43 @@ private:
                 data.adMarks.push_back(std::move(mark));
             }
         }
-        if (in.bad()) {
-            data.log = Damaged(file, "reading " + file + " failed");
-        } else if (run == 0) {
+        if (run == 0) {
             data.log = {file, StoreState::Kind::Empty, file + " holds no run of the game"};
         }
+    }
+
+    /// For each run of `lines`, the index of its first pass among the events' passes; -1 for a run
+    /// that stored no session.
+    std::vector<std::int64_t> RunBases(const std::vector<std::string>& lines) const {
+        std::vector<std::optional<std::int64_t>> runTimes; // milliseconds since the epoch
+        for (const std::string& line : lines) {
+            const std::string_view text = Engine::Log::WithoutTime(line);
+            if (text.starts_with("[Info] ") && text.substr(7).starts_with(kRunStart)) {
+                runTimes.push_back(Engine::Log::TimeOf(line));
+            }
+        }
+        std::vector<std::int64_t> bases(runTimes.size(), -1);
+        const bool timed =
+            std::all_of(runTimes.begin(), runTimes.end(), [](const auto& t) { return t.has_value(); });
+        if (!timed) {
+            for (std::size_t run = 0; run < bases.size() && run < sessionFirstPass.size(); ++run) {
+                bases[run] = sessionFirstPass[run];
+            }
+            return bases;
+        }
+        // A session belongs to the last run that started before its first event (the line's time is
+        // cut to the millisecond); a run keeps the first of its sessions.
+        std::size_t run = 0;
+        for (std::size_t session = 0; session < sessionFirstTimeUs.size(); ++session) {
+            const std::int64_t firstMs = sessionFirstTimeUs[session] / 1000;
+            while (run + 1 < runTimes.size() && *runTimes[run + 1] <= firstMs) {
+                ++run;
+            }
+            if (!runTimes.empty() && *runTimes[run] <= firstMs && bases[run] < 0) {
+                bases[run] = sessionFirstPass[session];
+            }
+        }
+        return bases;
     }
 
     void Finish() {
@@ -488,6 +543,7 @@ private:
     double playTime = 0.0;
     std::vector<std::int64_t> sessionIds;
     std::vector<std::int64_t> sessionFirstPass;
+    std::vector<std::int64_t> sessionFirstTimeUs;
     std::vector<std::pair<std::int64_t, ReportData::Resolution>> runStarts;
     std::map<std::string, std::int64_t> errors;
     std::map<std::string, std::int64_t> exceptions;

@@ -235,6 +235,41 @@ const Engine::DistanceField& HumanBodyMesh::Field() {
     return field;
 }
 
+HumanBodyMesh::Slot HumanBodyMesh::SurfaceSlot(BodyPart part, float along, float around) {
+    const HumanRecipe::SkinPoint local = HumanRecipe::SurfacePoint(part, along, around);
+    const HumanRecipe::PartPose rest = HumanRecipe::RestPose(part);
+    Vector3 p = rest.position + rest.rotation * local.position;
+    const Vector3 normal = rest.rotation * local.normal;
+    // The physics shapes lie inside the drawn surface (hair and clothes are shells over them): walk out
+    // along the shape's normal to where the surface is drawn, at most 10 cm.
+    const Engine::DistanceField& field = Field();
+    constexpr float kStep = 0.002f;
+    for (int step = 0; step < 50 && field.Distance(p) < 0.f; ++step) {
+        p += normal * kStep;
+    }
+    return static_cast<Slot>(SlotAt(p));
+}
+
+const char* HumanBodyMesh::SlotName(Slot slot) {
+    switch (slot) {
+    case Slot::Skin:
+        return "skin";
+    case Slot::FaceSkin:
+        return "face";
+    case Slot::Shirt:
+        return "shirt";
+    case Slot::Trousers:
+        return "trousers";
+    case Slot::Hair:
+        return "hair";
+    case Slot::Eyes:
+        return "eyes";
+    case Slot::Mouth:
+        return "mouth";
+    }
+    return "?";
+}
+
 std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& settings, std::string* error) {
     const Engine::DistanceField& field = Field();
     Engine::SurfaceNetsSettings grid;

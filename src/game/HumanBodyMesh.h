@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/BodyPart.h"
 #include "platform/render/DistanceField.h"
 
 #include <cstdint>
@@ -44,6 +45,12 @@ public:
     /// The solids of the body in T-pose space. Each shape's tag packs its bone and slot: Bone(tag) is
     /// the BodyPart's index, SlotOf(tag) its Slot.
     static const Engine::DistanceField& Field();
+
+    /// The slot drawn where the part's physics surface point at `along`/`around` (as
+    /// HumanRecipe::SurfacePoint) shows on the skin mesh: what a player sees at a bite spot.
+    static Slot SurfaceSlot(BodyPart part, float along, float around);
+    /// The slot's name for messages ("hair", "shirt"...).
+    static const char* SlotName(Slot slot);
     static std::size_t Bone(int tag) { return static_cast<std::size_t>(tag) / 16; }
     static Slot SlotOf(int tag) { return static_cast<Slot>(tag % 16); }
 };

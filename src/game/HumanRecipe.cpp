@@ -132,17 +132,6 @@ Covering CoveringOf(BodyPart part) {
     }
 }
 
-// The hair: a sphere on the head's crown, slightly to the back (in the head's own frame).
-struct HairShape {
-    Vector3 centre;
-    float radius;
-};
-
-HairShape Hair(const HumanRecipe::PartShape& head) {
-    const float r = head.radius;
-    return {{0.f, head.length - r + 0.02f, -0.015f}, r * 1.05f};
-}
-
 // The body's skin: one mesh over all parts, bent by them, coloured per slot by the human's materials.
 void AddBody(Engine::SceneObject& root, HumanRecipe::Built& built, const HumanRecipe::Materials& materials) {
     // A back end that draws nothing (headless runs) never needs the mesh, which costs time to make.
@@ -235,17 +224,6 @@ const HumanRecipe::PartShape& HumanRecipe::Shape(BodyPart part) {
 bool HumanRecipe::IsBareSkin(BodyPart part) {
     const Covering covering = CoveringOf(part);
     return covering == Covering::Skin || covering == Covering::FaceSkin;
-}
-
-bool HumanRecipe::IsOnSkin(BodyPart part, float along, float around) {
-    if (!IsBareSkin(part)) {
-        return false;
-    }
-    if (part != BodyPart::Head) {
-        return true;
-    }
-    const HairShape hair = Hair(Shape(part));
-    return Math::Distance(SurfacePoint(part, along, around).position, hair.centre) > hair.radius;
 }
 
 HumanRecipe::SkinPoint HumanRecipe::SurfacePoint(BodyPart part, float along, float around) {

@@ -85,9 +85,6 @@ public:
     /// Whether the part is bare skin (worn in one of the two skin materials the bite tints) rather
     /// than clothed: the neck and head, the forearms, the hands and the shins.
     static bool IsBareSkin(BodyPart part);
-    /// Whether the point at `along`/`around` (as SurfacePoint) shows skin: on a bare part and, on the
-    /// head, outside the hair.
-    static bool IsOnSkin(BodyPart part, float along, float around);
 
     /// The point at `along` (0…1 from the joint to the end) and `around` (degrees about the part's
     /// axis, from its front towards its local +X) on the part's skin.

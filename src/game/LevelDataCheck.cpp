@@ -1,5 +1,6 @@
 #include "game/LevelDataCheck.h"
 
+#include "game/HumanBodyMesh.h"
 #include "game/HumanRecipe.h"
 #include "game/LevelRecipe.h"
 
@@ -170,8 +171,13 @@ private:
         if (!HumanRecipe::IsBareSkin(spot.part)) {
             Add("biteSpot.part", "'" + std::string(BodyParts::Name(spot.part)) +
                                      "' is clothed; a bite spot sits on bare skin");
-        } else if (!HumanRecipe::IsOnSkin(spot.part, spot.along, spot.around)) {
-            Add("biteSpot.along", "the spot lies under the hair; a bite spot sits on bare skin");
+        } else if (const HumanBodyMesh::Slot drawn =
+                       HumanBodyMesh::SurfaceSlot(spot.part, spot.along, spot.around);
+                   drawn != HumanBodyMesh::Slot::Skin && drawn != HumanBodyMesh::Slot::FaceSkin) {
+            const bool worn = drawn == HumanBodyMesh::Slot::Hair || drawn == HumanBodyMesh::Slot::Shirt ||
+                              drawn == HumanBodyMesh::Slot::Trousers;
+            Add("biteSpot.along", fmt::format("the spot lies {} the {}; a bite spot sits on bare skin",
+                                              worn ? "under" : "on", HumanBodyMesh::SlotName(drawn)));
         }
     }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,6 +125,58 @@ TEST_F(ReportOfThreeRuns, EveryPassIsNamedFromItsRunsLog) {
     EXPECT_EQ(levels[4].completions, 1);
     ASSERT_TRUE(levels[4].meanTime);
     EXPECT_EQ(levels[4].meanTime, data.passes[5].levelTime);
+}
+
+TEST_F(ReportOfThreeRuns, APassIsNamedFromItsRunEvenAfterTheLogRotated) {
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(folder->String() + "/mosquito.log");
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    std::vector<std::size_t> runStarts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("SystemService.ManualStart:") != std::string::npos) {
+            runStarts.push_back(i);
+        }
+    }
+    ASSERT_EQ(runStarts.size(), 3u);
+    // The first run and the start of the second have rotated out; the older file holds the rest of
+    // the second run up to its first pass's end, the current file what follows.
+    std::size_t cut = runStarts[1] + 1;
+    while (cut < runStarts[2] && lines[cut].find("LevelFail: t=") == std::string::npos) {
+        ++cut;
+    }
+    ASSERT_LT(cut, runStarts[2]);
+    const struct {
+        const char* name;
+        std::size_t olderFrom;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the second run in full in the older file", runStarts[1], {"", "", "", "Rug", "Rug", "Sofa"}},
+        {"the second run's start rotated out", runStarts[1] + 1, {"", "", "", "", "", "Sofa"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::TempDirectory copy;
+        for (const char* store : {"analytics.sqlite", "attribution.sqlite", "settings.sqlite"}) {
+            std::filesystem::copy_file(folder->Path() / store, copy.Path() / store);
+        }
+        std::ofstream older(copy.String() + "/mosquito.log.1");
+        std::ofstream current(copy.String() + "/mosquito.log");
+        for (std::size_t i = c.olderFrom; i < lines.size(); ++i) {
+            (i <= cut ? older : current) << lines[i] << '\n';
+        }
+        older.close();
+        current.close();
+        const App::ReportData data = App::ReportData::Gather(copy.String());
+        std::vector<std::string> names;
+        for (const auto& pass : data.passes) {
+            names.push_back(pass.level);
+        }
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST_F(ReportOfThreeRuns, ThePageHasALevelTableAndMarksTheFailedPasses) {

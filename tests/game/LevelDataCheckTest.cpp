@@ -153,6 +153,12 @@ const BrokenCase kBroken[] = {
     {"SpotInTheHair",
      [](LevelData& l) { MoveSpot(l, {.part = BodyPart::Head, .along = 0.95f, .around = 180.f}); },
      "biteSpot.along", "under the hair"},
+    {"SpotUnderTheHemOfTheShorts",
+     [](LevelData& l) { MoveSpot(l, {.part = BodyPart::LeftShin, .along = 0.f}); }, "biteSpot.along",
+     "under the trousers"},
+    {"SpotOnAnEye",
+     [](LevelData& l) { MoveSpot(l, {.part = BodyPart::Head, .along = 0.6f, .around = -30.f}); },
+     "biteSpot.along", "on the eyes"},
     {"MosquitoUnderTheFloor",
      [](LevelData& l) {
          l.mosquito.position = {0.f, -0.3f, 1.8f};

@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include "platform/core/StackTrace.h"
+#include "platform/fs/FileSystem.h"
 
 #include <boost/core/demangle.hpp>
 #include <cerrno>
@@ -35,21 +36,6 @@ void AppendUtcTime(std::string& out) {
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                   static_cast<int>(sinceEpoch.count() % 1000));
     out.append(text);
-}
-
-/// Writes all of `bytes`; false when some of it could not be written (a full disk).
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 /// Opens the log file for appending, never through a link, and only a regular file; -1 otherwise.
@@ -201,7 +187,7 @@ void Log::EndSpells(bool all) {
 void Log::WritePending() {
     if (fileDescriptor >= 0 && !pending.empty()) {
         // A line that cannot be written (a full disk) is dropped: the log never holds up the game.
-        (void)WriteAll(fileDescriptor, pending);
+        (void)FileSystem::WriteAll(fileDescriptor, pending);
     }
     pending.clear();
 }
@@ -302,6 +288,32 @@ std::string_view Log::WithoutTime(std::string_view fileLine) {
         fileLine.remove_prefix(kTimeLength);
     }
     return fileLine;
+}
+
+std::optional<std::int64_t> Log::TimeOf(std::string_view fileLine) {
+    if (WithoutTime(fileLine).size() == fileLine.size()) {
+        return std::nullopt;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    const std::string head(fileLine.substr(0, kTimeLength));
+    if (std::sscanf(head.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &year, &month, &day, &hour, &minute,
+                    &second, &millisecond) != 7) {
+        return std::nullopt;
+    }
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&utc)) * 1000 + millisecond;
 }
 
 void Log::SetEcho(bool value) {

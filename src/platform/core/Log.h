@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -83,6 +84,9 @@ public:
     /// A line of the file without its leading time ("[Info] text"), for readers of the file; a line
     /// without a time is returned as it is.
     static std::string_view WithoutTime(std::string_view fileLine);
+    /// The time a line of the file was written, in milliseconds since the Unix epoch; none for a
+    /// line without a time (written before lines had one).
+    static std::optional<std::int64_t> TimeOf(std::string_view fileLine);
 
 private:
     void Deliver(const std::string& text, const std::string& stackTrace, LogType type);

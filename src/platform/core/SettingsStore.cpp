@@ -4,6 +4,7 @@
 #include "platform/sqlite/Database.h"
 #include "platform/sqlite/MoveAside.h"
 #include "platform/sqlite/WriteAheadLog.h"
+#include "platform/sqlite/WriteTransaction.h"
 
 #include <algorithm>
 #include <bit>
@@ -67,9 +68,7 @@ OpenFailure FailureOf(const Sqlite::Statement& statement, const std::string& mes
 /// is closed after the statements are finalized.
 struct Connection {
     std::optional<Sqlite::Database> db;
-    Sqlite::Statement begin;
-    Sqlite::Statement commit;
-    Sqlite::Statement rollback;
+    Sqlite::WriteTransaction transaction;
     Sqlite::Statement upsert;
     Sqlite::Statement remove;
     Sqlite::Statement removeAll;
@@ -365,10 +364,10 @@ std::optional<OpenFailure> OpenConnection(const std::string& path, const Setting
     if (auto failure = Load(db, contents, log, path)) {
         return failure;
     }
+    if (Engine::Result<void> prepared = connection.transaction.Prepare(db); !prepared) {
+        return OpenFailure{prepared.ErrorMessage(), false};
+    }
     const Sqlite::Database::Prepared statements[] = {
-        {&connection.begin, "BEGIN IMMEDIATE"},
-        {&connection.commit, "COMMIT"},
-        {&connection.rollback, "ROLLBACK"},
         {&connection.upsert, kUpsert},
         {&connection.remove, "DELETE FROM entries WHERE key = ?1"},
         {&connection.removeAll, "DELETE FROM entries"},
@@ -669,8 +668,9 @@ struct SettingsStore::Impl {
     /// The whole save transaction; the first failure, after the transaction is rolled back.
     /// `waitedForLock` tells a failure that came from waiting for another connection's lock.
     Result<void> WriteTransaction(bool& waitedForLock) {
-        Result<void> result = connection->begin.Run();
-        waitedForLock = !result && Sqlite::IsBusy(connection->begin.LastCode());
+        Sqlite::WriteTransaction& transaction = connection->transaction;
+        Result<void> result = transaction.Begin();
+        waitedForLock = !result && transaction.WaitedForLock();
         if (result && clearAll) {
             result = connection->removeAll.Run();
         }
@@ -678,11 +678,11 @@ struct SettingsStore::Impl {
             result = WriteKey(*key);
         }
         if (result) {
-            result = connection->commit.Run();
-            waitedForLock = !result && Sqlite::IsBusy(connection->commit.LastCode());
+            result = transaction.Commit();
+            waitedForLock = !result && transaction.WaitedForLock();
         }
-        if (!result && connection->db->InTransaction()) {
-            (void)connection->rollback.Run();
+        if (!result) {
+            transaction.RollBack();
         }
         return result;
     }

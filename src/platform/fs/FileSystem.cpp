@@ -77,22 +77,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-/// Writes all of `bytes`, going on after short writes and interrupted calls. Returns 0 or the errno.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return 0;
-}
-
 /// Makes the rename itself durable. Best effort: by now the target already holds the new content for
 /// every reader, so reporting a failure here would tell the caller the write failed when it did not;
 /// some file systems also refuse to flush folders at all.
@@ -117,7 +101,9 @@ std::optional<Error> WriteTemporary(const std::string& path, const std::string& 
         error = WriteError(path, "cannot copy the permissions to '" + temporary + "'", errno);
     }
     if (!error) {
-        if (const int failure = WriteAll(file.Get(), bytes); failure != 0) {
+        if (const int failure =
+                FileSystem::WriteAll(file.Get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            failure != 0) {
             error = WriteError(path, "cannot write '" + temporary + "'", failure);
         }
     }
@@ -191,6 +177,20 @@ std::optional<Error> FileSystem::WriteFile(const std::string& path, std::span<co
     }
     FlushFolder(path);
     return std::nullopt;
+}
+
+int FileSystem::WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0 ? EIO : errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
 }
 
 FileSystem::ReadOutcome FileSystem::ReadFile(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     /// untouched; only a crash can leave the hidden temporary file (".<name>.tmp.<pid>.<n>") behind.
     /// No folders are created: a missing folder fails with the system's error. Blocking; any thread.
     static std::optional<Error> WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+    /// Writes all of `bytes` to the open file `fd`, going on after short writes and interrupted calls.
+    /// Returns 0, or the errno of the write that failed (EIO for one that wrote nothing).
+    static int WriteAll(int fd, std::string_view bytes);
 
     /// Reads the whole regular file at `path`. Blocking; any thread.
     static ReadOutcome ReadFile(const std::string& path);

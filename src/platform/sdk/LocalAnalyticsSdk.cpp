@@ -7,6 +7,7 @@
 #include "platform/sdk/LocalAnalyticsStore.h"
 #include "platform/sdk/StoreSession.h"
 #include "platform/sqlite/Database.h"
+#include "platform/sqlite/WriteTransaction.h"
 
 #include <atomic>
 #include <chrono>
@@ -162,15 +163,15 @@ struct LocalAnalyticsSdk::Impl {
 
     Engine::Result<void> PrepareStatements() {
         const Sqlite::Database::Prepared targets[] = {
-            {&statements.begin, "BEGIN IMMEDIATE"},
-            {&statements.commit, "COMMIT"},
-            {&statements.rollback, "ROLLBACK"},
             {&statements.insertEvent, "INSERT INTO events(session, time_us, name) VALUES(?1, ?2, ?3)"},
             {&statements.insertParameter,
              "INSERT INTO event_params(event_id, position, name, kind, value) VALUES(?1, ?2, ?3, ?4, ?5)"},
             {&statements.insertProperty,
              "INSERT INTO user_properties(session, time_us, name, value) VALUES(?1, ?2, ?3, ?4)"},
         };
+        if (Engine::Result<void> prepared = statements.transaction.Prepare(*db); !prepared) {
+            return prepared;
+        }
         return db->PrepareAll(targets);
     }
 
@@ -178,8 +179,8 @@ struct LocalAnalyticsSdk::Impl {
         if (!db) {
             return Engine::Error{"the analytics store is not open"};
         }
-        if (Engine::Result<void> begun = statements.begin.Run(); !begun) {
-            return Engine::Error{"cannot begin a transaction: " + begun.ErrorMessage()};
+        if (Engine::Result<void> begun = statements.transaction.Begin(); !begun) {
+            return begun;
         }
         const std::int64_t sessionId = session.load();
         for (const Entry& entry : batch) {
@@ -187,23 +188,15 @@ struct LocalAnalyticsSdk::Impl {
                                                 ? InsertEvent(entry, sessionId)
                                                 : InsertProperty(entry, sessionId);
             if (!inserted) {
-                RollBack();
+                statements.transaction.RollBack();
                 return Engine::Error{"cannot store " + std::to_string(batch.size()) +
                                      " analytics records: " + inserted.ErrorMessage()};
             }
         }
-        if (Engine::Result<void> committed = statements.commit.Run(); !committed) {
-            RollBack();
-            return Engine::Error{"cannot commit: " + committed.ErrorMessage()};
+        if (Engine::Result<void> committed = statements.transaction.Commit(); !committed) {
+            return committed;
         }
         return {};
-    }
-
-    /// Ends a failed batch's transaction, so that its retry starts from the store as it was.
-    void RollBack() {
-        if (db->InTransaction()) {
-            (void)statements.rollback.Run();
-        }
     }
 
     Engine::Result<void> InsertEvent(const Entry& entry, std::int64_t sessionId) {
@@ -326,7 +319,8 @@ struct LocalAnalyticsSdk::Impl {
     // Writer thread only (after the open).
     std::optional<Sqlite::Database> db;
     struct Statements {
-        Sqlite::Statement begin, commit, rollback, insertEvent, insertParameter, insertProperty;
+        Sqlite::WriteTransaction transaction;
+        Sqlite::Statement insertEvent, insertParameter, insertProperty;
     } statements;
     std::atomic<std::int64_t> session{0};
 

@@ -7,6 +7,7 @@
 #include "platform/sdk/StoreSession.h"
 #include "platform/sdk/StoreTime.h"
 #include "platform/sqlite/Database.h"
+#include "platform/sqlite/WriteTransaction.h"
 
 #include <nlohmann/json.hpp>
 
@@ -164,9 +165,6 @@ struct LocalAttributionSdk::Impl {
 
     Engine::Result<void> PrepareStatements() {
         const Sqlite::Database::Prepared targets[] = {
-            {&statements.begin, "BEGIN IMMEDIATE"},
-            {&statements.commit, "COMMIT"},
-            {&statements.rollback, "ROLLBACK"},
             {&statements.insertCall, "INSERT INTO calls(session, time_us, kind, token, environment, "
                                      "needs_cost, callback_object, revenue,"
                                      " currency, source, network, ad_unit, placement, callback_params)"
@@ -175,6 +173,9 @@ struct LocalAttributionSdk::Impl {
             {&statements.createInstall,
              "INSERT INTO install(id, adid, tracker_token, app_token, created_us) VALUES(1, ?1, ?2, ?3, ?4)"},
         };
+        if (Engine::Result<void> prepared = statements.transaction.Prepare(*db); !prepared) {
+            return prepared;
+        }
         return db->PrepareAll(targets);
     }
 
@@ -182,29 +183,28 @@ struct LocalAttributionSdk::Impl {
         if (!db) {
             return Engine::Error{"the attribution store is not open"};
         }
-        if (Engine::Result<void> begun = statements.begin.Run(); !begun) {
-            return Engine::Error{"cannot begin a transaction: " + begun.ErrorMessage()};
+        if (Engine::Result<void> begun = statements.transaction.Begin(); !begun) {
+            return begun;
         }
         std::optional<AttributionRecord> loaded;
         for (const Call& call : batch) {
             Engine::Result<void> inserted = InsertCall(call);
             if (!inserted) {
-                RollBack();
+                statements.transaction.RollBack();
                 return Engine::Error{"cannot record " + std::to_string(batch.size()) +
                                      " attribution calls: " + inserted.ErrorMessage()};
             }
             if (call.kind == Call::Kind::Start && !loaded && !installKnown) {
                 Engine::Result<AttributionRecord> install = LoadOrCreateInstall(call.token);
                 if (!install) {
-                    RollBack();
+                    statements.transaction.RollBack();
                     return Engine::Error{install.ErrorMessage()};
                 }
                 loaded = std::move(*install);
             }
         }
-        if (Engine::Result<void> committed = statements.commit.Run(); !committed) {
-            RollBack();
-            return Engine::Error{"cannot commit: " + committed.ErrorMessage()};
+        if (Engine::Result<void> committed = statements.transaction.Commit(); !committed) {
+            return committed;
         }
         if (loaded) {
             installKnown = true;
@@ -215,13 +215,6 @@ struct LocalAttributionSdk::Impl {
             attributionKnown.notify_all();
         }
         return {};
-    }
-
-    /// Ends a failed batch's transaction, so that its retry starts from the store as it was.
-    void RollBack() {
-        if (db->InTransaction()) {
-            (void)statements.rollback.Run();
-        }
     }
 
     Engine::Result<void> InsertCall(const Call& call) {
@@ -305,7 +298,8 @@ struct LocalAttributionSdk::Impl {
     // Writer thread only.
     std::optional<Sqlite::Database> db;
     struct Statements {
-        Sqlite::Statement begin, commit, rollback, insertCall, readInstall, createInstall;
+        Sqlite::WriteTransaction transaction;
+        Sqlite::Statement insertCall, readInstall, createInstall;
     } statements;
     std::int64_t session = 0;
     bool installKnown = false;
