@@ -2,6 +2,7 @@
 
 #include "game/Autopilot.h"
 #include "game/BiteSpot.h"
+#include "game/CameraGuardRecipe.h"
 #include "game/HumanRecipe.h"
 #include "game/Level.h"
 #include "game/MosquitoRecipe.h"
@@ -13,6 +14,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/CameraWallGuard.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/VirtualCamera.h"
@@ -130,6 +132,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Player& player = MosquitoRecipe::Build(root, data.mosquito, assets.mosquito, assets.settings.joystick);
     player.enemyMaterials = {assets.human.skin, assets.human.faceSkin};
     level._player = &player;
+    Engine::CameraWallGuard& wallGuard = CameraGuardRecipe::BuildRoomGuard(root);
 
     Engine::VirtualCamera& flying =
         AddCamera(root, "FlyingCamera", data.flyingCamera.priority, data.flyingCamera.fieldOfView);
@@ -142,6 +145,7 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     flying.headingDamping = kFlyingCameraTurnSeconds;
     // A level opens on the mosquito, not on a swing from the last level's finishing view.
     flying.cutOnFirstChoice = true;
+    flying.wallGuard = &wallGuard;
 
     Engine::SceneObject& spotPart = *human.parts[BodyParts::Index(data.biteSpot.part)];
     BiteSpot& spot = AddBiteSpot(spotPart, data.biteSpot);
@@ -153,12 +157,15 @@ void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
     Engine::VirtualCamera& bite =
         AddCamera(root, "BiteCamera", data.biteCamera.priority, data.biteCamera.fieldOfView);
     bite.SceneObject().Transform().SetLocalPosition(data.biteCamera.position);
+    CameraGuardRecipe::PlaceBiteCamera(bite, spot.SceneObject(), wallGuard, human);
     bite.lookAt = &spot.SceneObject();
+    bite.wallGuard = &wallGuard;
 
     Engine::VirtualCamera& finished =
         AddCamera(root, "FinishedCamera", data.finishedCamera.priority, data.finishedCamera.fieldOfView);
     finished.SceneObject().Transform().SetLocalPosition(data.finishedCamera.position);
     finished.lookAt = human.parts[BodyParts::Index(data.finishedCamera.lookAt)];
+    finished.wallGuard = &wallGuard;
     finished.SceneObject().SetActive(false);
 
     const std::size_t hand = BodyParts::Index(data.puncher.hand);

@@ -24,8 +24,10 @@ struct LevelRecipeSettings {
 /// surroundings and the light, the human ragdoll (HumanRecipe), the mosquito (MosquitoRecipe) with the
 /// human's two skin materials as its `enemyMaterials`, the bite spot on its part (trigger sphere,
 /// looping heart effect, the bite position on the skin), the Puncher on the named hand with its path
-/// targets, the three virtual cameras (flying: follows the mosquito; bite: looks at the spot;
-/// finishing: inactive until the punch) and, when asked, the Autopilot.
+/// targets, the three virtual cameras (flying: follows the mosquito; bite: looks at the spot from the
+/// side its skin faces, moved round it where the room or the body would be in the way; finishing:
+/// inactive until the punch), a CameraWallGuard of the room's larger solid pieces that all three keep
+/// in front of, and, when asked, the Autopilot.
 class LevelRecipe {
 public:
     /// Where the flying camera looks, in the mosquito's heading: a little past it, so that it flies

@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/render/CameraWallGuard.h"
 
 #include <cstdint>
 
@@ -15,7 +16,9 @@ class SceneObject;
 /// brain takes the live one with the highest priority, the most recently activated on a tie. With
 /// `follow` set, the camera stands at follow's position + followOffset (in world space, or in
 /// follow's heading frame); with `lookAt` set, it turns to look at that object's position (world
-/// up). Without them it keeps its own pose. Owned by its object.
+/// up). Without them it keeps its own pose. With `wallGuard` set as well as lookAt, it is pushed in
+/// on the line towards lookAt's object until it stands in front of the room's pieces that come between
+/// them, smoothly, and turns to look from there. Owned by its object.
 class VirtualCamera final : public Behaviour {
 public:
     /// How followOffset is read.
@@ -46,6 +49,15 @@ public:
     /// that opens a newly loaded scene, whose view should not swing in from the one before. Later
     /// choices blend as usual.
     bool cutOnFirstChoice = false;
+    /// The room's pieces this camera keeps in front of; none: it stands where follow puts it.
+    Ref<Engine::CameraWallGuard> wallGuard;
+    /// Seconds of game time in which a push-in closes about two thirds of its way (exponential): short,
+    /// so that a piece whose edge swings into the way is out of it within four frames at 60 fps, yet
+    /// the view moves in rather than cutting.
+    float wallPushInSeconds = 0.015f;
+    /// The same for easing back out once the way is clear again: slower, so that passing a piece's
+    /// edge does not make the view breathe.
+    float wallPushOutSeconds = 0.4f;
 
     bool IsLive() const { return IsActiveAndEnabled(); }
     /// Grows with every activation across the runtime; orders ties of priority.
@@ -61,15 +73,27 @@ public:
 
     /// The heading (FollowSpace::Heading) the camera stands in: a rotation about world up.
     const Quaternion& Heading() const { return heading; }
+    /// The distance from lookAt's object that the wall guard leaves it this frame (its full
+    /// distance when not pushed in); 0 before its first guarded pose.
+    float GuardedDistance() const { return guardedDistance; }
 
 private:
     friend class CameraBrain; // marks the first choice
     void UpdateHeading();
+    void KeepInFrontOfWalls(const Vector3& target);
 
     std::uint64_t activationSerial = 0;
     bool registered = false;
     bool hasHeading = false;
     bool chosenBefore = false;
+    bool hasGuardedDistance = false;
+    float guardedDistance = 0.f;
+    // A camera without follow keeps its own place: where it stood before the guard pushed it in
+    // (standPosition) and where the push left it (pushedPosition), so that the next pose starts from
+    // its own place again unless something else has moved it since.
+    bool pushed = false;
+    Vector3 standPosition{0.f, 0.f, 0.f};
+    Vector3 pushedPosition{0.f, 0.f, 0.f};
     Quaternion heading{1.f, 0.f, 0.f, 0.f};
 };
 
