@@ -132,6 +132,9 @@ public:
     /// This object, then its parents; inactive objects are skipped unless includeInactive.
     template <class T> T* GetComponentInParent(bool includeInactive = false) const;
     std::size_t ComponentCount() const { return components.size(); }
+    /// The hooks (Detail::HookBits) that some component added to it defines, now or before: a caller
+    /// that finds a hook's bit missing can skip the object without looking at its components.
+    std::uint32_t ComponentHooks() const { return componentHooks; }
     Component& ComponentAt(std::size_t index) const { return *components.at(index); }
 
     /// True once Engine::Destroy has been called on it (it still exists until the frame ends).
@@ -159,6 +162,7 @@ private:
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    std::uint32_t componentHooks = 0; // every hook bit of the components ever added
     bool activeSelf = true;
     bool activeInHierarchy = false;
     bool destroyRequested = false;

@@ -45,6 +45,9 @@ std::uint32_t HookOf(ContactEventKind kind, bool trigger) {
 
 /// Whether some component of the object has the hook (enabled or not).
 bool SomeComponentHas(const SceneObject& object, std::uint32_t hook) {
+    if (!(object.ComponentHooks() & hook)) {
+        return false;
+    }
     for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
         if (object.ComponentAt(i).DefinedHooks() & hook) {
             return true;
