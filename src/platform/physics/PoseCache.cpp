@@ -61,8 +61,8 @@ Vector3 PoseCache::TransformPoint(const Transform& transform, const Vector3& poi
 
 void PoseCache::SetWorldPose(Transform& transform, const Vector3& position,
                              const Quaternion& rotation) const {
-    transform.SetLocalPosition(hasParent ? Vector3(worldToParent * Vector4(position, 1.f)) : position);
-    transform.SetLocalRotation(hasParent ? parentRotationInverse * rotation : rotation);
+    transform.SetLocalPose(hasParent ? Vector3(worldToParent * Vector4(position, 1.f)) : position,
+                           hasParent ? parentRotationInverse * rotation : rotation);
 }
 
 } // namespace Engine::Detail
