@@ -141,6 +141,9 @@ LevelFolderCheck CheckLevelFolder(const std::string& directory) {
         for (const LevelProblem& problem : LevelDataCheck::CheckLevel(*level)) {
             check.problems.push_back(prefix + Placed(problem.Message(), file, text));
         }
+        for (const LevelProblem& problem : LevelDataCheck::CheckLooks(*level)) {
+            check.problems.push_back(prefix + Placed(problem.Message(), file, text));
+        }
     }
     return check;
 }

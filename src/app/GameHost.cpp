@@ -179,6 +179,11 @@ int RunGame(const Options& options) {
     if (!options.recordInputPath.empty() && !windowed) {
         std::fprintf(stderr, "mosquito: --record-input records a window's input; a headless run has none\n");
     }
+    if (!options.headless) {
+        // The human's skin is made while the stores open, the window opens and its shaders build,
+        // not after: started as early as the run is known to draw.
+        HumanBodyMesh::Prepare();
+    }
     if (const auto assets = Engine::FindAssetsDirectory(); !assets) {
         std::fprintf(stderr, "mosquito: %s\n", assets.ErrorMessage().c_str());
         return 1;
@@ -210,10 +215,6 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "mosquito: cannot read the stored progress in %s (%s); not starting\n",
                      runtime.SettingsStore().Path().c_str(), unreadable.c_str());
         return 1;
-    }
-    if (!options.headless) {
-        // The human's skin is made while the window opens and its shaders build, not after.
-        HumanBodyMesh::Prepare();
     }
     runtime.Log().Info("System language: " +
                        Engine::Application::LanguageName(runtime.Application().systemLanguage));

@@ -21,6 +21,8 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options,
     settings.window.vsync = !settings.window.offscreen;
     // The player's axis lines and other diagnostics would cover the game: only when asked for.
     settings.renderer.diagnosticLines = options.debugLines;
+    // Every level draws the skinned human: its skin program is built while the game scene is made.
+    settings.renderer.prepareSkinning = true;
     settings.frames = options.frames.value_or(-1);
     // A headless picture, or an offscreen window given --frame-time, reports a fixed frame time: the same
     // seed and input script then give the same run.

@@ -55,13 +55,14 @@ Engine::CameraWallGuard& CameraGuardRecipe::BuildRoomGuard(Engine::SceneObject& 
         return guard;
     }
     for (const Engine::Collider* collider : room->GetComponentsInChildren<Engine::Collider>(true)) {
-        const Engine::MeshRenderer* renderer = collider->GetComponent<Engine::MeshRenderer>();
+        // A box with rounded edges is drawn by a child of its own, at the same place and size.
+        const Engine::MeshRenderer* renderer = collider->GetComponentInChildren<Engine::MeshRenderer>(true);
         if (collider->IsTrigger() || !renderer || !renderer->mesh) {
             continue;
         }
         const Vector3 size = renderer->WorldBounds({}).Size();
         if (std::max({size.x, size.y, size.z}) >= kSmallestPiece) {
-            guard.AddProp(collider->SceneObject());
+            guard.AddProp(renderer->SceneObject());
         }
     }
     return guard;

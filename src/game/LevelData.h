@@ -88,8 +88,14 @@ struct LevelData {
         /// height, diameter); a plane's (width, unused, depth).
         Engine::Vector3 size{1.f, 1.f, 1.f};
         Engine::Color color = Engine::Color::White();
+        /// For a box: the radius its edges and corners are rounded to, in metres (0: sharp edges), at
+        /// most half its shortest edge. It changes only the look: the box collides as a box.
+        float round = 0.f;
         /// Whether it collides (static scenery); false for decoration only.
         bool solid = true;
+        /// Whether it throws a shadow; false for pieces that lie flat on a wall or the floor (a
+        /// picture, a rug), whose shadow would not show but would still be drawn.
+        bool shadows = true;
         /// What the prop marks in the level, for the tools and the play code that look for it: the
         /// component of that name is put on the prop (they have no behaviour of their own).
         enum class Marker { None, Goal, DeathTrigger };
@@ -98,7 +104,7 @@ struct LevelData {
 
     struct Light {
         Engine::Vector3 rotation{50.f, -30.f, 0.f};
-        Engine::Color color = Engine::Color::White();
+        Engine::Color color{1.f, 0.94f, 0.84f, 1.f}; // a warm key light
         float intensity = 1.f;
         Engine::Color ambient{0.35f, 0.37f, 0.42f, 1.f};
     };

@@ -234,6 +234,72 @@ private:
     std::vector<LevelProblem> problems;
 };
 
+// A box's faces in its own axes: axis 0, 1, 2 (X, Y, Z), the +/− side.
+constexpr const char* kFaceNames[3][2] = {{"right", "left"}, {"top", "bottom"}, {"front", "back"}};
+
+struct Face {
+    int axis;
+    int side; // 0: +, 1: −
+};
+
+// Where the boxes' faces `face` (the same side of both) lie on one plane and overlap: the middle of
+// the overlap, just off the faces, and the direction they look in; none when they do not. Both boxes
+// are turned by `rotation`.
+struct Overlap {
+    Vector3 point;
+    Vector3 normal;
+};
+
+std::optional<Overlap> SharedPlane(const LevelData::Prop& a, const LevelData::Prop& b,
+                                   const Quaternion& rotation, Face face) {
+    const Quaternion toLocal = Math::Inverse(rotation);
+    const Vector3 ca = toLocal * a.position;
+    const Vector3 cb = toLocal * b.position;
+    const Vector3 ha = a.size * 0.5f;
+    const Vector3 hb = b.size * 0.5f;
+    const float sign = face.side == 0 ? 1.f : -1.f;
+    const float planeA = ca[face.axis] + sign * ha[face.axis];
+    const float planeB = cb[face.axis] + sign * hb[face.axis];
+    if (std::abs(planeA - planeB) >= LevelDataCheck::kFlickerDistance) {
+        return std::nullopt;
+    }
+    Vector3 middle{0.f};
+    middle[face.axis] = planeA + sign * LevelDataCheck::kFlickerDistance;
+    for (int other = 0; other < 3; ++other) {
+        if (other == face.axis) {
+            continue;
+        }
+        // The flat part of each face: its rounded rim bends away.
+        const float lo = std::max(ca[other] - ha[other] + a.round, cb[other] - hb[other] + b.round);
+        const float hi = std::min(ca[other] + ha[other] - a.round, cb[other] + hb[other] - b.round);
+        if (hi - lo <= LevelDataCheck::kFlickerDistance) {
+            return std::nullopt;
+        }
+        middle[other] = (lo + hi) * 0.5f;
+    }
+    Vector3 normal{0.f};
+    normal[face.axis] = sign;
+    return Overlap{rotation * middle, rotation * normal};
+}
+
+// Whether a flicker at `overlap` shows: a camera stands on the side the faces look to, and no opaque
+// prop other than the two (`a`, `b`) covers the spot.
+bool Shows(const Overlap& overlap, const std::vector<LevelData::Prop>& props, std::size_t a, std::size_t b,
+           const std::vector<Vector3>& cameras) {
+    const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](const Vector3& camera) {
+        return Math::Dot(camera - overlap.point, overlap.normal) > 0.f;
+    });
+    if (!seen) {
+        return false;
+    }
+    for (std::size_t k = 0; k < props.size(); ++k) {
+        if (k != a && k != b && props[k].color.a >= 1.f && Inside(VolumeOf(props[k]), overlap.point)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 LevelProblem FromMessage(std::string_view file, const std::string& message) {
     // The loader's messages begin with the file they name; keep the rest as the problem.
     const std::string prefix = std::string(file) + ": ";
@@ -261,6 +327,47 @@ std::vector<LevelProblem> LevelDataCheck::CheckLevel(const LevelData& level) {
     return Checker(level).Run();
 }
 
+std::vector<LevelProblem> LevelDataCheck::CheckLooks(const LevelData& level) {
+    // A camera outside the walls is a broken rule of its own; what it would see from there is not.
+    std::vector<Vector3> cameras;
+    for (const Vector3& camera :
+         {FlyingCameraStart(level), level.biteCamera.position, level.finishedCamera.position}) {
+        if (InsideRoom(level.surroundings, camera)) {
+            cameras.push_back(camera);
+        }
+    }
+    std::vector<LevelProblem> problems;
+    const auto& props = level.surroundings;
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        if (props[i].shape != Engine::PrimitiveType::Cube) {
+            continue;
+        }
+        const Quaternion rotation = Math::Euler(props[i].rotation);
+        for (std::size_t j = 0; j < i; ++j) {
+            // Faces of one colour on one plane draw the same pixels, whichever wins.
+            if (props[j].shape != Engine::PrimitiveType::Cube || props[j].color == props[i].color ||
+                std::abs(glm::dot(rotation, Math::Euler(props[j].rotation))) < 0.99999f) {
+                continue;
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                for (int side = 0; side < 2; ++side) {
+                    const auto overlap = SharedPlane(props[i], props[j], rotation, {axis, side});
+                    if (overlap && Shows(*overlap, props, i, j, cameras)) {
+                        const char* faceName = kFaceNames[axis][side];
+                        problems.push_back(
+                            {level.file, fmt::format("surroundings[{}]", i),
+                             fmt::format("its {} face lies on the {} face of '{}' (surroundings[{}]) where "
+                                         "they overlap, so the two flicker through each other; move one "
+                                         "of them a few millimetres",
+                                         faceName, faceName, props[j].name, j)});
+                    }
+                }
+            }
+        }
+    }
+    return problems;
+}
+
 std::vector<LevelProblem> LevelDataCheck::CheckLevels(Engine::Resources& resources,
                                                       std::string_view listFile) {
     std::vector<LevelProblem> problems;
@@ -281,6 +388,9 @@ std::vector<LevelProblem> LevelDataCheck::CheckLevels(Engine::Resources& resourc
             continue;
         }
         for (LevelProblem& problem : CheckLevel(*level)) {
+            problems.push_back(std::move(problem));
+        }
+        for (LevelProblem& problem : CheckLooks(*level)) {
             problems.push_back(std::move(problem));
         }
     }

@@ -35,16 +35,28 @@ struct LevelProblem {
 ///
 /// The game's loading (LevelDataLoader::Load) refuses a level that breaks a rule with the first
 /// problem; a designer's tool lists them all.
+///
+/// Apart from those rules, CheckLooks finds what spoils the picture without stopping play: two boxes
+/// of different colours, turned alike, whose faces, looking the same way, lie on one plane (within
+/// kFlickerDistance) where they overlap, on the side where a camera inside the room stands and not
+/// covered by a third prop: the depth buffer cannot tell them apart, and they flicker through each
+/// other in slivers. Rounded edges count from where the face is flat.
 class LevelDataCheck {
 public:
     /// How far the punch's last waypoint may lie from the bite spot on the skin, in metres.
     static constexpr float kPathEndTolerance = 0.05f;
+    /// Faces closer than this, in metres, count as lying on one plane.
+    static constexpr float kFlickerDistance = 0.001f;
 
     /// The broken rules of a level read from its file (LevelDataLoader::Parse); none when it is good.
     static std::vector<LevelProblem> CheckLevel(const LevelData& level);
 
+    /// The flaws of a level's picture (see the class note); none when it draws cleanly.
+    static std::vector<LevelProblem> CheckLooks(const LevelData& level);
+
     /// Checks a whole levels folder: the list file, every file it names (present, readable, of the
-    /// format) and the rules of each level. The problems in list order; none when every level is good.
+    /// format), the rules of each level and its looks. The problems in list order; none when every level is
+    /// good.
     static std::vector<LevelProblem> CheckLevels(Engine::Resources& resources,
                                                  std::string_view listFile = LevelDataLoader::kListFile);
 

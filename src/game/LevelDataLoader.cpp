@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -356,8 +357,31 @@ LevelData::Prop::Marker Marker(const Json& value, const std::string& path) {
     Fail(path, "unknown marker '" + name + "' (goal, deathTrigger)");
 }
 
+// The rounding of a prop's edges: for boxes only, and no more than half the shortest edge, where the
+// rounded sides meet.
+float Rounding(const Json& object, const std::string& path, const LevelData::Prop& prop) {
+    const Json* value = Optional(object, "round");
+    if (!value) {
+        return 0.f;
+    }
+    const std::string field = Child(path, "round");
+    const float round = Number(*value, field);
+    if (round < 0.f) {
+        Fail(field, "must be 0 or more");
+    }
+    if (round > 0.f && prop.shape != Engine::PrimitiveType::Cube) {
+        Fail(field, "only a box has edges to round");
+    }
+    const float shortest = std::min({prop.size.x, prop.size.y, prop.size.z});
+    if (round > shortest * 0.5f) {
+        Fail(field, fmt::format("must be at most half the box's shortest edge ({})", shortest * 0.5f));
+    }
+    return round;
+}
+
 LevelData::Prop ReadProp(const Json& value, const std::string& path) {
-    Object(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid", "marker"});
+    Object(value, path,
+           {"name", "shape", "position", "rotation", "size", "color", "round", "solid", "shadows", "marker"});
     LevelData::Prop prop;
     prop.name = Text(Required(value, path, "name"), Child(path, "name"));
     if (prop.name.empty()) {
@@ -368,7 +392,9 @@ LevelData::Prop ReadProp(const Json& value, const std::string& path) {
     prop.size = PositiveVector(Required(value, path, "size"), Child(path, "size"));
     Take(value, path, "rotation", prop.rotation, Vector);
     Take(value, path, "color", prop.color, Colour);
+    prop.round = Rounding(value, path, prop);
     Take(value, path, "solid", prop.solid, Boolean);
+    Take(value, path, "shadows", prop.shadows, Boolean);
     Take(value, path, "marker", prop.marker, Marker);
     return prop;
 }

@@ -33,7 +33,7 @@ struct LevelAssets {
     LevelRecipeSettings settings;
     HumanRecipe::Materials human;
     MosquitoRecipe::Materials mosquito;
-    std::vector<std::shared_ptr<Engine::Material>> surroundings;
+    SurroundingsRecipe::Assets surroundings;
 };
 
 // How long the flying camera takes to swing round behind a turning mosquito (its heading damping):
@@ -122,7 +122,7 @@ void IgnoreClingingOverlaps(Engine::Runtime& runtime) {
     physics.IgnoreLayerCollision(HumanRecipe::kClingLayer, SurroundingsRecipe::kLayer);
 }
 
-void BuildLevel(Engine::SceneObject& root, const LevelAssets& assets) {
+void BuildLevel(Engine::SceneObject& root, LevelAssets& assets) {
     const LevelData& data = assets.data;
     IgnoreClingingOverlaps(root.Runtime());
     auto& level = root.AddComponent<Level>();
@@ -195,7 +195,7 @@ Engine::ObjectTemplate LevelRecipe::Make(LevelData data, LevelRecipeSettings set
     auto assets = std::make_shared<LevelAssets>();
     assets->human = HumanRecipe::Materials::Create(data.human);
     assets->mosquito = MosquitoRecipe::Materials::Create();
-    assets->surroundings = SurroundingsRecipe::CreateMaterials(data.surroundings);
+    assets->surroundings = SurroundingsRecipe::CreateAssets(data.surroundings);
     assets->data = std::move(data);
     assets->settings = std::move(settings);
     std::string name = assets->data.name.empty() ? assets->data.file : assets->data.name;

@@ -2,13 +2,16 @@
 
 #include "game/DeathTrigger.h"
 #include "game/Goal.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 
 #include <cassert>
 
@@ -77,23 +80,76 @@ void AddMarker(Engine::SceneObject& object, LevelData::Prop::Marker marker) {
     }
 }
 
+bool DrawsMeshes(const Engine::SceneObject& object) {
+    const auto* renderer = object.Runtime().GetSystem<Engine::Renderer>();
+    return !renderer || renderer->DrawsMeshes();
+}
+
+// The meshes of the props that need their own, made once for all instances of the level; props of the
+// same size and rounding share one, which the renderer then draws as one batch.
+void MakeMeshes(const std::vector<LevelData::Prop>& props, SurroundingsRecipe::Assets& assets) {
+    assets.meshes.resize(props.size());
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const LevelData::Prop& prop = props[i];
+        if (prop.shape != PrimitiveType::Cube || prop.round <= 0.f) {
+            continue;
+        }
+        for (std::size_t earlier = 0; earlier < i && !assets.meshes[i]; ++earlier) {
+            if (assets.meshes[earlier] && props[earlier].size == prop.size &&
+                props[earlier].round == prop.round) {
+                assets.meshes[i] = assets.meshes[earlier];
+            }
+        }
+        if (!assets.meshes[i]) {
+            assets.meshes[i] = Engine::Mesh::RoundedBox(prop.size, prop.round);
+        }
+    }
+}
+
+// The rounded mesh under the prop's scaled object, scaled back to the world's unit size.
+Engine::MeshRenderer& AddRounded(Engine::SceneObject& object, const Vector3& size,
+                                 std::shared_ptr<const Engine::Mesh> mesh,
+                                 std::shared_ptr<Engine::Material> material) {
+    Engine::SceneObject& rounded = object.CreateChild("Rounded");
+    rounded.Transform().SetLocalScale(Vector3(1.f) / size);
+    auto& renderer = rounded.AddComponent<Engine::MeshRenderer>();
+    renderer.mesh = std::move(mesh);
+    renderer.SetSharedMaterial(std::move(material));
+    return renderer;
+}
+
 } // namespace
 
-std::vector<std::shared_ptr<Engine::Material>>
-SurroundingsRecipe::CreateMaterials(const std::vector<LevelData::Prop>& props) {
-    std::vector<std::shared_ptr<Engine::Material>> materials;
-    materials.reserve(props.size());
-    for (const LevelData::Prop& prop : props) {
-        const Engine::Shader shader = prop.color.a < 1.f ? Engine::Shader::Transparent : Engine::Shader::Lit;
-        materials.push_back(Engine::Material::Create(prop.name, prop.color, shader));
+SurroundingsRecipe::Assets SurroundingsRecipe::CreateAssets(const std::vector<LevelData::Prop>& props) {
+    // Props of one colour share a material (named after the first of them): the renderer draws the
+    // props that share a mesh and a material in one batch.
+    Assets assets;
+    assets.materials.reserve(props.size());
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const LevelData::Prop& prop = props[i];
+        std::shared_ptr<Engine::Material> material;
+        for (std::size_t earlier = 0; earlier < i && !material; ++earlier) {
+            if (props[earlier].color == prop.color) {
+                material = assets.materials[earlier];
+            }
+        }
+        if (!material) {
+            const Engine::Shader shader =
+                prop.color.a < 1.f ? Engine::Shader::Transparent : Engine::Shader::Lit;
+            material = Engine::Material::Create(prop.name, prop.color, shader);
+        }
+        assets.materials.push_back(std::move(material));
     }
-    return materials;
+    return assets;
 }
 
 void SurroundingsRecipe::Build(Engine::SceneObject& parent, const std::vector<LevelData::Prop>& props,
-                               const std::vector<std::shared_ptr<Engine::Material>>& materials,
-                               const LevelData::Light& light) {
-    assert(materials.size() == props.size());
+                               Assets& assets, const LevelData::Light& light) {
+    assert(assets.materials.size() == props.size());
+    const bool drawn = DrawsMeshes(parent);
+    if (drawn && assets.meshes.empty()) {
+        MakeMeshes(props, assets);
+    }
     Engine::SceneObject& room = parent.CreateChild("Surroundings");
     for (std::size_t i = 0; i < props.size(); ++i) {
         const LevelData::Prop& prop = props[i];
@@ -101,7 +157,11 @@ void SurroundingsRecipe::Build(Engine::SceneObject& parent, const std::vector<Le
         object.Transform().SetLocalPosition(prop.position);
         object.Transform().SetLocalEulerAngles(prop.rotation);
         object.Transform().SetLocalScale(ScaleFor(prop.shape, prop.size));
-        Engine::MeshRenderer::AddPrimitive(object, prop.shape, materials[i]);
+        Engine::MeshRenderer& renderer =
+            drawn && assets.meshes[i]
+                ? AddRounded(object, prop.size, assets.meshes[i], assets.materials[i])
+                : Engine::MeshRenderer::AddPrimitive(object, prop.shape, assets.materials[i]);
+        renderer.castShadows = prop.shadows;
         AddMarker(object, prop.marker);
         if (prop.solid) {
             AddCollider(object, prop.shape).SetLayer(kLayer);

@@ -30,7 +30,8 @@ namespace Math = Engine::Math;
 
 // The room's pieces that the cameras keep in front of: the solid ones of some size.
 bool IsLargeRoomPiece(const Engine::Collider& collider) {
-    const auto* renderer = collider.GetComponent<Engine::MeshRenderer>();
+    // A box with rounded edges is drawn by a child of its own.
+    const auto* renderer = collider.GetComponentInChildren<Engine::MeshRenderer>(true);
     if (collider.Layer() != SurroundingsRecipe::kLayer || collider.IsTrigger() || !renderer) {
         return false;
     }

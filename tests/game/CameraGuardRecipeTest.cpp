@@ -34,13 +34,30 @@ TEST(CameraGuardRecipe, TheRoomGuardHoldsTheLargerSolidPiecesOnly) {
         Piece("Cup", {0.3f, 1.f, 1.f}, {0.08f, 0.1f, 0.08f}),
         Piece("Rug", {0.f, 0.01f, 0.f}, {2.f, 0.02f, 3.f}, false),
     };
-    SurroundingsRecipe::Build(root, props, SurroundingsRecipe::CreateMaterials(props), {});
+    SurroundingsRecipe::Assets assets = SurroundingsRecipe::CreateAssets(props);
+    SurroundingsRecipe::Build(root, props, assets, {});
 
     const Engine::CameraWallGuard& guard = CameraGuardRecipe::BuildRoomGuard(root);
     EXPECT_EQ(guard.ObstacleCount(), 1u);
     EXPECT_NEAR(guard.ClearDistance({0.f, 1.f, 0.f}, {0.f, 1.f, 4.f}), 1.95f - guard.margin, 1e-4f)
         << "the wall, where it stands";
     EXPECT_NEAR(guard.ClearDistance({0.3f, 1.f, 0.f}, {0.3f, 1.f, 1.5f}), 1.5f, 1e-4f) << "past the cup";
+}
+
+// A piece with rounded edges is drawn by a child of its own; the guard holds it all the same, also
+// while the level is still being built, inactive, as a template builds it.
+TEST(CameraGuardRecipe, ARoundedPieceIsHeldLikeASharpOne) {
+    Testing::TestRuntime runtime;
+    auto& root = runtime.Create("Level");
+    root.SetActive(false);
+    std::vector<LevelData::Prop> props = {Piece("Fridge", {0.f, 1.f, 2.f}, {0.8f, 2.f, 0.8f})};
+    props[0].round = 0.04f;
+    SurroundingsRecipe::Assets assets = SurroundingsRecipe::CreateAssets(props);
+    SurroundingsRecipe::Build(root, props, assets, {});
+
+    const Engine::CameraWallGuard& guard = CameraGuardRecipe::BuildRoomGuard(root);
+    EXPECT_EQ(guard.ObstacleCount(), 1u);
+    EXPECT_NEAR(guard.ClearDistance({0.f, 1.f, 0.f}, {0.f, 1.f, 4.f}), 1.6f - guard.margin, 1e-4f);
 }
 
 TEST(CameraGuardRecipe, ALevelWithoutSurroundingsHasAnEmptyGuard) {

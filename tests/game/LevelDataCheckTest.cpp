@@ -189,6 +189,72 @@ TEST(LevelDataCheck, SpotsOnTheFaceHandsAndShinsAreSkin) {
     }
 }
 
+struct LooksCase {
+    const char* name;
+    /// Changes the blanket (and may add props) of a level whose blanket's foot lies on the bed's.
+    std::function<void(LevelData&)> change;
+    /// Whether the two still flicker.
+    bool flickers;
+};
+
+// A bed in the good room with a blanket whose foot end lies on the bed's (both +Z faces at z = 1),
+// seen by the cameras in front of it.
+LevelData BedLevel() {
+    LevelData level = GoodLevel();
+    LevelData::Prop bed = Box("Bed", {0.f, 0.25f, -1.f}, {1.f, 0.5f, 2.f});
+    bed.color = {0.95f, 0.95f, 0.92f, 1.f};
+    LevelData::Prop blanket = Box("Blanket", {0.f, 0.51f, -0.4f}, {1.02f, 0.03f, 0.8f});
+    blanket.color = {0.8f, 0.3f, 0.35f, 1.f};
+    blanket.solid = false;
+    level.surroundings.push_back(bed);
+    level.surroundings.push_back(blanket);
+    return level;
+}
+
+LevelData::Prop& Blanket(LevelData& level) {
+    return level.surroundings[6];
+}
+
+const LooksCase kLooks[] = {
+    {"the foot ends on one plane", [](LevelData&) {}, true},
+    {"within a tenth of a millimetre", [](LevelData& l) { Blanket(l).position.z += 0.0001f; }, true},
+    {"three millimetres apart", [](LevelData& l) { Blanket(l).position.z += 0.003f; }, false},
+    {"of one colour", [](LevelData& l) { Blanket(l).color = l.surroundings[5].color; }, false},
+    {"turned a little", [](LevelData& l) { Blanket(l).rotation.y = 5.f; }, false},
+    {"the bed's edges rounded", [](LevelData& l) { l.surroundings[5].round = 0.01f; }, false},
+    {"the head ends, which no camera faces", [](LevelData& l) { Blanket(l).position.z = -1.6f; }, false},
+    {"side by side, touching only along an edge",
+     [](LevelData& l) {
+         Blanket(l).position = {1.f, 0.25f, -1.f};
+         Blanket(l).size = {1.f, 0.5f, 2.f};
+     },
+     false},
+    {"covered by a footboard",
+     [](LevelData& l) {
+         l.surroundings.push_back(Box("Footboard", {0.f, 0.4f, 0.f}, {1.2f, 0.8f, 0.04f}));
+     },
+     false},
+};
+
+TEST(LevelDataCheck, FacesOfTwoColoursOnOnePlaneWhereACameraSeesThemFlicker) {
+    for (const LooksCase& c : kLooks) {
+        LevelData level = BedLevel();
+        c.change(level);
+        EXPECT_EQ(Messages(LevelDataCheck::CheckLevel(level)), "") << c.name << ": the game plays it";
+        const std::vector<LevelProblem> problems = LevelDataCheck::CheckLooks(level);
+        if (!c.flickers) {
+            EXPECT_EQ(Messages(problems), "") << c.name;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.name << ": " << Messages(problems);
+        EXPECT_EQ(problems[0].field, "surroundings[6]") << c.name;
+        EXPECT_EQ(problems[0].problem,
+                  "its front face lies on the front face of 'Bed' (surroundings[5]) where they overlap, so "
+                  "the two flicker through each other; move one of them a few millimetres")
+            << c.name;
+    }
+}
+
 TEST(LevelDataCheck, TheShippedLevelsKeepEveryRule) {
     Engine::Log log;
     Engine::Resources resources(MOSQUITO_ASSETS_DIR "/Resources", log);

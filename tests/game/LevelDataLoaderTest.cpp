@@ -45,6 +45,9 @@ TEST(LevelDataLoader, AMinimalLevelLoadsWithTheDefaults) {
     EXPECT_EQ(level->mosquito.moveSpeed, 1.f);
     EXPECT_EQ(level->surroundings.size(), 1u);
     EXPECT_EQ(level->surroundings[0].shape, Engine::PrimitiveType::Plane);
+    EXPECT_EQ(level->surroundings[0].round, 0.f);
+    EXPECT_TRUE(level->surroundings[0].solid);
+    EXPECT_TRUE(level->surroundings[0].shadows);
     EXPECT_EQ(level->human.joints[BodyParts::Index(BodyPart::Neck)].HP, LevelData::Joint{}.HP);
 }
 
@@ -130,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"field of view", "/cameras/bite/fieldOfView", 180,
                 "Levels/03-sofa.json: cameras.bite.fieldOfView: must be between 0 and 180 (exclusive)"},
         BadCase{"empty name", "/name", "", "Levels/03-sofa.json: name: must not be empty"},
+        BadCase{"shadows not a truth value", "/surroundings/0/shadows", "none",
+                "Levels/03-sofa.json: surroundings[0].shadows: expected true or false, found string"},
         BadCase{"unknown marker", "/surroundings/0/marker", "exit",
                 "Levels/03-sofa.json: surroundings[0].marker: unknown marker 'exit' (goal, deathTrigger)"}),
     [](const testing::TestParamInfo<BadCase>& param) {
@@ -139,6 +144,60 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+struct RoundingCase {
+    const char* what;
+    const char* prop;  // the prop in the file
+    float round;       // what it loads as, when it loads
+    const char* error; // the whole expected message, or empty when it loads
+};
+
+const RoundingCase kRoundings[] = {
+    {"a soft box", R"({"name": "Pillow", "shape": "box", "position": [0, 1, 0], "size": [0.6, 0.1, 0.3],
+                      "round": 0.04})",
+     0.04f, ""},
+    {"rounded as far as its thinnest side allows", R"({"name": "Mat", "shape": "box", "position": [0, 0, 0],
+                      "size": [1, 0.02, 2], "round": 0.01})",
+     0.01f, ""},
+    {"sharp edges said outright on any shape", R"({"name": "Ball", "shape": "sphere", "position": [0, 1, 0],
+                      "size": [1, 1, 1], "round": 0})",
+     0.f, ""},
+    {"rounder than its thinnest side", R"({"name": "Mat", "shape": "box", "position": [0, 0, 0],
+                      "size": [1, 0.02, 2], "round": 0.015})",
+     0.f, "Levels/03-sofa.json: surroundings[1].round: must be at most half the box's shortest edge (0.01)"},
+    {"a shape without edges", R"({"name": "Ball", "shape": "sphere", "position": [0, 1, 0], "size": [1, 1, 1],
+                      "round": 0.1})",
+     0.f, "Levels/03-sofa.json: surroundings[1].round: only a box has edges to round"},
+    {"negative",
+     R"({"name": "Box", "shape": "box", "position": [0, 1, 0], "size": [1, 1, 1], "round": -0.1})", 0.f,
+     "Levels/03-sofa.json: surroundings[1].round: must be 0 or more"},
+    {"not a number", R"({"name": "Box", "shape": "box", "position": [0, 1, 0], "size": [1, 1, 1],
+                      "round": "soft"})",
+     0.f, "Levels/03-sofa.json: surroundings[1].round: expected a number, found string"},
+};
+
+TEST(LevelDataLoader, RoundedEdgesAreForBoxesAndNoRounderThanTheirThinnestSide) {
+    for (const RoundingCase& c : kRoundings) {
+        Json json = MinimalLevel();
+        json["surroundings"].push_back(Json::parse(c.prop));
+        auto level = LevelDataLoader::Parse(kFile, json.dump());
+        if (std::string(c.error).empty()) {
+            ASSERT_TRUE(level.Ok()) << c.what << ": " << level.ErrorMessage();
+            EXPECT_FLOAT_EQ(level->surroundings[1].round, c.round) << c.what;
+        } else {
+            ASSERT_FALSE(level.Ok()) << c.what;
+            EXPECT_EQ(level.ErrorMessage(), c.error) << c.what;
+        }
+    }
+}
+
+TEST(LevelDataLoader, APropMayThrowNoShadow) {
+    Json json = MinimalLevel();
+    json["surroundings"][0]["shadows"] = false;
+    auto level = LevelDataLoader::Parse(kFile, json.dump());
+    ASSERT_TRUE(level.Ok()) << level.ErrorMessage();
+    EXPECT_FALSE(level->surroundings[0].shadows);
+}
 
 TEST(LevelDataLoader, NumbersBeyondDoubleAndBrokenSyntaxAreRefused) {
     std::string text = MinimalLevel().dump();

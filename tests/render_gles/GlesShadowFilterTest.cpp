@@ -39,6 +39,52 @@ protected:
                                            Engine::Material::Create("Red", {0.9f, 0.1f, 0.1f, 1.f}));
     }
 
+    /// A grey floor seen from above under the same key light, and over it `shape` scaled to `size`.
+    void BuildFloorScene(Engine::PrimitiveType shape, const Engine::Vector3& size,
+                         const Engine::Vector3& rotation) {
+        auto& cameraObject = runtime->Runtime().Scene().CreateObject("Main Camera");
+        cameraObject.SetTag("MainCamera");
+        auto& camera = cameraObject.AddComponent<Engine::Camera>();
+        camera.clearColor = {0.1f, 0.1f, 0.15f, 1.f};
+        cameraObject.Transform().SetPosition({0.f, 1.5f, -0.8f});
+        cameraObject.Transform().LookAt({0.f, 0.f, 0.f});
+
+        auto& lightObject = runtime->Runtime().Scene().CreateObject("Sun");
+        light = &lightObject.AddComponent<Engine::Light>();
+        lightObject.Transform().SetForward(Engine::Math::Normalize(Engine::Vector3{0.3f, -1.f, 0.4f}));
+
+        auto& floor = runtime->Runtime().Scene().CreateObject("Floor");
+        Engine::MeshRenderer::AddPrimitive(floor, Engine::PrimitiveType::Plane,
+                                           Engine::Material::Create("Floor", {0.7f, 0.7f, 0.7f, 1.f}));
+        auto& caster = runtime->Runtime().Scene().CreateObject("Caster");
+        caster.Transform().SetPosition({0.f, 0.25f, 0.f});
+        caster.Transform().SetLocalEulerAngles(rotation);
+        caster.Transform().SetLocalScale(size);
+        Engine::MeshRenderer::AddPrimitive(caster, shape,
+                                           Engine::Material::Create("Dark", {0.2f, 0.2f, 0.2f, 1.f}));
+    }
+
+    /// Pixels that the shadow map darkens by more than 8 %: the frame with shadows against the same
+    /// frame without.
+    int ShadowedPixels() {
+        light->shadows = false;
+        Frame();
+        const PixelImage open = renderer->ReadScenePixels();
+        light->shadows = true;
+        Frame();
+        EXPECT_GT(renderer->FrameStats().cascades, 0) << "the light must throw shadows for this test";
+        const PixelImage shadowed = renderer->ReadScenePixels();
+        int darker = 0;
+        for (int y = 0; y < open.height; ++y) {
+            for (int x = 0; x < open.width; ++x) {
+                if (Luminance(shadowed.At(x, y)) * 100 < Luminance(open.At(x, y)) * 92) {
+                    ++darker;
+                }
+            }
+        }
+        return darker;
+    }
+
     Engine::Light* light = nullptr;
 };
 
@@ -81,6 +127,19 @@ TEST_F(GlesShadowFilterTest, TheLitSideOfASphereHasNoDarkSpeckles) {
     }
     EXPECT_GT(litPixels, 2000);
     EXPECT_EQ(speckles, 0) << "of " << litPixels << " lit pixels";
+}
+
+// A rod a millimetre across is thinner than a shadow texel: drawn into the shadow map it covers a
+// scattered few texels, which throw a dotted shadow that crawls as it moves (a mosquito's legs).
+TEST_F(GlesShadowFilterTest, AThreadThinnerThanAShadowTexelCastsNoDottedShadow) {
+    BuildFloorScene(Engine::PrimitiveType::Cylinder, {0.001f, 0.3f, 0.001f}, {0.f, 0.f, 90.f});
+    EXPECT_EQ(ShadowedPixels(), 0);
+}
+
+// Thin in one direction only, a sheet still throws its whole shadow.
+TEST_F(GlesShadowFilterTest, ASheetThinnerThanAShadowTexelStillCasts) {
+    BuildFloorScene(Engine::PrimitiveType::Cube, {0.3f, 0.001f, 0.3f}, {0.f, 0.f, 0.f});
+    EXPECT_GT(ShadowedPixels(), 500);
 }
 
 } // namespace

@@ -115,6 +115,74 @@ Builder BuildCapsule(int segments) {
     return b;
 }
 
+/// Rings across each rounded edge on either face that meets there: twice this many steps turn the
+/// surface through the edge's quarter turn, as finely as the round primitives' second level (furniture
+/// edges are narrow on screen, and a room holds dozens of such boxes, each drawn into the shadow map).
+constexpr int kRoundedEdgeSteps = 2;
+
+/// Where the vertices of a rounded box's face lie along one of its axes, from −half to +half: the
+/// rounded band on each side (its steps spaced so that the surface turns by equal angles) and the
+/// flat part between.
+std::array<float, 2 * kRoundedEdgeSteps + 2> RoundedFaceStops(float half, float radius) {
+    std::array<float, 2 * kRoundedEdgeSteps + 2> stops{};
+    const float flat = half - radius;
+    for (int k = 0; k <= kRoundedEdgeSteps; ++k) {
+        const float angle = static_cast<float>(k) / static_cast<float>(kRoundedEdgeSteps) * (kPi / 4.f);
+        const float offset = k == kRoundedEdgeSteps ? half : flat + radius * std::tan(angle);
+        stops[static_cast<std::size_t>(kRoundedEdgeSteps + 1 + k)] = offset;
+        stops[static_cast<std::size_t>(kRoundedEdgeSteps - k)] = -offset;
+    }
+    return stops;
+}
+
+Builder BuildRoundedBox(const Vector3& half, float radius) {
+    // Each face is a grid over the box's flat face; each grid point is pushed out from the flat core
+    // (the box shrunk by the radius) to the radius, so that a face's outer rings bend halfway round
+    // each edge and corner, where the neighbouring face's rings meet them at the same points.
+    Builder b;
+    const Vector3 core = half - Vector3(radius);
+    for (int axis = 0; axis < 3; ++axis) {
+        const int s = (axis + 1) % 3;
+        const int t = (axis + 2) % 3;
+        const auto sStops = RoundedFaceStops(half[s], radius);
+        const auto tStops = RoundedFaceStops(half[t], radius);
+        const auto count = static_cast<std::uint32_t>(sStops.size());
+        for (const float side : {1.f, -1.f}) {
+            Vector3 facing{0.f};
+            facing[axis] = side;
+            const auto base = static_cast<std::uint32_t>(b.positions.size());
+            for (std::uint32_t i = 0; i < count; ++i) {
+                for (std::uint32_t j = 0; j < count; ++j) {
+                    Vector3 flat{0.f};
+                    flat[axis] = side * half[axis];
+                    flat[s] = sStops[i];
+                    flat[t] = tStops[j];
+                    const Vector3 inner = glm::clamp(flat, -core, core);
+                    const Vector3 normal = radius > 0.f ? Math::Normalize(flat - inner) : facing;
+                    const Vector3 position = radius > 0.f ? inner + normal * radius : flat;
+                    b.Vertex(position, normal,
+                             {static_cast<float>(i) / static_cast<float>(count - 1),
+                              static_cast<float>(j) / static_cast<float>(count - 1)});
+                }
+            }
+            for (std::uint32_t i = 0; i + 1 < count; ++i) {
+                for (std::uint32_t j = 0; j + 1 < count; ++j) {
+                    const std::uint32_t i0 = base + i * count + j;
+                    const std::uint32_t i1 = i0 + 1;
+                    const std::uint32_t i2 = i0 + count;
+                    const std::uint32_t i3 = i2 + 1;
+                    const Vector3 outward = b.normals[i0] + b.normals[i1] + b.normals[i2] + b.normals[i3];
+                    // Where the flat part has no width (a side rounded fully), the quads across it
+                    // fall flat and Triangle skips them.
+                    b.Triangle(i0, i1, i3, outward);
+                    b.Triangle(i0, i3, i2, outward);
+                }
+            }
+        }
+    }
+    return b;
+}
+
 Builder BuildCube() {
     Builder b;
     const std::array<Vector3, 6> faces{Vector3{1, 0, 0},  Vector3{-1, 0, 0}, Vector3{0, 1, 0},
@@ -256,6 +324,24 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
         break;
     }
     return cache[slot];
+}
+
+std::shared_ptr<const Mesh> Mesh::RoundedBox(const Vector3& size, float radius) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(size[axis]) || !(size[axis] > 0.f)) {
+            return nullptr;
+        }
+    }
+    const Vector3 half = size * 0.5f;
+    const float shortest = std::min({half.x, half.y, half.z});
+    const float clamped = std::isfinite(radius) ? std::clamp(radius, 0.f, shortest) : 0.f;
+    Builder b = BuildRoundedBox(half, clamped);
+    std::shared_ptr<Mesh> mesh = Make("RoundedBox", std::move(b.positions), std::move(b.normals),
+                                      std::move(b.uvs), std::move(b.indices), nullptr);
+    if (mesh) {
+        mesh->closed = true;
+    }
+    return mesh;
 }
 
 std::shared_ptr<const Mesh> Mesh::Create(std::string name, std::vector<Vector3> positions,

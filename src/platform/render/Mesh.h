@@ -52,6 +52,12 @@ public:
     /// The shared mesh of a primitive, built on first use and cached for the process.
     static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
 
+    /// A closed box of `size` (its edges, centred on the origin) whose edges and corners are rounded
+    /// to `radius`, drawn at that size: scaling it would stretch the rounding. The radius is clamped
+    /// to 0…half the shortest edge (0 gives sharp edges; half the shortest edge rounds that side
+    /// fully). A new mesh per call; null when a size is not a positive finite number.
+    static std::shared_ptr<const Mesh> RoundedBox(const Vector3& size, float radius);
+
     /// A mesh from arrays. Normals and uvs are optional (empty) or one per position; normals are
     /// normalised here. Indices must come in threes and lie within the positions; a mesh that breaks
     /// these rules is refused: the result is null and `error` (when given) says what was wrong.

@@ -32,6 +32,30 @@ const PrimitiveCase kPrimitives[] = {
     {"quad", PrimitiveType::Quad, {1.f, 1.f, 0.f}},
 };
 
+// Welded by position (seams repeat vertices), every edge of a closed surface is walked once each way
+// by the triangles on its two sides; an open sheet has edges walked once. The edges walked one way
+// only.
+int OpenEdges(const Mesh& mesh) {
+    std::map<std::tuple<long, long, long>, int> ids;
+    const auto id = [&](const Vector3& v) {
+        const auto key =
+            std::tuple{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
+        return ids.emplace(key, static_cast<int>(ids.size())).first->second;
+    };
+    std::map<std::pair<int, int>, int> walked;
+    const auto& idx = mesh.Indices();
+    for (std::size_t i = 0; i < idx.size(); i += 3) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            ++walked[{id(mesh.Positions()[idx[i + k]]), id(mesh.Positions()[idx[i + (k + 1) % 3]])}];
+        }
+    }
+    int open = 0;
+    for (const auto& [edge, count] : walked) {
+        open += walked.count({edge.second, edge.first}) ? 0 : count;
+    }
+    return open;
+}
+
 TEST(Mesh, PrimitivesHaveTheUsualUnitSizesAroundTheOrigin) {
     for (const PrimitiveCase& c : kPrimitives) {
         const auto mesh = Mesh::Primitive(c.type);
@@ -174,35 +198,82 @@ TEST(Mesh, NoEdgeOfARoundLevelCutsDeeperThanItsSilhouetteError) {
 }
 
 TEST(Mesh, ClosedPrimitivesLeaveNoEdgeOpen) {
-    // Welded by position (seams repeat vertices), every edge of a closed surface is walked once each
-    // way by the triangles on its two sides; an open sheet has edges walked once.
-    const auto openEdges = [](const Mesh& mesh) {
-        std::map<std::tuple<long, long, long>, int> ids;
-        const auto id = [&](const Vector3& v) {
-            const auto key =
-                std::tuple{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
-            return ids.emplace(key, static_cast<int>(ids.size())).first->second;
-        };
-        std::map<std::pair<int, int>, int> walked;
-        const auto& idx = mesh.Indices();
-        for (std::size_t i = 0; i < idx.size(); i += 3) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                ++walked[{id(mesh.Positions()[idx[i + k]]), id(mesh.Positions()[idx[i + (k + 1) % 3]])}];
-            }
-        }
-        int open = 0;
-        for (const auto& [edge, count] : walked) {
-            open += walked.count({edge.second, edge.first}) ? 0 : count;
-        }
-        return open;
-    };
     for (const PrimitiveCase& c : kPrimitives) {
         for (const auto& level : Levels(c.type)) {
-            EXPECT_EQ(level->Closed(), openEdges(*level) == 0) << c.name << " " << level->TriangleCount();
+            EXPECT_EQ(level->Closed(), OpenEdges(*level) == 0) << c.name << " " << level->TriangleCount();
         }
     }
     EXPECT_TRUE(Mesh::Primitive(PrimitiveType::Sphere)->Closed());
     EXPECT_FALSE(Mesh::Primitive(PrimitiveType::Plane)->Closed());
+}
+
+struct RoundedBoxCase {
+    const char* name;
+    Vector3 size;
+    float radius;
+    /// The radius the mesh is made with.
+    float rounded;
+};
+
+const RoundedBoxCase kRoundedBoxes[] = {
+    {"soft cube", {1.f, 1.f, 1.f}, 0.1f, 0.1f},
+    {"mattress", {1.f, 0.5f, 2.1f}, 0.06f, 0.06f},
+    {"blanket thinner than its rounding", {1.02f, 0.03f, 0.8f}, 0.05f, 0.015f},
+    {"sharp", {0.4f, 0.2f, 0.3f}, 0.f, 0.f},
+    {"round all over", {0.2f, 0.2f, 0.2f}, 1.f, 0.1f},
+    {"negative radius", {0.4f, 0.2f, 0.3f}, -1.f, 0.f},
+};
+
+TEST(Mesh, RoundedBoxIsAClosedBoxOfItsSizeWithEdgesAtTheRadius) {
+    for (const RoundedBoxCase& c : kRoundedBoxes) {
+        const auto mesh = Mesh::RoundedBox(c.size, c.radius);
+        ASSERT_TRUE(mesh) << c.name;
+        EXPECT_TRUE(mesh->Closed()) << c.name;
+        EXPECT_EQ(OpenEdges(*mesh), 0) << c.name;
+        const Vector3 size = mesh->Bounds().Size();
+        EXPECT_NEAR(size.x, c.size.x, 1e-5f) << c.name;
+        EXPECT_NEAR(size.y, c.size.y, 1e-5f) << c.name;
+        EXPECT_NEAR(size.z, c.size.z, 1e-5f) << c.name;
+        // Every point lies at the radius from the flat core (the box shrunk by it), its normal pointing
+        // straight away from the core (for sharp edges: the face's own direction).
+        const Vector3 core = c.size * 0.5f - Vector3(c.rounded);
+        for (std::size_t v = 0; v < mesh->VertexCount(); ++v) {
+            const Vector3& p = mesh->Positions()[v];
+            const Vector3& n = mesh->Normals()[v];
+            const Vector3 inner = glm::clamp(p, -core, core);
+            ASSERT_NEAR(Engine::Math::Distance(p, inner), c.rounded, 1e-5f) << c.name << " vertex " << v;
+            ASSERT_NEAR(Engine::Math::Magnitude(n), 1.f, 1e-5f) << c.name;
+            if (c.rounded > 0.f) {
+                ASSERT_GT(Engine::Math::Dot(n, Engine::Math::Normalize(p - inner)), 0.9999f) << c.name;
+            }
+        }
+    }
+}
+
+TEST(Mesh, RoundedBoxTrianglesFaceOutwards) {
+    for (const RoundedBoxCase& c : kRoundedBoxes) {
+        const auto mesh = Mesh::RoundedBox(c.size, c.radius);
+        ASSERT_TRUE(mesh) << c.name;
+        const auto& p = mesh->Positions();
+        const auto& idx = mesh->Indices();
+        ASSERT_GT(idx.size(), 0u) << c.name;
+        int inward = 0;
+        for (std::size_t i = 0; i < idx.size(); i += 3) {
+            // Outward: away from the centre, the box being convex.
+            const Vector3 face = Engine::Math::Cross(p[idx[i + 1]] - p[idx[i]], p[idx[i + 2]] - p[idx[i]]);
+            const Vector3 middle = (p[idx[i]] + p[idx[i + 1]] + p[idx[i + 2]]) / 3.f;
+            inward += Engine::Math::Dot(face, middle) <= 0.f ? 1 : 0;
+        }
+        EXPECT_EQ(inward, 0) << c.name;
+    }
+}
+
+TEST(Mesh, RoundedBoxRefusesSizesThatAreNotPositive) {
+    const float nan = std::nanf("");
+    for (const Vector3& size : {Vector3{0.f, 1.f, 1.f}, Vector3{1.f, -1.f, 1.f}, Vector3{1.f, 1.f, nan},
+                                Vector3{1.f, INFINITY, 1.f}}) {
+        EXPECT_FALSE(Mesh::RoundedBox(size, 0.1f)) << size.x << " " << size.y << " " << size.z;
+    }
 }
 
 } // namespace

@@ -52,6 +52,19 @@ double ThreadCpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+float MiddleSide(const Vector3& sides) {
+    return std::max(std::min(sides.x, sides.y), std::min(std::max(sides.x, sides.y), sides.z));
+}
+
+/// The middle one of the three sides of `mesh`'s box under `model`, each side measured along the
+/// mesh's own axis as the matrix stretches it.
+float Breadth(const Mesh& mesh, const Matrix4& model) {
+    const Vector3 size = mesh.Bounds().Size();
+    return MiddleSide({Math::Magnitude(Vector3(model[0])) * size.x,
+                       Math::Magnitude(Vector3(model[1])) * size.y,
+                       Math::Magnitude(Vector3(model[2])) * size.z});
+}
+
 /// A colour authored in sRGB (materials, lights) as the shader's linear light.
 Vector3 Linear(const Color& c) {
     constexpr float kGamma = 2.2f;
@@ -102,10 +115,18 @@ Result<std::unique_ptr<GlesRenderer>> GlesRenderer::Create(Runtime& runtime,
     if (!present) {
         return present.GetError();
     }
+    auto skinning = SkinningPass::Create();
+    if (!skinning) {
+        return skinning.GetError();
+    }
     std::unique_ptr<GlesRenderer> renderer(
         new GlesRenderer(runtime, std::move(mesh.Value()), std::move(depth.Value()),
                          std::move(particle.Value()), std::move(line.Value()), settings));
     renderer->present = std::move(present.Value());
+    renderer->skinning = std::move(skinning.Value());
+    if (settings.prepareSkinning) {
+        renderer->PrepareSkinning();
+    }
     return renderer;
 }
 
@@ -123,16 +144,13 @@ GlesRenderer::GlesRenderer(Runtime& owner, ShaderProgram mesh, ShaderProgram dep
     lit = {p.Uniform("uViewProjection"), p.Uniform("uColor"),
            p.Uniform("uEmission"),       p.Uniform("uLit"),
            p.Uniform("uLightDirection"), p.Uniform("uLightColor"),
-           p.Uniform("uAmbient"),        p.Uniform("uShadowStrength"),
-           p.Uniform("uCameraPosition"), p.Uniform("uCameraForward"),
-           p.Uniform("uCascades"),       p.Uniform("uCascadeSplit"),
-           p.Uniform("uShadowDistance"), p.Uniform("uShadowMatrix"),
-           p.Uniform("uShadowTexel"),    p.Uniform("uShadowMap"),
-           p.Uniform("uSkinned"),        p.Uniform("uBones"),
-           p.Uniform("uSlotColors"),     p.Uniform("uSlotBaseColors"),
-           p.Uniform("uTintOrigin"),     p.Uniform("uTintReach")};
-    depthUniforms = {depthProgram.Uniform("uViewProjection"), depthProgram.Uniform("uSkinned"),
-                     depthProgram.Uniform("uBones")};
+           p.Uniform("uSkyAmbient"),     p.Uniform("uGroundAmbient"),
+           p.Uniform("uShadowStrength"), p.Uniform("uCameraPosition"),
+           p.Uniform("uCameraForward"),  p.Uniform("uCascades"),
+           p.Uniform("uCascadeSplit"),   p.Uniform("uShadowDistance"),
+           p.Uniform("uShadowMatrix"),   p.Uniform("uShadowTexel"),
+           p.Uniform("uShadowMap"),      p.Uniform("uVertexColors")};
+    depthViewProjection = depthProgram.Uniform("uViewProjection");
     glGenBuffers(1, &instanceBuffer);
 
     glGenVertexArrays(1, &particleArray);
@@ -186,6 +204,7 @@ void GlesRenderer::Release() {
     particleProgram = ShaderProgram{};
     lineProgram = ShaderProgram{};
     present.Release();
+    skinning.Release();
 }
 
 void GlesRenderer::SetDrawableSize(int width, int height) {
@@ -211,6 +230,7 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
     transparent.clear();
     casters.clear();
     skinPalettes.clear();
+    skins.clear();
     sceneMin = Vector3(std::numeric_limits<float>::max());
     sceneMax = Vector3(-std::numeric_limits<float>::max());
     bool any = false;
@@ -225,9 +245,10 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
             continue; // invisible: neither drawn nor casting
         }
         const Matrix4 model = renderer->WorldMatrix();
-        int paletteStart = -1;
+        int skin = -1;
         if (renderer->SkinPalette(palette)) {
-            paletteStart = static_cast<int>(skinPalettes.size());
+            skin = static_cast<int>(skins.size());
+            skins.push_back({renderer, material, static_cast<int>(skinPalettes.size()), nullptr});
             // The bones carry the mesh into the world; the object's own matrix stays out of it.
             skinPalettes.insert(skinPalettes.end(), palette.begin(), palette.end());
         }
@@ -240,18 +261,14 @@ void GlesRenderer::CollectItems(const ViewInput& in) {
         const float scale =
             std::sqrt(std::max({Math::SqrMagnitude(Vector3(model[0])), Math::SqrMagnitude(Vector3(model[1])),
                                 Math::SqrMagnitude(Vector3(model[2]))}));
-        Item item{&renderer->mesh,
-                  material,
+        Item item{&renderer->mesh, material,
                   material->Shader() == Shader::Unlit ? kUnlitShader : kOpaqueShader,
                   renderer->castShadows && material->Shader() != Shader::Unlit &&
                       (!transparentMaterial || material->Color().a >= 0.5f),
-                  renderer->receiveShadows,
-                  -(in.view * Vector4(box.center, 1.f)).z,
-                  scale,
-                  box,
-                  paletteStart >= 0 ? Matrix4(1.f) : model,
-                  paletteStart >= 0 ? renderer : nullptr,
-                  paletteStart};
+                  renderer->receiveShadows, -(in.view * Vector4(box.center, 1.f)).z, scale,
+                  // A bent mesh is measured by its box in the world.
+                  skin >= 0 ? MiddleSide(box.Size()) : Breadth(*renderer->mesh, model), box,
+                  skin >= 0 ? Matrix4(1.f) : model, skin};
         if (item.castShadows) {
             casters.push_back(item); // at full detail: each cascade picks its own
         }
@@ -331,7 +348,7 @@ void GlesRenderer::BuildBatches() {
         if (a.receiveShadows != b.receiveShadows) {
             return a.receiveShadows < b.receiveShadows;
         }
-        return a.palette < b.palette;
+        return a.skin < b.skin;
     });
     // Transparent: far to near, so that blending composes; neighbours of one pair still merge.
     std::sort(transparent.begin(), transparent.end(),
@@ -341,8 +358,9 @@ void GlesRenderer::BuildBatches() {
     // says whether it started one.
     // A skinned mesh is its own batch: its bones are uniforms of the draw.
     const auto add = [&](const std::shared_ptr<const Mesh>& mesh, const Material* material, bool receives,
-                         const Matrix4& model, const Item* skinned, std::vector<Batch>& out) {
-        const GpuMesh& gpu = meshes.Get(mesh);
+                         const Matrix4& model, int skin, std::vector<Batch>& out) {
+        const bool skinned = skin >= 0;
+        const GpuMesh& gpu = skinned ? *skins[static_cast<std::size_t>(skin)].bent : meshes.Get(mesh);
         if (!skinned && !out.empty() && !out.back().skinned && out.back().mesh == &gpu &&
             out.back().material == material && out.back().receiveShadows == receives &&
             out.back().first + out.back().count == static_cast<int>(instances.size())) {
@@ -357,12 +375,10 @@ void GlesRenderer::BuildBatches() {
     opaqueBatches.clear();
     transparentBatches.clear();
     for (const Item& item : opaque) {
-        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skinned ? &item : nullptr,
-            opaqueBatches);
+        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skin, opaqueBatches);
     }
     for (const Item& item : transparent) {
-        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skinned ? &item : nullptr,
-            transparentBatches);
+        add(*item.mesh, item.material, item.receiveShadows, item.model, item.skin, transparentBatches);
     }
     // Each cascade draws the casters inside its light volume, which reaches back towards the light to
     // the scene's edge: a caster out of view still throws its shadow onto what is in view.
@@ -376,6 +392,11 @@ void GlesRenderer::BuildBatches() {
         const float texelsPerUnit = 1.f / std::max(shadowFit.texelSize[c], 1e-6f);
         cascadeCasters.clear();
         for (const Item& item : casters) {
+            // A thread narrower than a texel would land on scattered texels only, a dotted shadow
+            // that crawls as it moves: it casts none. Sheets (thin one way only) still cast.
+            if (item.breadth < shadowFit.texelSize[c]) {
+                continue;
+            }
             if (volume.Intersects(item.worldBox)) {
                 cascadeCasters.push_back(
                     {Detail(*item.mesh, item.scale * texelsPerUnit, settings.detailTexels), &item.model,
@@ -391,8 +412,7 @@ void GlesRenderer::BuildBatches() {
             return a.mesh->get() < b.mesh->get();
         });
         for (const Caster& caster : cascadeCasters) {
-            if (add(*caster.mesh, nullptr, true, *caster.model, caster.item->skinned ? caster.item : nullptr,
-                    shadowBatches[c]) &&
+            if (add(*caster.mesh, nullptr, true, *caster.model, caster.item->skin, shadowBatches[c]) &&
                 (*caster.mesh)->Closed()) {
                 ++closedShadowBatches[c];
             }
@@ -420,65 +440,80 @@ int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles) const {
     return 1;
 }
 
-void GlesRenderer::SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint slotColors) const {
-    if (!batch.skinned) {
-        glUniform1i(skinned, 0);
-        return;
+void GlesRenderer::PrepareSkinning() {
+    MeshSkin skin;
+    skin.bones.assign(3, {0, 0, 0, 0});
+    skin.weights.assign(3, Vector4(1.f, 0.f, 0.f, 0.f));
+    skin.slots.assign(3, 0);
+    skin.inverseBind.push_back(Matrix4(1.f));
+    const auto mesh = Mesh::CreateSkinned(
+        "Skinning warm-up", {{0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {1.f, 0.f, 0.f}},
+        {{0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}}, {0, 1, 2}, std::move(skin), false);
+    if (!mesh) {
+        return; // nothing prepared: the first skinned frame builds the code instead
     }
-    const Item& item = *batch.skinned;
-    const MeshSkin& skin = *(*item.mesh)->Skin();
-    glUniform1i(skinned, 1);
-    // Three rows of each affine matrix, as the shaders read them.
-    std::array<float, 12 * MeshSkin::kMaxBones> rows{};
-    const std::size_t count = std::min(skin.inverseBind.size(), MeshSkin::kMaxBones);
-    for (std::size_t b = 0; b < count; ++b) {
-        const Matrix4& m = skinPalettes[static_cast<std::size_t>(item.palette) + b];
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 4; ++column) {
-                rows[b * 12 + static_cast<std::size_t>(row * 4 + column)] = m[column][row];
+    constexpr std::array<float, 12> identityRows{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f};
+    const std::array<float, 4 * Shaders::kMaxSlots> colors{};
+    const std::array<float, 8> bases{};
+    // Output 0 is the first skinned mesh's: it is reused (and grown) by the first real frame.
+    skinning.Bend(0, {&meshes.Get(mesh), identityRows, colors, bases, Vector3(0.f), -1.f});
+    // The mesh goes at the next prune; its upload was only needed for this one bend.
+}
+
+void GlesRenderer::BendSkins() {
+    for (std::size_t k = 0; k < skins.size(); ++k) {
+        Skin& skin = skins[k];
+        const MeshRenderer& renderer = *skin.renderer;
+        const MeshSkin& meshSkin = *renderer.mesh->Skin();
+        // Three rows of each affine matrix, as the skin program reads them.
+        std::array<float, 12 * MeshSkin::kMaxBones> rows{};
+        const std::size_t count = std::min(meshSkin.inverseBind.size(), MeshSkin::kMaxBones);
+        for (std::size_t b = 0; b < count; ++b) {
+            const Matrix4& m = skinPalettes[static_cast<std::size_t>(skin.palette) + b];
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 4; ++column) {
+                    rows[b * 12 + static_cast<std::size_t>(row * 4 + column)] = m[column][row];
+                }
             }
         }
+        // Each slot's colour as the lit program takes a material's; slots past the list take the first.
+        const auto& materials = renderer.materials;
+        const auto slotMaterial = [&](std::size_t slot) {
+            return slot < materials.size() && materials[slot] ? materials[slot].get() : skin.material;
+        };
+        std::array<float, 4 * Shaders::kMaxSlots> colors{};
+        for (std::size_t slot = 0; slot < static_cast<std::size_t>(Shaders::kMaxSlots); ++slot) {
+            const Color& tint = slotMaterial(slot)->Color();
+            const Color& base = slotMaterial(slot)->BaseColor();
+            const Vector3 c = Linear({tint.r * base.r, tint.g * base.g, tint.b * base.b, 1.f});
+            colors[slot * 4] = c.x;
+            colors[slot * 4 + 1] = c.y;
+            colors[slot * 4 + 2] = c.z;
+            colors[slot * 4 + 3] = tint.a * base.a;
+        }
+        // The skin slots' own colours, and how far their tint has spread from its origin.
+        std::array<float, 8> bases{};
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            const Color& base = slotMaterial(slot)->BaseColor();
+            const Vector3 c = Linear(base);
+            bases[slot * 4] = c.x;
+            bases[slot * 4 + 1] = c.y;
+            bases[slot * 4 + 2] = c.z;
+            bases[slot * 4 + 3] = base.a;
+        }
+        const SceneObject* origin = renderer.tintOrigin.Get();
+        // How far the tint has gone from white (the bite's runs through pale blues to blue; any other
+        // colour counts by its weakest channel).
+        const Color& tint = skin.material->Color();
+        const float depth = std::clamp(1.f - std::min({tint.r, tint.g, tint.b}), 0.f, 1.f);
+        SkinningPass::Input input{&meshes.Get(renderer.mesh),
+                                  std::span<const float>(rows.data(), count * 12),
+                                  colors,
+                                  bases,
+                                  origin ? origin->Transform().Position() : Vector3(0.f),
+                                  origin ? depth * renderer.tintReach : -1.f};
+        skin.bent = &skinning.Bend(k, input);
     }
-    glUniform4fv(bones, static_cast<GLsizei>(count * 3), rows.data());
-    if (slotColors < 0) {
-        return;
-    }
-    // Each slot's colour as the lit shader takes a material's; slots past the list take the first.
-    std::array<float, 4 * Shaders::kMaxSlots> colors{};
-    const auto& materials = item.skinned->materials;
-    for (std::size_t slot = 0; slot < static_cast<std::size_t>(Shaders::kMaxSlots); ++slot) {
-        const Material* material =
-            slot < materials.size() && materials[slot] ? materials[slot].get() : item.material;
-        const Color& tint = material->Color();
-        const Color& base = material->BaseColor();
-        const Vector3 c = Linear({tint.r * base.r, tint.g * base.g, tint.b * base.b, 1.f});
-        colors[slot * 4] = c.x;
-        colors[slot * 4 + 1] = c.y;
-        colors[slot * 4 + 2] = c.z;
-        colors[slot * 4 + 3] = tint.a * base.a;
-    }
-    glUniform4fv(slotColors, Shaders::kMaxSlots, colors.data());
-    // The skin slots' own colours, and how far their tint has spread from its origin.
-    std::array<float, 8> bases{};
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        const Material* material =
-            slot < materials.size() && materials[slot] ? materials[slot].get() : item.material;
-        const Color& base = material->BaseColor();
-        const Vector3 c = Linear(base);
-        bases[slot * 4] = c.x;
-        bases[slot * 4 + 1] = c.y;
-        bases[slot * 4 + 2] = c.z;
-        bases[slot * 4 + 3] = base.a;
-    }
-    glUniform4fv(lit.slotBaseColors, 2, bases.data());
-    const SceneObject* origin = item.skinned->tintOrigin.Get();
-    // How far the tint has gone from white (the bite's runs through pale blues to blue; any other
-    // colour counts by its weakest channel).
-    const Color& tint = item.material->Color();
-    const float depth = std::clamp(1.f - std::min({tint.r, tint.g, tint.b}), 0.f, 1.f);
-    const Vector3 at = origin ? origin->Transform().Position() : Vector3(0.f);
-    glUniform3f(lit.tintOrigin, at.x, at.y, at.z);
-    glUniform1f(lit.tintReach, origin ? depth * item.skinned->tintReach : -1.f);
 }
 
 int GlesRenderer::DrawShadows() {
@@ -486,7 +521,7 @@ int GlesRenderer::DrawShadows() {
         return 0;
     }
     depthProgram.Use();
-    const GLint viewProjection = depthUniforms.viewProjection;
+    const GLint viewProjection = depthViewProjection;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
@@ -507,12 +542,9 @@ int GlesRenderer::DrawShadows() {
             if (static_cast<int>(i) == closedShadowBatches[cascade]) {
                 glDisable(GL_CULL_FACE);
             }
-            const Batch& batch = shadowBatches[cascade][i];
-            SetSkin(batch, depthUniforms.skinned, depthUniforms.bones, -1);
-            calls += DrawBatch(batch, frameStats.shadowTriangles);
+            calls += DrawBatch(shadowBatches[cascade][i], frameStats.shadowTriangles);
         }
     }
-    glUniform1i(depthUniforms.skinned, 0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     return calls;
@@ -526,15 +558,18 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
         const Vector3 direction = light->Transform().Forward();
         glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
         const Vector3 lightColor = Linear(light->color) * light->intensity;
-        const Vector3 ambient = Linear(light->ambientColor);
+        const Vector3 sky = Linear(light->ambientColor);
+        const Vector3 ground = Linear(light->groundColor);
         glUniform3f(lit.lightColor, lightColor.x, lightColor.y, lightColor.z);
-        glUniform3f(lit.ambient, ambient.x, ambient.y, ambient.z);
+        glUniform3f(lit.skyAmbient, sky.x, sky.y, sky.z);
+        glUniform3f(lit.groundAmbient, ground.x, ground.y, ground.z);
         glUniform1f(lit.shadowStrength, std::clamp(light->shadowStrength, 0.f, 1.f));
     } else {
         // No light: surfaces show their own colour.
         glUniform3f(lit.lightDirection, 0.f, -1.f, 0.f);
         glUniform3f(lit.lightColor, 0.f, 0.f, 0.f);
-        glUniform3f(lit.ambient, 1.f, 1.f, 1.f);
+        glUniform3f(lit.skyAmbient, 1.f, 1.f, 1.f);
+        glUniform3f(lit.groundAmbient, 1.f, 1.f, 1.f);
         glUniform1f(lit.shadowStrength, 0.f);
     }
     const Vector3 eye = camera.Transform().Position();
@@ -562,7 +597,8 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
             glUniform3f(lit.emission, emission.x, emission.y, emission.z);
             glUniform1i(lit.lit, material.Shader() == Shader::Unlit ? 0 : 1);
             glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
-            SetSkin(batch, lit.skinned, lit.bones, lit.slotColors);
+            // A bent skinned mesh brings its slots' colours per vertex.
+            glUniform1i(lit.vertexColors, batch.skinned ? 1 : 0);
             calls += DrawBatch(batch, frameStats.sceneTriangles);
         }
         return calls;
@@ -582,7 +618,6 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
     calls += drawAll(transparentBatches);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glUniform1i(lit.skinned, 0);
     return calls;
 }
 
@@ -678,6 +713,7 @@ void GlesRenderer::Render() {
                       static_cast<float>(target.Height()) * 0.5f / tanHalf,
                       std::max(camera->nearClip, 1e-5f)});
         FitShadows(*camera, aspect);
+        BendSkins();
         BuildBatches();
         stats.shadowDrawCalls = DrawShadows();
     }

@@ -13,6 +13,7 @@
 #include "platform/render/gles/ShaderProgram.h"
 #include "platform/render/gles/ShadowCascades.h"
 #include "platform/render/gles/ShadowMap.h"
+#include "platform/render/gles/SkinningPass.h"
 
 #include <GLES3/gl3.h>
 
@@ -45,6 +46,10 @@ struct GlesRendererSettings {
     float detailPixels = 2.f;
     /// The same for the shadow map, in its texels, whose filtered edges hide more.
     float detailTexels = 2.f;
+    /// Bend a tiny skinned mesh once while the renderer is made, so that a software GL builds the skin
+    /// program's code then, alongside the caller's other start-up work, rather than in the first frame
+    /// that draws a skinned mesh. For a caller whose scene will hold one.
+    bool prepareSkinning = false;
 };
 
 /// Where the screen's image lands in the window: the largest rectangle of the screen's aspect that fits,
@@ -118,12 +123,21 @@ private:
         bool receiveShadows;
         float depth;
         float scale; // the longest a mesh unit gets in the world
+        /// The middle one of the three sides of its box in the world (along the mesh's own axes): a
+        /// shape this narrow in two directions is a thread (a leg, an antenna).
+        float breadth;
         MeshBounds worldBox;
         Matrix4 model;
-        /// A skinned mesh's renderer (for its slot materials) and its first matrix in skinPalettes;
-        /// null and −1 for a rigid mesh.
-        const MeshRenderer* skinned = nullptr;
-        int palette = -1;
+        /// A skinned mesh's entry in skins; −1 for a rigid mesh.
+        int skin = -1;
+    };
+    /// A skinned mesh of the frame: its renderer (for its slot materials and tint), its material, its
+    /// first matrix in skinPalettes, and the mesh the skinning pass bent it into.
+    struct Skin {
+        const MeshRenderer* renderer;
+        const Material* material;
+        int palette;
+        const GpuMesh* bent;
     };
     /// What the gathering of mesh renderers needs to know about the view.
     struct ViewInput {
@@ -145,15 +159,12 @@ private:
         bool receiveShadows;
         int first; // into instances
         int count;
-        const Item* skinned; // a skinned mesh, drawn alone; null for rigid instances
+        bool skinned; // a bent skinned mesh, drawn alone with its vertex colours
     };
     struct LitUniforms {
-        GLint viewProjection, color, emission, lit, lightDirection, lightColor, ambient, shadowStrength,
-            cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance, shadowMatrix, shadowTexel,
-            shadowMap, skinned, bones, slotColors, slotBaseColors, tintOrigin, tintReach;
-    };
-    struct DepthUniforms {
-        GLint viewProjection, skinned, bones;
+        GLint viewProjection, color, emission, lit, lightDirection, lightColor, skyAmbient, groundAmbient,
+            shadowStrength, cameraPosition, cameraForward, cascades, cascadeSplit, shadowDistance,
+            shadowMatrix, shadowTexel, shadowMap, vertexColors;
     };
 
     GlesRenderer(Runtime& runtime, ShaderProgram mesh, ShaderProgram depth, ShaderProgram particle,
@@ -171,8 +182,10 @@ private:
     void BindInstances(const GpuMesh& mesh, int first) const;
     /// Draws one batch and counts its triangles into `triangles`.
     int DrawBatch(const Batch& batch, long long& triangles) const;
-    /// Sets a skinned batch's bones (and, for the lit program, its slot colours) or turns skinning off.
-    void SetSkin(const Batch& batch, GLint skinned, GLint bones, GLint slotColors) const;
+    /// Bends the frame's skinned meshes into world-space meshes (Skin::bent) for both passes.
+    void BendSkins();
+    /// Bends a one-triangle skinned mesh (see GlesRendererSettings::prepareSkinning).
+    void PrepareSkinning();
     PixelImage Read(GLuint framebuffer, int x, int y, int width, int height) const;
 
     Runtime& runtime;
@@ -181,8 +194,9 @@ private:
     ShaderProgram particleProgram;
     ShaderProgram lineProgram;
     PresentPass present;
+    SkinningPass skinning;
     LitUniforms lit{};
-    DepthUniforms depthUniforms{};
+    GLint depthViewProjection = -1;
     RenderTarget target;
     ShadowMap shadowMap;
     MeshCache meshes;
@@ -207,7 +221,8 @@ private:
     std::array<int, 2> closedShadowBatches{};
     std::vector<Caster> cascadeCasters;
     std::vector<Matrix4> instances;
-    // Skinning matrices of this frame's skinned meshes, one run per mesh (Item::palette).
+    // This frame's skinned meshes, and their skinning matrices, one run per mesh (Skin::palette).
+    std::vector<Skin> skins;
     std::vector<Matrix4> skinPalettes;
     std::vector<Matrix4> palette;
     std::vector<float> particleVertices;

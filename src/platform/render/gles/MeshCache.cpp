@@ -46,17 +46,38 @@ void MeshCache::Prune() {
     }
 }
 
+void PointMeshAttributes() {
+    constexpr GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(Shaders::kPosition);
+    glVertexAttribPointer(Shaders::kPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(Shaders::kNormal);
+    glVertexAttribPointer(Shaders::kNormal, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(Shaders::kUv);
+    glVertexAttribPointer(Shaders::kUv, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(Shaders::kColor);
+    glVertexAttribPointer(Shaders::kColor, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
+    for (unsigned column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(Shaders::kModel + column);
+        glVertexAttribDivisor(Shaders::kModel + column, 1);
+    }
+}
+
 GpuMesh MeshCache::Upload(const Mesh& mesh) {
     const auto& positions = mesh.Positions();
     const auto& normals = mesh.Normals();
     const auto& uvs = mesh.Uvs();
-    std::vector<float> interleaved;
-    interleaved.reserve(positions.size() * 8);
+    std::vector<MeshVertex> vertices(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Vector3 n = i < normals.size() ? normals[i] : Vector3{0.f, 1.f, 0.f};
         const Vector2 uv = i < uvs.size() ? uvs[i] : Vector2{0.f, 0.f};
-        interleaved.insert(interleaved.end(),
-                           {positions[i].x, positions[i].y, positions[i].z, n.x, n.y, n.z, uv.x, uv.y});
+        vertices[i] = {{positions[i].x, positions[i].y, positions[i].z},
+                       {n.x, n.y, n.z},
+                       {uv.x, uv.y},
+                       {1.f, 1.f, 1.f, 1.f}};
     }
     GpuMesh gpu;
     glGenVertexArrays(1, &gpu.vertexArray);
@@ -64,48 +85,37 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
     glGenBuffers(1, &gpu.indexBuffer);
     glBindVertexArray(gpu.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
-                 interleaved.data(), GL_STATIC_DRAW);
-    constexpr GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(Shaders::kPosition);
-    glVertexAttribPointer(Shaders::kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(Shaders::kNormal);
-    glVertexAttribPointer(Shaders::kNormal, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(Shaders::kUv);
-    glVertexAttribPointer(Shaders::kUv, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(6 * sizeof(float)));
-    for (unsigned column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(Shaders::kModel + column);
-        glVertexAttribDivisor(Shaders::kModel + column, 1);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    PointMeshAttributes();
+    if (mesh.Skin()) {
+        UploadSkin(*mesh.Skin(), gpu);
     }
-    UploadSkin(mesh.Skin(), positions.size(), gpu);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
                  mesh.Indices().data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(mesh.Indices().size());
+    gpu.vertexCount = static_cast<GLsizei>(positions.size());
     return gpu;
 }
 
-void MeshCache::UploadSkin(const MeshSkin* skin, std::size_t vertexCount, GpuMesh& gpu) {
-    // Per vertex: four bone indices as bytes, then the four weights and the slot as floats. A rigid
-    // mesh gets zeros (the shaders do not read them): every vertex array then has the same layout, so
-    // a software driver builds one vertex fetch for all meshes rather than one per layout.
+void MeshCache::UploadSkin(const MeshSkin& skin, GpuMesh& gpu) {
+    // Per vertex: four bone indices as bytes, then the four weights and the slot as floats.
     struct SkinVertex {
         std::uint8_t bones[4];
         float weights[4];
         float slot;
     };
-    std::vector<SkinVertex> vertices(vertexCount, SkinVertex{{0, 0, 0, 0}, {0.f, 0.f, 0.f, 0.f}, 0.f});
-    for (std::size_t i = 0; skin && i < vertices.size(); ++i) {
+    std::vector<SkinVertex> vertices(skin.bones.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
         SkinVertex& v = vertices[i];
         for (int k = 0; k < 4; ++k) {
-            v.bones[k] = skin->bones[i][static_cast<std::size_t>(k)];
-            v.weights[k] = skin->weights[i][k];
+            v.bones[k] = skin.bones[i][static_cast<std::size_t>(k)];
+            v.weights[k] = skin.weights[i][k];
         }
-        v.slot = static_cast<float>(skin->slots[i]);
+        v.slot = static_cast<float>(skin.slots[i]);
     }
     glGenBuffers(1, &gpu.skinBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.skinBuffer);

@@ -13,17 +13,33 @@ struct MeshSkin;
 
 namespace Engine::Gles {
 
-/// A mesh uploaded to GL: one vertex array with interleaved position, normal and uv (and for a skinned
-/// mesh a second buffer of its bones, weights and slots), and an index buffer. Its instance attributes (the
-/// model matrix columns) are pointed at the renderer's instance buffer per batch.
+/// One vertex as the mesh programs read it: a rigid mesh's colour slot is unused (its material gives
+/// the colour); a skinned mesh bent by the skin program gets its vertex colours there.
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float color[4];
+};
+
+/// A mesh uploaded to GL: one vertex array with interleaved MeshVertex data (and for a skinned mesh a
+/// second buffer of its bones, weights and slots, which only the skin program reads), and an index
+/// buffer. Its instance attributes (the model matrix columns) are pointed at the renderer's instance
+/// buffer per batch.
 struct GpuMesh {
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
-    /// Bone indices, weights and material slots of a skinned mesh (zeros for a rigid one).
+    /// Bone indices, weights and material slots of a skinned mesh; 0 for a rigid one.
     GLuint skinBuffer = 0;
     GLsizei indexCount = 0;
+    GLsizei vertexCount = 0;
 };
+
+/// Points the bound vertex array's mesh attributes at the bound array buffer of MeshVertex data and
+/// readies its instance attributes: every mesh, rigid or bent, has this one layout, so a software
+/// driver builds one vertex fetch per program for all of them.
+void PointMeshAttributes();
 
 /// Uploads each mesh once, the first time it is drawn, and keeps it while the mesh lives. Entries are
 /// keyed by the mesh's address and remember the mesh weakly, so a mesh freed and another allocated at
@@ -52,8 +68,8 @@ private:
         GpuMesh gpu;
     };
     static GpuMesh Upload(const Mesh& mesh);
-    /// Adds the skin's buffer (zeros for a rigid mesh, null `skin`) to `gpu`'s vertex array (bound).
-    static void UploadSkin(const MeshSkin* skin, std::size_t vertexCount, GpuMesh& gpu);
+    /// Adds the skin's buffer to `gpu`'s vertex array (bound).
+    static void UploadSkin(const MeshSkin& skin, GpuMesh& gpu);
     static void Free(GpuMesh& gpu);
 
     std::unordered_map<const Mesh*, Entry> entries;

@@ -61,6 +61,12 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept {
 
 Result<ShaderProgram> ShaderProgram::Build(std::string_view name, const char* vertexSource,
                                            const char* fragmentSource) {
+    return BuildCapturing(name, vertexSource, fragmentSource, {});
+}
+
+Result<ShaderProgram> ShaderProgram::BuildCapturing(std::string_view name, const char* vertexSource,
+                                                    const char* fragmentSource,
+                                                    std::span<const char* const> varyings) {
     auto vertex = Compile(name, GL_VERTEX_SHADER, vertexSource);
     if (!vertex) {
         return vertex.GetError();
@@ -73,6 +79,10 @@ Result<ShaderProgram> ShaderProgram::Build(std::string_view name, const char* ve
     const GLuint id = glCreateProgram();
     glAttachShader(id, *vertex);
     glAttachShader(id, *fragment);
+    if (!varyings.empty()) {
+        glTransformFeedbackVaryings(id, static_cast<GLsizei>(varyings.size()), varyings.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
+    }
     glLinkProgram(id);
     glDeleteShader(*vertex);
     glDeleteShader(*fragment);

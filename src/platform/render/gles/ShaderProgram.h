@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ public:
     /// Compiles and links; the error names the program and carries the compiler's log.
     static Result<ShaderProgram> Build(std::string_view name, const char* vertexSource,
                                        const char* fragmentSource);
+    /// As Build, for a program whose vertex outputs `varyings` are captured, interleaved in their
+    /// order, into one transform feedback buffer.
+    static Result<ShaderProgram> BuildCapturing(std::string_view name, const char* vertexSource,
+                                                const char* fragmentSource,
+                                                std::span<const char* const> varyings);
 
     GLuint Id() const { return program; }
     /// The location of a uniform, −1 when the program has none of that name (GL ignores −1).

@@ -7,19 +7,17 @@ inline constexpr unsigned kPosition = 0;
 inline constexpr unsigned kNormal = 1;
 inline constexpr unsigned kUv = 2;
 inline constexpr unsigned kModel = 3;   // four columns: 3…6, one per instance
-inline constexpr unsigned kColor = 7;   // particles, lines and UI
-inline constexpr unsigned kBones = 8;   // skinned meshes: four bone indices,
+inline constexpr unsigned kColor = 7;   // per vertex: bent skinned meshes, particles, lines and UI
+inline constexpr unsigned kBones = 8;   // skinned meshes, read by the skin program: four bone indices,
 inline constexpr unsigned kWeights = 9; // their four weights,
 inline constexpr unsigned kSlot = 10;   // and the material slot
 
-/// Meshes drawn instanced, lit by one directional light with ambient and a cascaded shadow map, or
-/// unlit in their colour. Colours arrive linear (the renderer converts the materials' and the light's
-/// sRGB colours); light adds up in linear space and the result is encoded to sRGB for the 8-bit target.
-/// The same program draws skinned meshes (uSkinned): each vertex bent by up to four of uBones (linear
-/// blend; three rows of an affine matrix per bone, fewer fetches to compile and run than a mat4) and
-/// coloured by the material of its slot, so a skinned body adds no program to build.
-inline constexpr int kMaxBones = 16;
-inline constexpr int kMaxSlots = 8;
+/// Meshes drawn instanced, lit by one directional light with hemisphere ambient (the sky's colour on
+/// faces turned up, the ground's bounce on faces turned down, blended by the normal's height) and a
+/// cascaded shadow map, or unlit in their colour. Colours arrive linear (the renderer converts the
+/// materials' and the light's sRGB colours); light adds up in linear space and the result is encoded to
+/// sRGB for the 8-bit target. A rigid mesh takes its material's colour (uColor); a skinned mesh, bent
+/// into the world by the skin program beforehand, brings a colour per vertex (uVertexColors).
 inline constexpr const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -27,52 +25,23 @@ layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
-layout(location = 8) in vec4 aBones;
-layout(location = 9) in vec4 aWeights;
-layout(location = 10) in float aSlot;
+layout(location = 7) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform vec4 uColor;
-uniform int uSkinned;
-uniform vec4 uBones[48];
-uniform vec4 uSlotColors[8];
-uniform vec4 uSlotBaseColors[2];
-uniform vec3 uTintOrigin;
-uniform float uTintReach;
+uniform int uVertexColors;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec3 position = aPosition;
-    vec3 normal = aNormal;
-    vColor = uColor;
-    if (uSkinned == 1) {
-        // Each bone is the three rows of its affine matrix; the weighted rows blend the bones.
-        ivec4 b = ivec4(aBones) * 3;
-        vec4 r0 = uBones[b.x] * aWeights.x + uBones[b.y] * aWeights.y + uBones[b.z] * aWeights.z +
-                  uBones[b.w] * aWeights.w;
-        vec4 r1 = uBones[b.x + 1] * aWeights.x + uBones[b.y + 1] * aWeights.y + uBones[b.z + 1] * aWeights.z +
-                  uBones[b.w + 1] * aWeights.w;
-        vec4 r2 = uBones[b.x + 2] * aWeights.x + uBones[b.y + 2] * aWeights.y + uBones[b.z + 2] * aWeights.z +
-                  uBones[b.w + 2] * aWeights.w;
-        vec4 p = vec4(aPosition, 1.0);
-        position = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
-        normal = vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
-        int slot = int(aSlot + 0.5);
-        vColor = uSlotColors[slot];
-        // The skin's tint spreads from its origin: beyond its reach the skin keeps its own colour.
-        if (slot < 2 && uTintReach >= 0.0) {
-            float spread = 1.0 - smoothstep(uTintReach - 0.15, uTintReach, distance(position, uTintOrigin));
-            vColor = mix(uSlotBaseColors[slot], vColor, spread);
-        }
-    }
-    vec4 world = model * vec4(position, 1.0);
+    vColor = uVertexColors == 1 ? aColor : uColor;
+    vec4 world = model * vec4(aPosition, 1.0);
     mat3 m = mat3(model);
     // The cofactor matrix keeps normals right under non-uniform scale without an inverse.
     mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     float handedness = dot(m[0], cross(m[1], m[2])) < 0.0 ? -1.0 : 1.0;
     vWorld = world.xyz;
-    vNormal = cofactor * normal * handedness;
+    vNormal = cofactor * aNormal * handedness;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -87,7 +56,8 @@ uniform vec3 uEmission;
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
 uniform float uShadowStrength;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
@@ -122,15 +92,15 @@ float ShadowVisibility(vec3 n, float ndl) {
     float slope = sqrt(max(1.0 - ndl * ndl, 0.0)) / max(ndl, 0.05);
     float reference = s.z - 0.0008 - 0.0006 * min(slope, 4.0);
     vec2 texelUv = vec2(1.0 / float(textureSize(uShadowMap, 0).x));
-    // Percentage-closer filtering: each tap is a hardware depth compare filtered over 2 x 2 texels; a
-    // doubled centre and four taps in a rotated ring cover about 4 x 4 texels, a soft penumbra without
-    // the stipple a single compare leaves on small or curved casters.
-    float sum = texture(uShadowMap, vec4(s.xy, layer, reference)) * 2.0;
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.5, -0.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(0.5, -1.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.5, 0.5), layer, reference));
-    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-0.5, 1.5), layer, reference));
-    float visibility = sum / 6.0;
+    // Percentage-closer filtering: each tap is a hardware depth compare filtered over 2 x 2 texels;
+    // four taps one texel off the centre on the diagonals tile 4 x 4 texels evenly, a soft penumbra
+    // whose weights fall off the same way in every direction (an uneven kernel leaves a plaid of
+    // light and dark texels inside small shadows).
+    float sum = texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.0, -1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.0, -1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(-1.0, 1.0), layer, reference));
+    sum += texture(uShadowMap, vec4(s.xy + texelUv * vec2(1.0, 1.0), layer, reference));
+    float visibility = sum * 0.25;
     float fade = smoothstep(uShadowDistance * 0.85, uShadowDistance, depth);
     return mix(visibility, 1.0, fade);
 }
@@ -154,38 +124,23 @@ void main() {
     vec3 v = normalize(uCameraPosition - vWorld);
     vec3 h = normalize(l + v);
     float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.15 * ndl;
-    float hemisphere = 0.8 + 0.2 * n.y;
-    vec3 lit = vColor.rgb * (uAmbient * hemisphere + uLightColor * ndl * visibility) +
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
+    vec3 lit = vColor.rgb * (ambient + uLightColor * ndl * visibility) +
                uLightColor * specular * visibility + uEmission;
     fragColor = vec4(ToSrgb(lit), vColor.a);
 }
 )";
 
-/// Depth only, for the shadow map; skinned meshes bend as in the mesh program.
+/// Depth only, for the shadow map (skinned meshes arrive bent, as in the mesh program).
 inline constexpr const char* kDepthVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
-layout(location = 8) in vec4 aBones;
-layout(location = 9) in vec4 aWeights;
 uniform mat4 uViewProjection;
-uniform int uSkinned;
-uniform vec4 uBones[48];
 void main() {
-    vec4 position = vec4(aPosition, 1.0);
-    if (uSkinned == 1) {
-        ivec4 b = ivec4(aBones) * 3;
-        vec4 r0 = uBones[b.x] * aWeights.x + uBones[b.y] * aWeights.y + uBones[b.z] * aWeights.z +
-                  uBones[b.w] * aWeights.w;
-        vec4 r1 = uBones[b.x + 1] * aWeights.x + uBones[b.y + 1] * aWeights.y + uBones[b.z + 1] * aWeights.z +
-                  uBones[b.w + 1] * aWeights.w;
-        vec4 r2 = uBones[b.x + 2] * aWeights.x + uBones[b.y + 2] * aWeights.y + uBones[b.z + 2] * aWeights.z +
-                  uBones[b.w + 2] * aWeights.w;
-        position = vec4(dot(r0, position), dot(r1, position), dot(r2, position), 1.0);
-    }
-    gl_Position = uViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * position;
+    gl_Position = uViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
 }
 )";
 
@@ -193,6 +148,64 @@ inline constexpr const char* kDepthFragment = R"(#version 300 es
 precision mediump float;
 void main() {}
 )";
+
+/// Bends a skinned mesh into the world once a frame, each vertex once, nothing rasterised: its outputs
+/// are captured (transform feedback) in the order of kSkinOutputs, which is the layout of a mesh cache
+/// vertex, so that the shadow and scene passes draw the result as a rigid mesh. Each vertex is moved by
+/// up to four of uBones (linear blend; three rows of an affine matrix per bone, fewer fetches to compile
+/// and run than a mat4) and coloured by the material of its slot.
+inline constexpr int kMaxBones = 16;
+inline constexpr int kMaxSlots = 8;
+inline constexpr const char* kSkinVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 8) in vec4 aBones;
+layout(location = 9) in vec4 aWeights;
+layout(location = 10) in float aSlot;
+uniform vec4 uBones[48];
+uniform vec4 uSlotColors[8];
+uniform vec4 uSlotBaseColors[2];
+uniform vec3 uTintOrigin;
+uniform float uTintReach;
+out vec3 vPosition;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    // Each bone is the three rows of its affine matrix; the weighted rows blend the bones.
+    ivec4 b = ivec4(aBones) * 3;
+    vec4 r0 = uBones[b.x] * aWeights.x + uBones[b.y] * aWeights.y + uBones[b.z] * aWeights.z +
+              uBones[b.w] * aWeights.w;
+    vec4 r1 = uBones[b.x + 1] * aWeights.x + uBones[b.y + 1] * aWeights.y + uBones[b.z + 1] * aWeights.z +
+              uBones[b.w + 1] * aWeights.w;
+    vec4 r2 = uBones[b.x + 2] * aWeights.x + uBones[b.y + 2] * aWeights.y + uBones[b.z + 2] * aWeights.z +
+              uBones[b.w + 2] * aWeights.w;
+    vec4 p = vec4(aPosition, 1.0);
+    vPosition = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+    vNormal = vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
+    vUv = aUv;
+    int slot = int(aSlot + 0.5);
+    vColor = uSlotColors[slot];
+    // The skin's tint spreads from its origin: beyond its reach the skin keeps its own colour.
+    if (slot < 2 && uTintReach >= 0.0) {
+        float spread = 1.0 - smoothstep(uTintReach - 0.15, uTintReach, distance(vPosition, uTintOrigin));
+        vColor = mix(uSlotBaseColors[slot], vColor, spread);
+    }
+    gl_Position = vec4(vPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kSkinFragment = R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(0.0);
+}
+)";
+
+/// The skin program's captured outputs: position, normal, uv and colour, as a mesh cache vertex holds them.
+inline constexpr const char* kSkinOutputs[] = {"vPosition", "vNormal", "vUv", "vColor"};
 
 /// Camera-facing particle quads in their vertex colour: round and soft-edged, or hearts.
 inline constexpr const char* kParticleVertex = R"(#version 300 es
