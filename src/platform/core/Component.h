@@ -34,6 +34,9 @@ public:
 
     /// True when the component runs: its object is active in the hierarchy and it is enabled.
     bool IsActiveAndEnabled() const;
+    /// The hooks its type defines (Detail::HookBits), so that a caller skips the ones it would not
+    /// define (contact reports call only the components that hear them).
+    std::uint32_t DefinedHooks() const { return definedHooks; }
 
     template <class T> T* GetComponent() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
@@ -77,6 +80,7 @@ private:
 
     Engine::SceneObject* owner = nullptr;
     const Detail::ComponentHooks* hooks = nullptr; // the per-frame hooks the type defines
+    std::uint32_t definedHooks = 0;                // hooks->mask, read without the hooks' definition
     std::uint64_t serial = 0;                      // creation order
     int runningRoutines = 0;                       // routines owned by this component
     bool awoken = false;

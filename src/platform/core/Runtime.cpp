@@ -49,6 +49,8 @@ Runtime::~Runtime() {
     // Routines first: their frames may hold references into the scene.
     routines.StopAll();
     scene.DestroyAll();
+    keepFoundSystems = false;
+    foundSystems.clear();
     systems.clear();
     dispatcher.RunPending();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,21 @@ public:
         systems.push_back(std::move(system));
         return added;
     }
-    /// The first system of type T, or null.
+    /// The first system of type T, or null. Systems are only ever added, so the first one found
+    /// stays the answer: it is kept, and later calls (every frame, from hot paths) find it without
+    /// casting their way through the list again.
     template <class T> T* GetSystem() const {
+        const void* type = &typeid(T);
+        for (const FoundSystem& known : foundSystems) {
+            if (known.type == type) {
+                return static_cast<T*>(known.system);
+            }
+        }
         for (const auto& system : systems) {
             if (auto* found = dynamic_cast<T*>(system.get())) {
+                if (keepFoundSystems) {
+                    foundSystems.push_back({type, found});
+                }
                 return found;
             }
         }
@@ -134,6 +146,12 @@ private:
     std::unique_ptr<Engine::FileSystem> files;
     std::unique_ptr<Engine::Resources> resources;
     std::vector<std::unique_ptr<RuntimeSystem>> systems;
+    struct FoundSystem {
+        const void* type; // &typeid(T)
+        void* system;     // the T* GetSystem<T> found
+    };
+    mutable std::vector<FoundSystem> foundSystems;
+    bool keepFoundSystems = true; // off while the systems are destroyed
     Engine::RoutineScheduler routines;
     Engine::Scene scene;
     bool quit = false;

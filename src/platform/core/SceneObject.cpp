@@ -85,6 +85,8 @@ void SceneObject::Attach(std::unique_ptr<Component> component, const Detail::Com
     Component& added = *component;
     added.owner = this;
     added.hooks = &hooks;
+    added.definedHooks = hooks.mask;
+    componentHooks |= hooks.mask;
     added.serial = Scene().nextSerial++;
     components.push_back(std::move(component));
     if (activeInHierarchy) {

@@ -18,10 +18,20 @@ class Runtime;
 class Scene;
 
 namespace Detail {
-/// Which per-frame hooks a component type defines, found at compile time so that the loop calls
-/// only those. A type that names its own Update (or inherits one from a base other than
-/// Component) defines it.
-enum HookBits : std::uint32_t { kUpdateHook = 1u, kFixedUpdateHook = 2u, kLateUpdateHook = 4u };
+/// Which per-frame and contact hooks a component type defines, found at compile time so that the
+/// loop and the contact reports call only those. A type that names its own Update (or inherits one
+/// from a base other than Component) defines it.
+enum HookBits : std::uint32_t {
+    kUpdateHook = 1u,
+    kFixedUpdateHook = 2u,
+    kLateUpdateHook = 4u,
+    kTriggerEnterHook = 8u,
+    kTriggerStayHook = 16u,
+    kTriggerExitHook = 32u,
+    kCollisionEnterHook = 64u,
+    kCollisionStayHook = 128u,
+    kCollisionExitHook = 256u,
+};
 
 using HookCall = void (*)(Component*);
 
@@ -46,6 +56,23 @@ template <class T> constexpr ComponentHooks HooksOf() {
         hooks.mask |= kLateUpdateHook;
         hooks.lateUpdate = [](Component* c) { static_cast<T*>(c)->T::LateUpdate(); };
     }
+    auto contactHook = [&](bool defined, std::uint32_t bit) {
+        if (defined) {
+            hooks.mask |= bit;
+        }
+    };
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>,
+                kTriggerEnterHook);
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>,
+                kTriggerStayHook);
+    contactHook(!std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>,
+                kTriggerExitHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionEnter), decltype(&Component::OnCollisionEnter)>,
+                kCollisionEnterHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionStay), decltype(&Component::OnCollisionStay)>,
+                kCollisionStayHook);
+    contactHook(!std::is_same_v<decltype(&T::OnCollisionExit), decltype(&Component::OnCollisionExit)>,
+                kCollisionExitHook);
     return hooks;
 }
 } // namespace Detail
@@ -105,6 +132,9 @@ public:
     /// This object, then its parents; inactive objects are skipped unless includeInactive.
     template <class T> T* GetComponentInParent(bool includeInactive = false) const;
     std::size_t ComponentCount() const { return components.size(); }
+    /// The hooks (Detail::HookBits) that some component added to it defines, now or before: a caller
+    /// that finds a hook's bit missing can skip the object without looking at its components.
+    std::uint32_t ComponentHooks() const { return componentHooks; }
     Component& ComponentAt(std::size_t index) const { return *components.at(index); }
 
     /// True once Engine::Destroy has been called on it (it still exists until the frame ends).
@@ -132,6 +162,7 @@ private:
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    std::uint32_t componentHooks = 0; // every hook bit of the components ever added
     bool activeSelf = true;
     bool activeInHierarchy = false;
     bool destroyRequested = false;

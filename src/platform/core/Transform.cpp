@@ -57,6 +57,16 @@ void Transform::SetLocalRotation(const Quaternion& rotation) {
     }
 }
 
+void Transform::SetLocalPose(const Vector3& position, const Quaternion& rotation) {
+    const Quaternion normalized = glm::normalize(rotation);
+    const bool changed = !SameBits(position, localPosition) || !SameBits(normalized, localRotation);
+    localPosition = position; // stored even when equal, as SetLocalPosition and SetLocalRotation do
+    localRotation = normalized;
+    if (changed) {
+        MarkOwnChanged();
+    }
+}
+
 void Transform::SetLocalScale(const Vector3& scale) {
     const bool changed = !SameBits(scale, localScale);
     localScale = scale; // stored even when equal: -0 and +0 compare equal but are kept as given

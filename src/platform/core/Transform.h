@@ -26,6 +26,8 @@ public:
     void SetLocalPosition(const Vector3& position);
     const Quaternion& LocalRotation() const { return localRotation; }
     void SetLocalRotation(const Quaternion& rotation);
+    /// SetLocalPosition and SetLocalRotation at once: the objects below it hear of one change.
+    void SetLocalPose(const Vector3& position, const Quaternion& rotation);
     const Vector3& LocalScale() const { return localScale; }
     void SetLocalScale(const Vector3& scale);
     Vector3 LocalEulerAngles() const { return Math::ToEuler(localRotation); }

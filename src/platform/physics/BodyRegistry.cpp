@@ -63,6 +63,7 @@ void BodyRegistry::AddBody(PhysicsWorld& owner, Rigidbody& body) {
     link.world = &owner;
     PhysicsBody& r = NewRecord(BodyKind::Rigid);
     r.rigidbody = &body;
+    r.transform = &body.Transform();
     link.body = &r;
     ++bodyCount;
     // The solid colliders below it that now belong to it move over from wherever they were.
@@ -231,14 +232,6 @@ const std::vector<PhysicsBody*>& BodyRegistry::RigidOrder() {
     return rigidOrder;
 }
 
-Rigidbody* BodyRegistry::AttachedOf(const Collider& collider) {
-    const PhysicsBody* r = LinkOf(collider).record;
-    if (!r) {
-        return nullptr;
-    }
-    return r->kind == BodyKind::Rigid ? r->rigidbody : r->kind == BodyKind::Trigger ? r->attachedTo : nullptr;
-}
-
 Collider* BodyRegistry::ColliderOf(const PhysicsBody& r, int index) {
     if (r.kind != BodyKind::Rigid) {
         return r.collider;
@@ -255,6 +248,7 @@ Collider* BodyRegistry::ColliderOf(const PhysicsBody& r, int index) {
 // ---- Records -----------------------------------------------------------------------------------------
 
 PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
+    ++version;
     auto created = std::make_unique<PhysicsBody>();
     created->kind = kind;
     created->slot = records.size();
@@ -267,6 +261,7 @@ PhysicsBody& BodyRegistry::NewRecord(BodyKind kind) {
 }
 
 void BodyRegistry::DeleteRecord(PhysicsBody& r) {
+    ++version;
     RemoveFromWorld(r);
     const std::size_t slot = r.slot;
     if (r.kind == BodyKind::Rigid) {
@@ -338,6 +333,7 @@ void BodyRegistry::ReAdd(PhysicsBody& r) {
 }
 
 void BodyRegistry::AddToWorld(PhysicsBody& r) {
+    ++version;
     if (!r.object || r.object->getBroadphaseHandle()) {
         return;
     }
@@ -362,6 +358,7 @@ void BodyRegistry::AddToWorld(PhysicsBody& r) {
 }
 
 void BodyRegistry::RemoveFromWorld(PhysicsBody& r) {
+    ++version;
     if (!r.object || !r.object->getBroadphaseHandle()) {
         return;
     }
@@ -373,6 +370,7 @@ void BodyRegistry::RemoveFromWorld(PhysicsBody& r) {
 }
 
 void BodyRegistry::MarkForBuild(PhysicsBody& r) {
+    ++version;
     if (r.needsBuild) {
         std::erase(pendingBuilds, &r);
     }
@@ -381,6 +379,7 @@ void BodyRegistry::MarkForBuild(PhysicsBody& r) {
 }
 
 void BodyRegistry::BuildRigid(PhysicsBody& r) {
+    ++version;
     // Out of the broad phase and back: its group follows its kind, its pairs its new shape.
     const bool wasInWorld = r.object && r.object->getBroadphaseHandle();
     RemoveFromWorld(r);

@@ -64,11 +64,22 @@ public:
     const std::vector<PhysicsBody*>& Triggers() const { return triggers; }
     /// The rigid records, parents before children.
     const std::vector<PhysicsBody*>& RigidOrder();
+    /// Counts the changes to the records (made, deleted, rebuilt, moved in or out of the broad phase):
+    /// what is kept about them between steps is valid while it stays the same.
+    std::uint64_t Version() const { return version; }
     std::size_t BodyCount() const { return bodyCount; }
     std::size_t ColliderCount() const { return colliderCount; }
 
     /// The rigid body a collider moves with: its own body's, or the one a trigger is attached to.
-    static Rigidbody* AttachedOf(const Collider& collider);
+    static Rigidbody* AttachedOf(const Collider& collider) {
+        const PhysicsBody* r = LinkOf(collider).record;
+        if (!r) {
+            return nullptr;
+        }
+        return r->kind == BodyKind::Rigid     ? r->rigidbody
+               : r->kind == BodyKind::Trigger ? r->attachedTo
+                                              : nullptr;
+    }
     /// The collider behind a record's compound child `index` (−1: not a compound child).
     static Collider* ColliderOf(const PhysicsBody& record, int index);
 
@@ -98,6 +109,7 @@ private:
     bool rigidOrderDirty = false;
     std::vector<PhysicsBody*> pendingBuilds; // in the order they were last changed
     std::size_t buildCount = 0;
+    std::uint64_t version = 0;
     std::size_t bodyCount = 0;
     std::size_t colliderCount = 0;
 };

@@ -26,6 +26,7 @@ void BodyRegistry::AttachSolid(Collider& collider) {
     }
     PhysicsBody& r = NewRecord(BodyKind::Static);
     r.collider = &collider;
+    r.transform = &collider.Transform();
     r.shapes.push_back(MakeShape(collider));
     r.shape = r.shapes.back().get();
     const Engine::Transform& transform = collider.Transform();
@@ -44,6 +45,7 @@ void BodyRegistry::AttachTrigger(Collider& collider) {
     ColliderLink& link = LinkOf(collider);
     PhysicsBody& r = NewRecord(BodyKind::Trigger);
     r.collider = &collider;
+    r.transform = &collider.Transform();
     r.attachedTo = ResolveRigid(collider);
     r.shapes.push_back(MakeShape(collider));
     r.shape = r.shapes.back().get();

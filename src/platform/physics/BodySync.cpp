@@ -61,8 +61,7 @@ void SyncToSimulation(BodyRegistry& registry, btDiscreteDynamicsWorld& world) {
         if (!r.object) {
             continue; // a rigid body without colliders yet, waiting for its build
         }
-        const Engine::Transform& transform =
-            r.kind == BodyKind::Rigid ? r.rigidbody->Transform() : r.collider->Transform();
+        const Engine::Transform& transform = *r.transform;
         // Only a changed chain of local poses can have moved the object.
         const PoseCache::Change change = r.pose.Compare(transform);
         // A move to a target starts from the synced pose; so does the comparison below.
@@ -110,7 +109,7 @@ void WriteBack(BodyRegistry& registry) {
         if (!r->Body()) {
             continue;
         }
-        Engine::Transform& transform = r->rigidbody->Transform();
+        Engine::Transform& transform = *r->transform;
         const btRigidBody& body = *r->Body();
         if (r->rigidbody->IsKinematic()) {
             if (!r->hasTargetPosition && !r->hasTargetRotation) {

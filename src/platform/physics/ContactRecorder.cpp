@@ -3,6 +3,7 @@
 #include "platform/physics/BodyRegistry.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace Engine::Detail {
 
@@ -67,26 +68,12 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
     }
 }
 
-void ContactRecorder::Add(const Point& point) {
-    const auto index = static_cast<std::uint32_t>(points.size());
-    if (runs.empty() || !SameKey(points[runs.back().first], point)) {
-        runs.push_back({index, 0});
-    }
-    ++runs.back().count;
-    points.push_back(point);
-}
-
-void ContactRecorder::RecordTriggerOverlap(Collider& trigger, Collider& other, float separation) {
+ContactRecorder::TriggerOverlap ContactRecorder::MakeTriggerOverlap(Collider& trigger, Collider& other,
+                                                                    float separation) {
     const bool triggerIsLow = trigger.InstanceId() < other.InstanceId();
-    Point point{};
-    point.a = triggerIsLow ? &trigger : &other;
-    point.b = triggerIsLow ? &other : &trigger;
-    point.lo = point.a->InstanceId();
-    point.hi = point.b->InstanceId();
-    point.trigger = true;
-    point.order = order++;
-    point.separation = separation;
-    Add(point);
+    Collider& a = triggerIsLow ? trigger : other;
+    Collider& b = triggerIsLow ? other : trigger;
+    return {a.InstanceId(), b.InstanceId(), &a, &b, separation};
 }
 
 void ContactRecorder::FinishStep() {
@@ -97,13 +84,25 @@ void ContactRecorder::FinishStep() {
 void ContactRecorder::GroupPoints() {
     // Points come in runs of one pair (a manifold's points, one trigger overlap): sorting the runs by
     // their pair and first point puts every point in (pair, order) order, as sorting the points would.
-    std::sort(runs.begin(), runs.end(), [&](const Run& x, const Run& y) {
-        const Point& p = points[x.first];
-        const Point& q = points[y.first];
-        return std::tie(p.lo, p.hi, p.trigger, p.order) < std::tie(q.lo, q.hi, q.trigger, q.order);
-    });
+    // Runs are found in order, so the sorted order follows from their pairs alone: a step that finds
+    // the same pairs in the same order as the last one puts them in the same order.
+    if (!SameRunsAsLastStep()) {
+        runPairs.clear();
+        for (const Run& run : runs) {
+            const Point& p = points[run.first];
+            runPairs.push_back({p.lo, p.hi, p.trigger});
+        }
+        runOrder.resize(runs.size());
+        std::iota(runOrder.begin(), runOrder.end(), 0u);
+        std::sort(runOrder.begin(), runOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const RunPair& p = runPairs[x];
+            const RunPair& q = runPairs[y];
+            return std::tie(p.lo, p.hi, p.trigger, x) < std::tie(q.lo, q.hi, q.trigger, y);
+        });
+    }
     sorted.clear();
-    for (const Run& run : runs) {
+    for (const std::uint32_t index : runOrder) {
+        const Run& run = runs[index];
         sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
     }
     std::swap(points, sorted);
@@ -127,6 +126,20 @@ void ContactRecorder::GroupPoints() {
         pair.count = 1;
         current.push_back(pair);
     }
+}
+
+bool ContactRecorder::SameRunsAsLastStep() const {
+    if (runs.size() != runPairs.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Point& p = points[runs[i].first];
+        const RunPair& q = runPairs[i];
+        if (p.lo != q.lo || p.hi != q.hi || p.trigger != q.trigger) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ContactRecorder::Diff() {

@@ -72,6 +72,13 @@ public:
         bool toA; // stays and exits: the sides that heard the enter
         bool toB;
     };
+    /// A trigger's overlap with another collider, its colliders in pair order (instance id lo first).
+    struct TriggerOverlap {
+        std::uint64_t lo, hi;
+        Collider* a;
+        Collider* b;
+        float separation; // 0 or less
+    };
     /// A pair taken out because one of its colliders left the world.
     struct Ended {
         Ref<Collider> other;
@@ -84,8 +91,19 @@ public:
     /// or pushed, between colliders of different bodies (not scenery against scenery). Triggers have
     /// no manifolds (their pairs skip the narrow phase), so every point is between solid colliders.
     void RecordSolidContacts(btCollisionDispatcher& dispatcher);
-    /// A trigger overlap measured at `separation` (0 or less).
-    void RecordTriggerOverlap(Collider& trigger, Collider& other, float separation);
+    /// The overlap of `trigger` and `other` measured at `separation` (0 or less), to be recorded.
+    static TriggerOverlap MakeTriggerOverlap(Collider& trigger, Collider& other, float separation);
+    void RecordTriggerOverlap(const TriggerOverlap& overlap) {
+        Point point{};
+        point.a = overlap.a;
+        point.b = overlap.b;
+        point.lo = overlap.lo;
+        point.hi = overlap.hi;
+        point.trigger = true;
+        point.order = order++;
+        point.separation = overlap.separation;
+        Add(point);
+    }
     /// Groups the step's points into pairs and makes the step's events.
     void FinishStep();
 
@@ -112,13 +130,28 @@ private:
     static bool SameKey(const Point& p, const Point& q) {
         return p.lo == q.lo && p.hi == q.hi && p.trigger == q.trigger;
     }
-    void Add(const Point& point);
+    void Add(const Point& point) {
+        const auto index = static_cast<std::uint32_t>(points.size());
+        if (runs.empty() || !SameKey(points[runs.back().first], point)) {
+            runs.push_back({index, 0});
+        }
+        ++runs.back().count;
+        points.push_back(point);
+    }
+    /// The pairs of one run, kept from the step that last sorted the runs.
+    struct RunPair {
+        std::uint64_t lo, hi;
+        bool trigger;
+    };
+    bool SameRunsAsLastStep() const;
     void GroupPoints();
     void Diff();
 
     std::vector<Point> points;
     std::vector<Point> sorted; // reused while the points are put in order
     std::vector<Run> runs;
+    std::vector<RunPair> runPairs;       // the runs' pairs in the order they were found, when last sorted
+    std::vector<std::uint32_t> runOrder; // the runs in pair order, as then sorted
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;

@@ -52,6 +52,7 @@ struct PhysicsBody {
     BodyKind kind = BodyKind::Static;
     Rigidbody* rigidbody = nullptr;                        // Rigid
     Collider* collider = nullptr;                          // Static, Trigger
+    Engine::Transform* transform = nullptr;                // the Transform the record follows
     Rigidbody* attachedTo = nullptr;                       // Trigger: the body it moves with, if any
     std::vector<Collider*> colliders;                      // Rigid: compound child i is colliders[i]
     std::vector<std::unique_ptr<btCollisionShape>> shapes; // owned shapes (children first)

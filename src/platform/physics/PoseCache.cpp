@@ -12,13 +12,6 @@ bool PoseCache::Check(const Transform& transform) {
     return change != Change::None;
 }
 
-PoseCache::Change PoseCache::Compare(const Transform& transform) const {
-    if (seen != &transform || transform.ParentChanges() != parentChangesSeen) {
-        return Change::Parents;
-    }
-    return committed && transform.OwnChanges() == ownChangesSeen ? Change::None : Change::Self;
-}
-
 Vector3 PoseCache::CommittedPosition() const {
     return hasParent ? Vector3(parentToWorld * Vector4(committedLocalPosition, 1.f)) : committedLocalPosition;
 }
@@ -68,8 +61,8 @@ Vector3 PoseCache::TransformPoint(const Transform& transform, const Vector3& poi
 
 void PoseCache::SetWorldPose(Transform& transform, const Vector3& position,
                              const Quaternion& rotation) const {
-    transform.SetLocalPosition(hasParent ? Vector3(worldToParent * Vector4(position, 1.f)) : position);
-    transform.SetLocalRotation(hasParent ? parentRotationInverse * rotation : rotation);
+    transform.SetLocalPose(hasParent ? Vector3(worldToParent * Vector4(position, 1.f)) : position,
+                           hasParent ? parentRotationInverse * rotation : rotation);
 }
 
 } // namespace Engine::Detail

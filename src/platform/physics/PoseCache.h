@@ -2,13 +2,10 @@
 
 // World poses of a simulated object's Transform, kept between steps: internal to the physics library.
 
+#include "platform/core/Transform.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
-
-namespace Engine {
-class Transform;
-}
 
 namespace Engine::Detail {
 
@@ -26,7 +23,12 @@ public:
     bool Check(const Transform& transform);
     /// What changed since the last record, without bringing anything up to date.
     enum class Change { None, Self, Parents };
-    Change Compare(const Transform& transform) const;
+    Change Compare(const Transform& transform) const {
+        if (seen != &transform || transform.ParentChanges() != parentChangesSeen) {
+            return Change::Parents;
+        }
+        return committed && transform.OwnChanges() == ownChangesSeen ? Change::None : Change::Self;
+    }
     /// Records the chain of parents afresh, with their world matrices (after Compare said Parents).
     void RecordParents(const Transform& transform);
     /// The world pose the object had at its last Commit, as the Transform read it then. Valid until

@@ -30,6 +30,32 @@ bool StillInWorld(const Collider& a, const Collider& b, const ContactRecorder::E
     return la.world && lb.world && la.generation == event.generationA && lb.generation == event.generationB;
 }
 
+/// The component hook that hears the event (one of Detail::HookBits).
+std::uint32_t HookOf(ContactEventKind kind, bool trigger) {
+    switch (kind) {
+    case ContactEventKind::Enter:
+        return trigger ? kTriggerEnterHook : kCollisionEnterHook;
+    case ContactEventKind::Stay:
+        return trigger ? kTriggerStayHook : kCollisionStayHook;
+    case ContactEventKind::Exit:
+        return trigger ? kTriggerExitHook : kCollisionExitHook;
+    }
+    return 0;
+}
+
+/// Whether some component of the object has the hook (enabled or not).
+bool SomeComponentHas(const SceneObject& object, std::uint32_t hook) {
+    if (!(object.ComponentHooks() & hook)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+        if (object.ComponentAt(i).DefinedHooks() & hook) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// The component's hook for the event.
 void Call(Component& component, ContactEventKind kind, bool trigger, Collider& other, Collision& collision) {
     if (trigger) {
@@ -152,13 +178,17 @@ void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own,
                              Collider& other, Rigidbody* otherBody,
                              std::span<const ContactRecorder::Point> points, bool ownIsA,
                              Collision& collision) {
-    if (!trigger) {
-        FillCollision(collision, own, other, otherBody, points, ownIsA);
-    }
+    // Only components whose type defines the event's hook hear it; the record of a solid contact is
+    // filled for the first of them.
+    const std::uint32_t hook = HookOf(kind, trigger);
+    bool filled = trigger;
     // The collider's own object, then its body's object when that is another one.
     SceneObject* targets[2] = {&own.SceneObject(), nullptr};
     if (ownBody && &ownBody->SceneObject() != targets[0]) {
         targets[1] = &ownBody->SceneObject();
+    }
+    if (!SomeComponentHas(*targets[0], hook) && !(targets[1] && SomeComponentHas(*targets[1], hook))) {
+        return; // nobody there hears it
     }
     const Ref<Collider> otherRef(&other);
     for (SceneObject* target : targets) {
@@ -168,8 +198,12 @@ void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own,
         const Ref<SceneObject> targetRef(target);
         for (std::size_t i = 0; targetRef && i < target->ComponentCount(); ++i) {
             Component& component = target->ComponentAt(i);
-            if (!component.IsActiveAndEnabled() || !otherRef) {
+            if (!(component.DefinedHooks() & hook) || !component.IsActiveAndEnabled() || !otherRef) {
                 continue;
+            }
+            if (!filled) {
+                FillCollision(collision, own, other, otherBody, points, ownIsA);
+                filled = true;
             }
             try {
                 Call(component, kind, trigger, other, collision);

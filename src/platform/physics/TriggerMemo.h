@@ -2,62 +2,107 @@
 
 // A trigger's measurements kept from one pass to the next: internal to the physics library.
 
+#include "platform/physics/ContactRecorder.h"
+
 #include <btBulletCollisionCommon.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace Engine::Detail {
 
-/// What one trigger measured in the last pass: for each shape near it, at which pose, and whether it
-/// overlapped (at which distance). A shape at the same pose as then, measured against the trigger at
-/// its same pose, is at the same distance, so only pairs where one side moved are measured again.
-/// Poses are compared bit for bit. Any shape made since (anywhere) forgets everything, so that a new
-/// shape at a freed one's address is never taken for the old one.
+/// What one trigger found in the last pass: for each object near it (in the order the broad phase
+/// listed them), its shape and pose then, and the overlaps measured with its colliders. An object
+/// at the same pose as then, with the same shape, against the trigger at its same pose, overlaps
+/// the same way, so a pass where nothing moved replays what it found instead of measuring again;
+/// only objects that moved are measured. Poses are compared bit for bit. Any shape made since
+/// (anywhere), or any change to the world's records (bodies, colliders, attachments, layers), forgets
+/// everything, so that neither a new shape at a freed one's address nor a collider that changed
+/// bodies is taken for what it was.
 class TriggerMemo {
 public:
-    /// Starts a pass of the trigger with `shape` at `pose`.
-    void BeginPass(const btCollisionShape& shape, const btTransform& pose);
-    /// The overlap of `shape` at `pose` with the trigger (its separation, at most zero; nothing
-    /// when they do not overlap): as in the last pass if nothing moved, else `measure()`.
-    template <class Measure>
-    std::optional<float> Overlap(const btCollisionShape& shape, const btTransform& pose, Measure measure) {
-        // A pass where nothing changed asks in the same order as the last one: try that place first.
-        const std::size_t next = current.size();
-        if (next < previous.size() && Holds(previous[next], shape, pose)) {
-            current.push_back(previous[next]);
-            return current.back().overlap;
+    /// Starts a pass of the trigger with `shape` at `pose`; `shapesMade` is ShapesMade() and
+    /// `recordsVersion` counts the changes to the world's records.
+    void BeginPass(const btCollisionShape& shape, const btTransform& pose, std::uint64_t shapesMade,
+                   std::uint64_t recordsVersion);
+    /// Forgets everything (a trigger with nothing near it).
+    void Clear() {
+        entries.clear();
+        overlaps.clear();
+        triggerShape = nullptr;
+    }
+    /// Whether `object` is where it was in the last pass; then `found` holds the overlaps found with
+    /// it then. Otherwise it is to be measured (Measure), before the next object is asked for.
+    bool Known(const btCollisionObject& object, std::span<const ContactRecorder::TriggerOverlap>& found) {
+        // A pass where nothing changed asks in the same order as the last one.
+        if (!diverged && asked < entries.size() && Holds(entries[asked], object)) {
+            const Entry& entry = entries[asked++];
+            found =
+                std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first, entry.count);
+            return true;
         }
-        for (const Entry& entry : previous) {
-            if (Holds(entry, shape, pose)) {
-                current.push_back(entry);
-                return entry.overlap;
-            }
-        }
-        current.push_back({&shape, pose, measure()});
-        return current.back().overlap;
+        return KnownElsewhere(object, found);
+    }
+    /// Measures the object Known did not know: `measure(out)` appends its overlaps to `out`. Returns
+    /// them, as kept for the next pass.
+    template <class MeasureFn>
+    std::span<const ContactRecorder::TriggerOverlap> Measure(const btCollisionObject& object,
+                                                             MeasureFn measure) {
+        const std::size_t first = overlaps.size();
+        measure(overlaps);
+        entries.push_back({&object, object.getCollisionShape(), object.getWorldTransform(),
+                           static_cast<std::uint32_t>(first),
+                           static_cast<std::uint32_t>(overlaps.size() - first)});
+        return std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(first);
     }
     /// Ends the pass: what was not asked for in it is forgotten.
     void EndPass();
 
 private:
     struct Entry {
+        const btCollisionObject* object;
         const btCollisionShape* shape;
         btTransform pose;
-        std::optional<float> overlap;
+        std::uint32_t first; // range in the overlaps
+        std::uint32_t count;
     };
-    static bool SamePose(const btTransform& a, const btTransform& b);
-    static bool Holds(const Entry& entry, const btCollisionShape& shape, const btTransform& pose) {
-        return entry.shape == &shape && SamePose(entry.pose, pose);
+    static bool SamePose(const btTransform& a, const btTransform& b) {
+        // Bit for bit, the three used components of each row and of the origin (the fourth is padding).
+        constexpr std::size_t kBytes = 3 * sizeof(btScalar);
+        const btMatrix3x3& x = a.getBasis();
+        const btMatrix3x3& y = b.getBasis();
+        return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, kBytes) == 0 &&
+               std::memcmp(x[0].m_floats, y[0].m_floats, kBytes) == 0 &&
+               std::memcmp(x[1].m_floats, y[1].m_floats, kBytes) == 0 &&
+               std::memcmp(x[2].m_floats, y[2].m_floats, kBytes) == 0;
     }
+    static bool Holds(const Entry& entry, const btCollisionObject& object) {
+        return entry.object == &object && entry.shape == object.getCollisionShape() &&
+               SamePose(entry.pose, object.getWorldTransform());
+    }
+    /// Known, past the last pass's order: the object looked up among the entries set aside.
+    bool KnownElsewhere(const btCollisionObject& object,
+                        std::span<const ContactRecorder::TriggerOverlap>& found);
+    /// From `asked` on, the pass no longer follows the last one: the rest of the last pass is set
+    /// aside to be looked up by object.
+    void Diverge();
 
-    std::vector<Entry> previous;
-    std::vector<Entry> current;
+    // This pass's entries; while the pass asks in the last pass's order, they are the last pass's,
+    // reused in place (entries[0, asked) are confirmed).
+    std::vector<Entry> entries;
+    std::vector<ContactRecorder::TriggerOverlap> overlaps;
+    std::size_t asked = 0;
+    bool diverged = false;
+    // The last pass's entries after the point where this pass diverged.
+    std::vector<Entry> setAside;
+    std::vector<ContactRecorder::TriggerOverlap> setAsideOverlaps;
     const btCollisionShape* triggerShape = nullptr;
     btTransform triggerPose = btTransform::getIdentity();
     std::uint64_t shapesMade = 0;
+    std::uint64_t recordsVersion = 0;
 };
 
 } // namespace Engine::Detail

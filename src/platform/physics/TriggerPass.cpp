@@ -1,13 +1,16 @@
 #include "platform/physics/TriggerPass.h"
 
 #include "platform/physics/BodyRegistry.h"
+#include "platform/physics/BodyShapes.h"
 #include "platform/physics/ContactRecorder.h"
 #include "platform/physics/ConvexDistance.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace Engine::Detail {
-
 namespace {
 
 /// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
@@ -32,11 +35,12 @@ private:
     btVector3 max;
 };
 
-/// The trigger against each collider of the record `other` near it. A collider whose bounds miss the
-/// trigger's is not measured: the bounds hold the whole shape, so it cannot overlap.
-void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
-                 const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
-                 TriggerMemo& memo, ContactRecorder& contacts) {
+/// The trigger against each collider of the record `other` near it, appending the overlaps to `out`.
+/// A collider whose bounds miss the trigger's is not measured: the bounds hold the whole shape, so it
+/// cannot overlap.
+void Measure(Collider& trigger, Rigidbody* triggerBody, const btConvexShape& triggerShape,
+             const btTransform& triggerPose, TriggerBounds& triggerBounds, const PhysicsBody& other,
+             std::vector<ContactRecorder::TriggerOverlap>& out) {
     const btCollisionObject& object = *other.object;
     const btCollisionShape& shape = *object.getCollisionShape();
     auto test = [&](Collider& collider, const btCollisionShape& childShape, const btTransform& childPose) {
@@ -47,19 +51,16 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
         if ((!triggerBody && !otherBody) || triggerBody == otherBody) {
             return;
         }
-        const auto overlap = memo.Overlap(childShape, childPose, [&]() -> std::optional<float> {
-            btVector3 childMin;
-            btVector3 childMax;
-            childShape.getAabb(childPose, childMin, childMax);
-            if (!triggerBounds.Overlap(childMin, childMax)) {
-                return std::nullopt;
-            }
-            const auto distance = ConvexDistance(triggerShape, triggerPose,
-                                                 static_cast<const btConvexShape&>(childShape), childPose);
-            return distance && *distance <= 0.f ? distance : std::nullopt;
-        });
-        if (overlap) {
-            contacts.RecordTriggerOverlap(trigger, collider, *overlap);
+        btVector3 childMin;
+        btVector3 childMax;
+        childShape.getAabb(childPose, childMin, childMax);
+        if (!triggerBounds.Overlap(childMin, childMax)) {
+            return;
+        }
+        const auto distance = ConvexDistance(triggerShape, triggerPose,
+                                             static_cast<const btConvexShape&>(childShape), childPose);
+        if (distance && *distance <= 0.f) {
+            out.push_back(ContactRecorder::MakeTriggerOverlap(trigger, collider, *distance));
         }
     };
     if (shape.isCompound()) {
@@ -75,9 +76,19 @@ void TestAgainst(Collider& trigger, Rigidbody* triggerBody, const btConvexShape&
     }
 }
 
+/// Whether the trigger measures the record near it at all.
+bool Measures(const PhysicsBody& trigger, Rigidbody* triggerBody, const PhysicsBody& other) {
+    if (triggerBody && other.kind == BodyKind::Rigid && other.rigidbody == triggerBody) {
+        return false; // a trigger does not report the body it moves with
+    }
+    // Two triggers: measured once, from the one made first.
+    return other.kind != BodyKind::Trigger || other.collider->InstanceId() >= trigger.collider->InstanceId();
+}
+
 } // namespace
 
 void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
+    const std::uint64_t shapesMade = ShapesMade();
     for (PhysicsBody* trigger : registry.Triggers()) {
         PhysicsBody& r = *trigger;
         if (!r.shape->isConvex()) {
@@ -85,25 +96,34 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
         }
         const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
         const auto& shape = static_cast<const btConvexShape&>(*r.shape);
-        Rigidbody* triggerBody = BodyRegistry::AttachedOf(*r.collider);
-        TriggerBounds bounds(shape, ghost.getWorldTransform());
-        r.triggerMemo.BeginPass(shape, ghost.getWorldTransform());
+        const btTransform& pose = ghost.getWorldTransform();
+        Rigidbody* triggerBody = r.attachedTo;
+        TriggerMemo& memo = r.triggerMemo;
+        if (ghost.getNumOverlappingObjects() == 0) {
+            memo.Clear(); // nothing near it
+            continue;
+        }
+        TriggerBounds bounds(shape, pose);
+        memo.BeginPass(shape, pose, shapesMade, registry.Version());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
-            const auto* other = near ? static_cast<const PhysicsBody*>(near->getUserPointer()) : nullptr;
-            if (!other ||
-                (triggerBody && other->kind == BodyKind::Rigid && other->rigidbody == triggerBody)) {
-                continue; // a trigger does not report the body it moves with
-            }
-            // Two triggers: measured once, from the one made first.
-            if (other->kind == BodyKind::Trigger &&
-                other->collider->InstanceId() < r.collider->InstanceId()) {
+            if (!near) {
                 continue;
             }
-            TestAgainst(*r.collider, triggerBody, shape, ghost.getWorldTransform(), bounds, *other,
-                        r.triggerMemo, contacts);
+            std::span<const ContactRecorder::TriggerOverlap> found;
+            if (!memo.Known(*near, found)) {
+                found = memo.Measure(*near, [&](std::vector<ContactRecorder::TriggerOverlap>& out) {
+                    const auto* other = static_cast<const PhysicsBody*>(near->getUserPointer());
+                    if (other && Measures(r, triggerBody, *other)) {
+                        Measure(*r.collider, triggerBody, shape, pose, bounds, *other, out);
+                    }
+                });
+            }
+            for (const ContactRecorder::TriggerOverlap& overlap : found) {
+                contacts.RecordTriggerOverlap(overlap);
+            }
         }
-        r.triggerMemo.EndPass();
+        memo.EndPass();
     }
 }
 

@@ -141,6 +141,18 @@ TEST(TransformChangeCounters, ACountedChangeMarksTheObjectAndEverythingBelowIt) 
              c.leaf.Transform().SetLocalPosition({0.f, 0.f, 1.f});
          },
          false, false, false, false},
+        {"the middle's whole local pose is set, only its rotation new",
+         [](Chain& c) {
+             const Engine::Transform& t = c.middle.Transform();
+             c.middle.Transform().SetLocalPose(t.LocalPosition(), Engine::Math::Euler({0.f, 45.f, 0.f}));
+         },
+         true, false, true, false},
+        {"the middle's whole local pose is set to the one it has",
+         [](Chain& c) {
+             const Engine::Transform& t = c.middle.Transform();
+             c.middle.Transform().SetLocalPose(t.LocalPosition(), t.LocalRotation());
+         },
+         false, false, false, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

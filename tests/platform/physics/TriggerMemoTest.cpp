@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "PhysicsTestScene.h"
 
 namespace {
@@ -85,3 +88,80 @@ TEST(TriggerMemo, APairThatStopsOverlappingIsReportedAsLeaving) {
 }
 
 } // namespace
+
+// A trigger box of size 2 with three kinematic balls inside it, all overlapping and sitting still.
+struct ThreeInside {
+    Testing::TestRuntime t;
+    Engine::SceneObject& zone = t.Create("Zone");
+    std::vector<Engine::SceneObject*> balls;
+    std::vector<ContactRecorder*> logs;
+
+    ThreeInside() {
+        auto& box = zone.AddComponent<Engine::BoxCollider>();
+        box.SetSize({2.f, 2.f, 2.f});
+        box.SetIsTrigger(true);
+        for (int i = 0; i < 3; ++i) {
+            Engine::SceneObject& ball = t.Create("Ball" + std::to_string(i));
+            ball.Transform().SetPosition({-0.5f + 0.5f * static_cast<float>(i), 0.f, 0.f});
+            ball.AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
+            ball.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+            balls.push_back(&ball);
+            logs.push_back(&ball.AddComponent<ContactRecorder>());
+        }
+    }
+};
+
+TEST(TriggerMemo, OneOfSeveralStillObjectsLeavingAndComingBackIsTheOnlyOneReported) {
+    // Whichever place the moving ball has among the trigger's neighbours, the others keep their stays.
+    for (std::size_t moving = 0; moving < 3; ++moving) {
+        SCOPED_TRACE("ball " + std::to_string(moving) + " moves");
+        ThreeInside s;
+        for (int i = 0; i < 5; ++i) {
+            s.t.Step(kStep);
+        }
+        ASSERT_EQ(World(s.t).TriggerContactCount(), 3u);
+        const Engine::Vector3 inside = s.balls[moving]->Transform().Position();
+        s.balls[moving]->Transform().SetPosition({0.f, 3.f, 0.f});
+        s.t.Step(kStep);
+        s.t.Step(kStep);
+        EXPECT_EQ(World(s.t).TriggerContactCount(), 2u);
+        s.balls[moving]->Transform().SetPosition(inside);
+        s.t.Step(kStep);
+        s.t.Step(kStep);
+        EXPECT_EQ(World(s.t).TriggerContactCount(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE("ball " + std::to_string(i));
+            const ContactRecorder& log = *s.logs[i];
+            EXPECT_EQ(log.triggerEnter, i == moving ? 2 : 1);
+            EXPECT_EQ(log.triggerExit, i == moving ? 1 : 0);
+            // Nine steps; the moving ball is outside for two of them and enters twice.
+            EXPECT_EQ(log.triggerStay, i == moving ? 5 : 8);
+        }
+    }
+}
+
+TEST(TriggerMemo, ABodyMadeAroundATriggerAndItsNeighbourEndsTheirReportsWithoutAnythingMoving) {
+    // A trigger and a ball under one parent: two bodies at first (the ball's own), then the ball's
+    // body goes and a body on the parent takes both: a trigger does not report the body it moves with.
+    Testing::TestRuntime t;
+    Engine::SceneObject& parent = t.Create("Parent");
+    Engine::SceneObject& zone = t.Create("Zone", &parent);
+    auto& box = zone.AddComponent<Engine::BoxCollider>();
+    box.SetSize({1.f, 1.f, 1.f});
+    box.SetIsTrigger(true);
+    Engine::SceneObject& ball = t.Create("Ball", &parent);
+    ball.AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
+    auto& ballBody = ball.AddComponent<Engine::Rigidbody>();
+    ballBody.SetIsKinematic(true);
+    auto& log = ball.AddComponent<ContactRecorder>();
+    for (int i = 0; i < 3; ++i) {
+        t.Step(kStep);
+    }
+    ASSERT_EQ(log.triggerEnter, 1);
+    parent.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+    t.Runtime().Scene().Destroy(ballBody);
+    t.Step(kStep);
+    t.Step(kStep);
+    EXPECT_EQ(log.triggerExit, 1);
+    EXPECT_EQ(World(t).TriggerContactCount(), 0u);
+}

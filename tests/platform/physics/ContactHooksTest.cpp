@@ -1,0 +1,75 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PhysicsTestScene.h"
+
+namespace {
+
+using namespace PhysicsTesting;
+
+/// Hears trigger enters and stays; types derived from it hear them through it.
+class TriggerCounter : public Engine::Behaviour {
+public:
+    int enters = 0;
+    int stays = 0;
+    void OnTriggerEnter(Engine::Collider&) override { ++enters; }
+    void OnTriggerStay(Engine::Collider&) override { ++stays; }
+};
+class InheritedTriggerCounter final : public TriggerCounter {};
+
+/// Hears nothing.
+class Silent final : public Engine::Behaviour {};
+
+/// Hears collision enters only, and keeps what the record said.
+class CollisionEnterOnly final : public Engine::Behaviour {
+public:
+    int enters = 0;
+    std::string otherName;
+    std::size_t contacts = 0;
+    void OnCollisionEnter(Engine::Collision& collision) override {
+        ++enters;
+        otherName = collision.GameObject().Name();
+        contacts = collision.Contacts().size();
+    }
+};
+
+TEST(ContactHooks, AHookInheritedFromABaseOtherThanComponentIsCalled) {
+    Testing::TestRuntime t;
+    Engine::SceneObject& zone = t.Create("Zone");
+    auto& box = zone.AddComponent<Engine::BoxCollider>();
+    box.SetSize({1.f, 1.f, 1.f});
+    box.SetIsTrigger(true);
+    auto& inherited = zone.AddComponent<InheritedTriggerCounter>();
+    auto& own = zone.AddComponent<TriggerCounter>();
+    Engine::SceneObject& ball = t.Create("Ball");
+    ball.AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
+    ball.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+    for (int i = 0; i < 4; ++i) {
+        t.Step(kStep);
+    }
+    for (const TriggerCounter* counter : {static_cast<TriggerCounter*>(&inherited), &own}) {
+        EXPECT_EQ(counter->enters, 1);
+        EXPECT_EQ(counter->stays, 3);
+    }
+}
+
+TEST(ContactHooks, TheFirstComponentThatHearsACollisionGetsAFullRecord) {
+    // Components before it on its object hear nothing of collisions; the record is still filled.
+    Testing::TestRuntime t;
+    MakeFloor(t);
+    Engine::SceneObject& ball = MakeBall(t, "Ball", {0.f, 0.6f, 0.f});
+    ball.AddComponent<Silent>();
+    ball.AddComponent<TriggerCounter>();
+    auto& hears = ball.AddComponent<CollisionEnterOnly>();
+    for (int i = 0; i < 30 && hears.enters == 0; ++i) {
+        t.Step(kStep);
+    }
+    ASSERT_EQ(hears.enters, 1);
+    EXPECT_EQ(hears.otherName, "Floor");
+    EXPECT_GT(hears.contacts, 0u);
+}
+
+} // namespace
