@@ -59,12 +59,24 @@ const GpuMesh& SkinningPass::Bend(std::size_t index, const Input& input) {
         glBufferData(GL_ARRAY_BUFFER, needed, nullptr, GL_DYNAMIC_COPY);
         out.capacity = needed;
     }
-    // The bent vertices take the input's triangles.
+    // The bent vertices take the input's triangles, and its coarser shadow triangles where it has them.
     glBindVertexArray(out.bent.vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, source.indexBuffer);
     out.bent.indexBuffer = source.indexBuffer;
     out.bent.indexCount = source.indexCount;
     out.bent.vertexCount = source.vertexCount;
+    out.bent.shadowIndexBuffer = source.shadowIndexBuffer;
+    out.bent.shadowIndexCount = source.shadowIndexCount;
+    if (source.shadowIndexCount > 0) {
+        if (out.bent.shadowArray == 0) {
+            glGenVertexArrays(1, &out.bent.shadowArray);
+            glBindVertexArray(out.bent.shadowArray);
+            glBindBuffer(GL_ARRAY_BUFFER, out.bent.vertexBuffer);
+            PointMeshAttributes();
+        }
+        glBindVertexArray(out.bent.shadowArray);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, source.shadowIndexBuffer);
+    }
 
     program.Use();
     glUniform4fv(uniforms.bones, static_cast<GLsizei>(input.boneRows.size() / 4), input.boneRows.data());
@@ -90,6 +102,7 @@ const GpuMesh& SkinningPass::Bend(std::size_t index, const Input& input) {
 void SkinningPass::Release() {
     for (Output& out : outputs) {
         glDeleteVertexArrays(1, &out.bent.vertexArray);
+        glDeleteVertexArrays(1, &out.bent.shadowArray);
         glDeleteBuffers(1, &out.bent.vertexBuffer);
     }
     outputs.clear();

@@ -44,7 +44,8 @@ public:
     static Result<SkinningPass> Create();
 
     /// Bends `input` into the frame's output number `index` (one per skinned mesh of the frame) and
-    /// returns it as a mesh to draw: its own vertices, the input's triangles. Valid until the next Bend
+    /// returns it as a mesh to draw: its own vertices, the input's triangles (and its shadow triangles,
+    /// drawn through shadowArray, where it has them). Valid until the next Bend
     /// with that index.
     const GpuMesh& Bend(std::size_t index, const Input& input);
     /// Frees every GL object now (while the context is still current).
@@ -52,7 +53,7 @@ public:
 
 private:
     struct Output {
-        GpuMesh bent; // vertexArray and vertexBuffer owned; indexBuffer the input's
+        GpuMesh bent; // vertexArray, shadowArray and vertexBuffer owned; index buffers the input's
         GLsizeiptr capacity = 0;
     };
     struct Uniforms {
