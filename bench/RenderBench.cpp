@@ -20,6 +20,7 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -146,6 +147,7 @@ GameLevel* GameAt(int frame) {
         game->runtime = std::make_unique<Engine::Runtime>(settings);
         auto created = Engine::Gles::GlesRenderer::Create(*game->runtime);
         if (!created) {
+            std::fprintf(stderr, "the game's renderer: %s\n", created.ErrorMessage().c_str());
             game.reset();
             return nullptr;
         }
@@ -160,6 +162,7 @@ GameLevel* GameAt(int frame) {
             game->runtime->Step(1.0 / 60.0);
         }
         if (!game->scene.main->CurrentLevel()) {
+            std::fprintf(stderr, "no level started within %d frames\n", kStartFrames);
             game.reset();
             return nullptr;
         }

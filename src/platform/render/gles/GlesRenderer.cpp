@@ -754,6 +754,8 @@ void GlesRenderer::Render() {
 
     if (++frames % 120 == 0) {
         meshes.Prune();
+        // A freed mesh's GL names may come back for a new one, which must then be bent afresh.
+        skinning.Forget();
     }
 
     stats.drawCalls = stats.shadowDrawCalls + stats.sceneDrawCalls + stats.uiDrawCalls;
