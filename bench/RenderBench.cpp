@@ -233,12 +233,15 @@ void BM_GameLevelFrame(benchmark::State& state) {
 /// process draws makes it; later levels share it.
 void BM_HumanBodyMesh(benchmark::State& state) {
     std::size_t triangles = 0;
+    std::size_t shadowTriangles = 0;
     for (auto _ : state) {
         const auto mesh = HumanBodyMesh::Build({});
         triangles = mesh ? mesh->TriangleCount() : 0;
+        shadowTriangles = mesh ? mesh->Skin()->shadowIndices.size() / 3 : 0;
         benchmark::DoNotOptimize(mesh.get());
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["shadow_triangles"] = static_cast<double>(shadowTriangles);
 }
 
 /// Making the mosquito's meshes (body with legs, eyes, abdomen, wing), as each drawn process does once.
