@@ -145,6 +145,7 @@ GameLevel* GameAt(int frame) {
         settings.display = {kWidth, kHeight, 400.f, {60, 1}};
         settings.resourceDirectory = App::AssetsDirectory() + "/Resources";
         game->runtime = std::make_unique<Engine::Runtime>(settings);
+        game->runtime->Log().SetEcho(std::getenv("BENCH_ECHO") != nullptr);
         auto created = Engine::Gles::GlesRenderer::Create(*game->runtime);
         if (!created) {
             std::fprintf(stderr, "the game's renderer: %s\n", created.ErrorMessage().c_str());
