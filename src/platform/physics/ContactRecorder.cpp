@@ -52,18 +52,15 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
             const Vector3 position =
                 0.5f * (FromBullet(p.getPositionWorldOnA()) + FromBullet(p.getPositionWorldOnB()));
             const bool zeroIsLow = c0->InstanceId() < c1->InstanceId();
-            Point point{};
-            point.a = zeroIsLow ? c0 : c1;
-            point.b = zeroIsLow ? c1 : c0;
-            point.lo = point.a->InstanceId();
-            point.hi = point.b->InstanceId();
-            point.trigger = false;
-            point.order = order++;
+            Collider* a = zeroIsLow ? c0 : c1;
+            Collider* b = zeroIsLow ? c1 : c0;
+            Point& point = Append(a->InstanceId(), b->InstanceId(), false);
+            point.a = a;
+            point.b = b;
             point.position = position;
             point.normal = zeroIsLow ? normal : -normal;
             point.separation = distance;
             point.impulse = p.getAppliedImpulse();
-            Add(point);
         }
     }
 }
@@ -99,13 +96,16 @@ void ContactRecorder::GroupPoints() {
             const RunPair& q = runPairs[y];
             return std::tie(p.lo, p.hi, p.trigger, x) < std::tie(q.lo, q.hi, q.trigger, y);
         });
+        runsInOrder = std::is_sorted(runOrder.begin(), runOrder.end());
     }
-    sorted.clear();
-    for (const std::uint32_t index : runOrder) {
-        const Run& run = runs[index];
-        sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
+    if (!runsInOrder) {
+        sorted.clear();
+        for (const std::uint32_t index : runOrder) {
+            const Run& run = runs[index];
+            sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
+        }
+        std::swap(points, sorted);
     }
-    std::swap(points, sorted);
     current.clear();
     for (std::uint32_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
