@@ -114,7 +114,8 @@ void ContactRecorder::GroupPoints() {
             ++current.back().count;
             continue;
         }
-        Pair pair;
+        // Written in place, as the points are.
+        Pair& pair = current.emplace_back();
         pair.lo = p.lo;
         pair.hi = p.hi;
         pair.trigger = p.trigger;
@@ -124,7 +125,6 @@ void ContactRecorder::GroupPoints() {
         pair.generationB = LinkOf(*p.b).generation;
         pair.first = i;
         pair.count = 1;
-        current.push_back(pair);
     }
 }
 
@@ -145,9 +145,19 @@ bool ContactRecorder::SameRunsAsLastStep() const {
 void ContactRecorder::Diff() {
     events.clear();
     auto add = [&](ContactEventKind kind, const Pair& pair, bool withPoints, bool toA, bool toB) {
-        events.push_back(Event{kind, pair.trigger, pair.lo, pair.hi, Ref<Collider>(pair.a),
-                               Ref<Collider>(pair.b), pair.generationA, pair.generationB,
-                               withPoints ? pair.first : 0u, withPoints ? pair.count : 0u, toA, toB});
+        Event& event = events.emplace_back();
+        event.kind = kind;
+        event.trigger = pair.trigger;
+        event.lo = pair.lo;
+        event.hi = pair.hi;
+        event.a = Ref<Collider>(pair.a);
+        event.b = Ref<Collider>(pair.b);
+        event.generationA = pair.generationA;
+        event.generationB = pair.generationB;
+        event.first = withPoints ? pair.first : 0u;
+        event.count = withPoints ? pair.count : 0u;
+        event.toA = toA;
+        event.toB = toB;
     };
     std::size_t i = 0;
     std::size_t j = 0;
