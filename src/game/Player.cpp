@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -183,10 +184,10 @@ Engine::Quaternion Player::ClingingStep(float v, float dt) {
 }
 
 void Player::DrawClingingAxes() {
-    Engine::Runtime& runtime = Runtime();
-    Engine::DrawLine(runtime, closestPoint, closestPointAxisX, Engine::Color::Red(), kAxisLineSeconds);
-    Engine::DrawLine(runtime, closestPoint, closestPointAxisY, Engine::Color::Green(), kAxisLineSeconds);
-    Engine::DrawLine(runtime, closestPoint, closestPointAxisZ, Engine::Color::Blue(), kAxisLineSeconds);
+    Engine::DebugLines& lines = Engine::DebugLines::Of(Runtime());
+    lines.DrawLine(closestPoint, closestPointAxisX, Engine::Color::Red(), kAxisLineSeconds);
+    lines.DrawLine(closestPoint, closestPointAxisY, Engine::Color::Green(), kAxisLineSeconds);
+    lines.DrawLine(closestPoint, closestPointAxisZ, Engine::Color::Blue(), kAxisLineSeconds);
 }
 
 void Player::OnTriggerEnter(Engine::Collider& other) {
@@ -204,25 +205,31 @@ void Player::OnTriggerExit(Engine::Collider& other) {
     }
 }
 
-EnemyPart* Player::PartOf(Engine::Collider& other) {
-    for (const EnteredPart& entry : enteredParts) {
+Player::EnteredPart& Player::PartOf(Engine::Collider& other) {
+    for (EnteredPart& entry : enteredParts) {
         if (entry.collider.Get() == &other) {
-            return entry.part.Get();
+            return entry;
         }
     }
     EnemyPart* part = other.GetComponent<EnemyPart>();
-    enteredParts.push_back({Engine::Ref<Engine::Collider>(&other), Engine::Ref<EnemyPart>(part)});
-    return part;
+    return enteredParts.emplace_back(
+        EnteredPart{Engine::Ref<Engine::Collider>(&other), Engine::Ref<EnemyPart>(part), {}});
 }
 
 void Player::OnTriggerStay(Engine::Collider& other) {
-    const EnemyPart* part = PartOf(other);
+    EnteredPart& entered = PartOf(other);
+    const EnemyPart* part = entered.part.Get();
     if (!part || !part->Enabled()) {
         return;
     }
-    partNameLine.assign("partName: ");
-    partNameLine.append(part->SceneObject().Name());
-    Runtime().Log().Info(partNameLine);
+    constexpr std::string_view kPrefix = "partName: ";
+    const std::string& name = part->SceneObject().Name();
+    if (entered.nameLine.size() != kPrefix.size() + name.size() ||
+        entered.nameLine.compare(kPrefix.size(), name.size(), name) != 0) {
+        entered.nameLine.assign(kPrefix);
+        entered.nameLine.append(name);
+    }
+    Runtime().Log().Info(entered.nameLine);
     closestPoint = other.ClosestPoint(Transform().Position());
     NormalizedAxisDirection = part->NormalizedAxisDirection;
     DrawClingingAxes();

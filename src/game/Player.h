@@ -113,12 +113,14 @@ private:
     void ReportMissing(const char* field, unsigned bit);
     /// The enemy part on the collider of a trigger the mosquito is in, looked up once per trigger
     /// (a physics step reports every trigger it stays in; a component search per report is waste).
-    EnemyPart* PartOf(Engine::Collider& other);
+    struct EnteredPart;
+    EnteredPart& PartOf(Engine::Collider& other);
 
-    std::string partNameLine; // reused so that the per-step diagnostic line does not allocate
     struct EnteredPart {
         Engine::Ref<Engine::Collider> collider;
         Engine::Ref<EnemyPart> part; // empty: the collider has none
+        // The part's diagnostic line, written again only when the part's name is not the one in it.
+        std::string nameLine;
     };
     std::vector<EnteredPart> enteredParts; // the triggers it is in
     unsigned reportedMissing = 0;

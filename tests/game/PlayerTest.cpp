@@ -213,6 +213,20 @@ TEST(Player, ClingingBuildsTheFrameFromTheSurfaceAndThePartsAxis) {
     EXPECT_GT(scene.runtime.CountLines(Engine::LogType::Log, "partName: UpperArm"), 0);
 }
 
+TEST(Player, StayLineFollowsAPartRenamedWhileClinging) {
+    Testing::PlayScene scene;
+    Cling(scene);
+    ASSERT_GT(scene.runtime.CountLines(Engine::LogType::Log, "partName: UpperArm"), 0);
+    // Names of other lengths and of the same length: the line kept for the part is not reused.
+    for (const char* name : {"Forearm", "ForeLeg", "UpperArm"}) {
+        const auto before = scene.runtime.CountLines(Engine::LogType::Log, std::string("partName: ") + name);
+        scene.partObject->SetName(name);
+        scene.runtime.StepFrames(2, kFrame);
+        EXPECT_GT(scene.runtime.CountLines(Engine::LogType::Log, std::string("partName: ") + name), before)
+            << name;
+    }
+}
+
 TEST(Player, ReleasedStickWhileClingingTurnsToTheLastClingingFrame) {
     Testing::PlayScene scene;
     Cling(scene);

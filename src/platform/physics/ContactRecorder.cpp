@@ -52,18 +52,15 @@ void ContactRecorder::RecordSolidContacts(btCollisionDispatcher& dispatcher) {
             const Vector3 position =
                 0.5f * (FromBullet(p.getPositionWorldOnA()) + FromBullet(p.getPositionWorldOnB()));
             const bool zeroIsLow = c0->InstanceId() < c1->InstanceId();
-            Point point{};
-            point.a = zeroIsLow ? c0 : c1;
-            point.b = zeroIsLow ? c1 : c0;
-            point.lo = point.a->InstanceId();
-            point.hi = point.b->InstanceId();
-            point.trigger = false;
-            point.order = order++;
+            Collider* a = zeroIsLow ? c0 : c1;
+            Collider* b = zeroIsLow ? c1 : c0;
+            Point& point = Append(a->InstanceId(), b->InstanceId(), false);
+            point.a = a;
+            point.b = b;
             point.position = position;
             point.normal = zeroIsLow ? normal : -normal;
             point.separation = distance;
             point.impulse = p.getAppliedImpulse();
-            Add(point);
         }
     }
 }
@@ -99,13 +96,16 @@ void ContactRecorder::GroupPoints() {
             const RunPair& q = runPairs[y];
             return std::tie(p.lo, p.hi, p.trigger, x) < std::tie(q.lo, q.hi, q.trigger, y);
         });
+        runsInOrder = std::is_sorted(runOrder.begin(), runOrder.end());
     }
-    sorted.clear();
-    for (const std::uint32_t index : runOrder) {
-        const Run& run = runs[index];
-        sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
+    if (!runsInOrder) {
+        sorted.clear();
+        for (const std::uint32_t index : runOrder) {
+            const Run& run = runs[index];
+            sorted.insert(sorted.end(), points.begin() + run.first, points.begin() + run.first + run.count);
+        }
+        std::swap(points, sorted);
     }
-    std::swap(points, sorted);
     current.clear();
     for (std::uint32_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
@@ -114,7 +114,8 @@ void ContactRecorder::GroupPoints() {
             ++current.back().count;
             continue;
         }
-        Pair pair;
+        // Written in place, as the points are.
+        Pair& pair = current.emplace_back();
         pair.lo = p.lo;
         pair.hi = p.hi;
         pair.trigger = p.trigger;
@@ -124,7 +125,6 @@ void ContactRecorder::GroupPoints() {
         pair.generationB = LinkOf(*p.b).generation;
         pair.first = i;
         pair.count = 1;
-        current.push_back(pair);
     }
 }
 
@@ -145,9 +145,19 @@ bool ContactRecorder::SameRunsAsLastStep() const {
 void ContactRecorder::Diff() {
     events.clear();
     auto add = [&](ContactEventKind kind, const Pair& pair, bool withPoints, bool toA, bool toB) {
-        events.push_back(Event{kind, pair.trigger, pair.lo, pair.hi, Ref<Collider>(pair.a),
-                               Ref<Collider>(pair.b), pair.generationA, pair.generationB,
-                               withPoints ? pair.first : 0u, withPoints ? pair.count : 0u, toA, toB});
+        Event& event = events.emplace_back();
+        event.kind = kind;
+        event.trigger = pair.trigger;
+        event.lo = pair.lo;
+        event.hi = pair.hi;
+        event.a = Ref<Collider>(pair.a);
+        event.b = Ref<Collider>(pair.b);
+        event.generationA = pair.generationA;
+        event.generationB = pair.generationB;
+        event.first = withPoints ? pair.first : 0u;
+        event.count = withPoints ? pair.count : 0u;
+        event.toA = toA;
+        event.toB = toB;
     };
     std::size_t i = 0;
     std::size_t j = 0;

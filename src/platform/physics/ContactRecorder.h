@@ -94,15 +94,10 @@ public:
     /// The overlap of `trigger` and `other` measured at `separation` (0 or less), to be recorded.
     static TriggerOverlap MakeTriggerOverlap(Collider& trigger, Collider& other, float separation);
     void RecordTriggerOverlap(const TriggerOverlap& overlap) {
-        Point point{};
+        Point& point = Append(overlap.lo, overlap.hi, true);
         point.a = overlap.a;
         point.b = overlap.b;
-        point.lo = overlap.lo;
-        point.hi = overlap.hi;
-        point.trigger = true;
-        point.order = order++;
         point.separation = overlap.separation;
-        Add(point);
     }
     /// Groups the step's points into pairs and makes the step's events.
     void FinishStep();
@@ -127,16 +122,23 @@ private:
         std::uint32_t first;
         std::uint32_t count;
     };
-    static bool SameKey(const Point& p, const Point& q) {
-        return p.lo == q.lo && p.hi == q.hi && p.trigger == q.trigger;
+    static bool SameKey(const Point& p, std::uint64_t lo, std::uint64_t hi, bool trigger) {
+        return p.lo == lo && p.hi == hi && p.trigger == trigger;
     }
-    void Add(const Point& point) {
+    /// A new point of the pair (lo, hi, trigger), its other fields zero, written in place: a point
+    /// built aside and copied in is read back before its parts are stored, which stalls.
+    Point& Append(std::uint64_t lo, std::uint64_t hi, bool trigger) {
         const auto index = static_cast<std::uint32_t>(points.size());
-        if (runs.empty() || !SameKey(points[runs.back().first], point)) {
+        if (runs.empty() || !SameKey(points[runs.back().first], lo, hi, trigger)) {
             runs.push_back({index, 0});
         }
         ++runs.back().count;
-        points.push_back(point);
+        Point& point = points.emplace_back();
+        point.lo = lo;
+        point.hi = hi;
+        point.trigger = trigger;
+        point.order = order++;
+        return point;
     }
     /// The pairs of one run, kept from the step that last sorted the runs.
     struct RunPair {
@@ -152,6 +154,7 @@ private:
     std::vector<Run> runs;
     std::vector<RunPair> runPairs;       // the runs' pairs in the order they were found, when last sorted
     std::vector<std::uint32_t> runOrder; // the runs in pair order, as then sorted
+    bool runsInOrder = false;            // the runs were found in pair order: no points to move
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;

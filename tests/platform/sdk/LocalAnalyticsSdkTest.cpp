@@ -49,6 +49,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 void RunSql(const fs::path& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // The store's writer may be retrying a batch, holding the write lock for a moment: wait for it.
+    sqlite3_busy_timeout(db, 10000);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
         << (error ? error : "") << " in " << sql;
