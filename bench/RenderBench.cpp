@@ -20,6 +20,7 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -144,8 +145,10 @@ GameLevel* GameAt(int frame) {
         settings.display = {kWidth, kHeight, 400.f, {60, 1}};
         settings.resourceDirectory = App::AssetsDirectory() + "/Resources";
         game->runtime = std::make_unique<Engine::Runtime>(settings);
+        game->runtime->Log().SetEcho(std::getenv("BENCH_ECHO") != nullptr);
         auto created = Engine::Gles::GlesRenderer::Create(*game->runtime);
         if (!created) {
+            std::fprintf(stderr, "the game's renderer: %s\n", created.ErrorMessage().c_str());
             game.reset();
             return nullptr;
         }
@@ -160,6 +163,7 @@ GameLevel* GameAt(int frame) {
             game->runtime->Step(1.0 / 60.0);
         }
         if (!game->scene.main->CurrentLevel()) {
+            std::fprintf(stderr, "no level started within %d frames\n", kStartFrames);
             game.reset();
             return nullptr;
         }
@@ -230,12 +234,15 @@ void BM_GameLevelFrame(benchmark::State& state) {
 /// process draws makes it; later levels share it.
 void BM_HumanBodyMesh(benchmark::State& state) {
     std::size_t triangles = 0;
+    std::size_t shadowTriangles = 0;
     for (auto _ : state) {
         const auto mesh = HumanBodyMesh::Build({});
         triangles = mesh ? mesh->TriangleCount() : 0;
+        shadowTriangles = mesh ? mesh->Skin()->shadowIndices.size() / 3 : 0;
         benchmark::DoNotOptimize(mesh.get());
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["shadow_triangles"] = static_cast<double>(shadowTriangles);
 }
 
 /// Making the mosquito's meshes (body with legs, eyes, abdomen, wing), as each drawn process does once.

@@ -318,6 +318,18 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
         skin.reachChild[p] = static_cast<int>(b);
         skin.reachLength[p] = HumanRecipe::Shape(*parent).length;
     }
+    if (settings.shadowTriangles > 0 && settings.shadowTriangles < simple.indices.size() / 3) {
+        // Simplified once more with no colour borders to keep (depth has no colour); its vertices are
+        // a subset of the mesh's, so its indices go back to the mesh's own numbering and the shadow
+        // bends with the same skinned vertices.
+        const std::vector<std::uint8_t> oneGroup(count, 0);
+        const Engine::SimplifiedMesh coarse = Engine::MeshSimplifier::Simplify(
+            positions, simple.indices, oneGroup, {.targetTriangles = settings.shadowTriangles});
+        skin.shadowIndices.reserve(coarse.indices.size());
+        for (const std::uint32_t index : coarse.indices) {
+            skin.shadowIndices.push_back(coarse.keptVertices[index]);
+        }
+    }
     return Engine::Mesh::CreateSkinned("HumanBody", std::move(positions), std::move(normals), simple.indices,
                                        std::move(skin), true, error);
 }

@@ -30,6 +30,10 @@ public:
         /// The triangles kept after simplification (flat stretches lose most; fingers and the face
         /// keep theirs): a phone draws the human twice a frame, with its shadow.
         std::size_t triangles = 12000;
+        /// The triangles of the coarser surface over the same vertices that the shadow pass draws
+        /// (0: none, the shadow draws the mesh itself): a shadow map's texel covers centimetres of
+        /// the body, where the drawn mesh spends several triangles.
+        std::size_t shadowTriangles = 3000;
     };
 
     /// The mesh, made on first use and shared for the process (every level's human has the same

@@ -203,10 +203,13 @@ void WingBlade(std::vector<Vector3>& positions, std::vector<Vector3>& normals,
     indices.insert(indices.end(), {lead, tip, trail});
 }
 
-std::shared_ptr<const Engine::Mesh> Made(std::string name, TubeMeshBuilder& built, std::string* error) {
+/// `closed` when every surface in `built` is closed (the wing is an open sheet): a renderer may then
+/// skip the faces turned away, also when it draws the shadow.
+std::shared_ptr<const Engine::Mesh> Made(std::string name, TubeMeshBuilder& built, bool closed,
+                                         std::string* error) {
     std::string why;
     auto mesh = Engine::Mesh::Create(name, std::move(built.positions), std::move(built.normals), {},
-                                     std::move(built.indices), &why);
+                                     std::move(built.indices), &why, closed);
     if (!mesh && error && error->empty()) {
         *error = "the mosquito's " + name + " mesh: " + why;
     }
@@ -220,19 +223,19 @@ std::shared_ptr<const MosquitoBodyMesh::Meshes> MosquitoBodyMesh::Build(std::str
 
     TubeMeshBuilder body;
     AddBody(body, meshes->bodyParts);
-    meshes->body = Made("MosquitoBody", body, error);
+    meshes->body = Made("MosquitoBody", body, true, error);
 
     TubeMeshBuilder eyes;
     AddEyes(eyes);
-    meshes->eyes = Made("MosquitoEyes", eyes, error);
+    meshes->eyes = Made("MosquitoEyes", eyes, true, error);
 
     TubeMeshBuilder abdomen;
     AddAbdomen(abdomen);
-    meshes->abdomen = Made("MosquitoAbdomen", abdomen, error);
+    meshes->abdomen = Made("MosquitoAbdomen", abdomen, true, error);
 
     TubeMeshBuilder wing;
     WingBlade(wing.positions, wing.normals, wing.indices);
-    meshes->wing = Made("MosquitoWing", wing, error);
+    meshes->wing = Made("MosquitoWing", wing, false, error);
 
     if (!meshes->body || !meshes->eyes || !meshes->abdomen || !meshes->wing) {
         return nullptr;

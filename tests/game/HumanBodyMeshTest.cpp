@@ -28,9 +28,9 @@ const Engine::Mesh& Body() {
     return *mesh;
 }
 
-/// How many vertices are reachable from vertex 0 over the triangles' edges.
-std::size_t Connected(const Engine::Mesh& mesh) {
-    std::vector<std::size_t> parent(mesh.VertexCount());
+/// How many vertices are reachable from vertex `from` over the edges of the triangles `ix`.
+std::size_t Connected(std::size_t vertices, const std::vector<std::uint32_t>& ix, std::size_t from = 0) {
+    std::vector<std::size_t> parent(vertices);
     for (std::size_t i = 0; i < parent.size(); ++i) {
         parent[i] = i;
     }
@@ -40,25 +40,20 @@ std::size_t Connected(const Engine::Mesh& mesh) {
         }
         return v;
     };
-    const auto& ix = mesh.Indices();
     for (std::size_t t = 0; t < ix.size(); t += 3) {
         parent[root(ix[t])] = root(ix[t + 1]);
         parent[root(ix[t + 1])] = root(ix[t + 2]);
     }
     std::size_t reached = 0;
     for (std::size_t v = 0; v < parent.size(); ++v) {
-        reached += root(v) == root(0) ? 1 : 0;
+        reached += root(v) == root(from) ? 1 : 0;
     }
     return reached;
 }
 
-TEST(HumanBodyMesh, IsOneClosedSurface) {
-    const Engine::Mesh& mesh = Body();
-    ASSERT_GT(mesh.TriangleCount(), 1000u);
-    EXPECT_TRUE(mesh.Closed());
-    // Closed: every edge a triangle walks one way is walked back by another triangle.
+/// Edges of the triangles `ix` that no other triangle walks back: 0 for a closed surface.
+int OpenEdges(const std::vector<std::uint32_t>& ix) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    const auto& ix = mesh.Indices();
     for (std::size_t t = 0; t < ix.size(); t += 3) {
         for (int e = 0; e < 3; ++e) {
             const std::uint32_t a = ix[t + static_cast<std::size_t>(e)];
@@ -70,9 +65,51 @@ TEST(HumanBodyMesh, IsOneClosedSurface) {
     for (const auto& [edge, balance] : edges) {
         open += balance != 0 ? 1 : 0;
     }
-    EXPECT_EQ(open, 0) << "edges without a matching reverse edge";
+    return open;
+}
+
+TEST(HumanBodyMesh, IsOneClosedSurface) {
+    const Engine::Mesh& mesh = Body();
+    ASSERT_GT(mesh.TriangleCount(), 1000u);
+    EXPECT_TRUE(mesh.Closed());
+    // Closed: every edge a triangle walks one way is walked back by another triangle.
+    EXPECT_EQ(OpenEdges(mesh.Indices()), 0) << "edges without a matching reverse edge";
     // One body: no piece (a hand, a foot, the hair) floats apart from the rest.
-    EXPECT_EQ(Connected(mesh), mesh.VertexCount());
+    EXPECT_EQ(Connected(mesh.VertexCount(), mesh.Indices()), mesh.VertexCount());
+}
+
+// The shadow pass draws a coarser surface over the same skinned vertices: it must be closed and in
+// one piece (its back faces are culled, so a hole would let light through the body), face outwards,
+// and reach as far as the drawn body, so that the shadow keeps the body's outline.
+TEST(HumanBodyMesh, ShadowTrianglesAreACoarserClosedSurfaceOverTheSameVertices) {
+    const Engine::Mesh& mesh = Body();
+    const std::vector<std::uint32_t>& ix = mesh.Skin()->shadowIndices;
+    ASSERT_FALSE(ix.empty());
+    ASSERT_EQ(ix.size() % 3, 0u);
+    EXPECT_LT(ix.size() / 3, mesh.TriangleCount() / 2);
+    const auto& p = mesh.Positions();
+    const auto& n = mesh.Normals();
+    Vector3 lo(1e9f);
+    Vector3 hi(-1e9f);
+    for (const std::uint32_t v : ix) {
+        ASSERT_LT(v, mesh.VertexCount());
+        lo = glm::min(lo, p[v]);
+        hi = glm::max(hi, p[v]);
+    }
+    EXPECT_EQ(OpenEdges(ix), 0) << "edges without a matching reverse edge";
+    std::set<std::uint32_t> used(ix.begin(), ix.end());
+    EXPECT_EQ(Connected(mesh.VertexCount(), ix, ix.front()), used.size()) << "pieces apart from the body";
+    int inwardFaces = 0;
+    for (std::size_t t = 0; t < ix.size(); t += 3) {
+        const Vector3 face = Math::Cross(p[ix[t + 1]] - p[ix[t]], p[ix[t + 2]] - p[ix[t]]);
+        inwardFaces += Math::Dot(face, n[ix[t]] + n[ix[t + 1]] + n[ix[t + 2]]) < 0.f ? 1 : 0;
+    }
+    EXPECT_LT(inwardFaces, static_cast<int>(ix.size() / 3 / 100));
+    const Engine::MeshBounds& drawn = mesh.Bounds();
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(lo[axis], drawn.center[axis] - drawn.extents[axis], 0.01f) << "axis " << axis;
+        EXPECT_NEAR(hi[axis], drawn.center[axis] + drawn.extents[axis], 0.01f) << "axis " << axis;
+    }
 }
 
 TEST(HumanBodyMesh, NormalsAndFacesPointOutwards) {

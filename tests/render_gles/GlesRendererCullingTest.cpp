@@ -169,6 +169,33 @@ TEST_F(GlesRendererCullingTest, FrameStatsCountTheTrianglesOfEachPass) {
     }
 }
 
+// A skinned mesh that brings a coarser shadow surface is drawn with its own triangles on screen and
+// with the coarser ones into the shadow map.
+TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOwn) {
+    RenderScenes::CubeOnPlane scene = RenderScenes::BuildCubeOnPlane(runtime->Runtime());
+    const auto cube = Engine::Mesh::Primitive(Engine::PrimitiveType::Cube);
+    const std::size_t count = cube->VertexCount();
+    Engine::MeshSkin skin;
+    skin.bones.assign(count, {0, 0, 0, 0});
+    skin.weights.assign(count, Engine::Vector4(1.f, 0.f, 0.f, 0.f));
+    skin.slots.assign(count, 0);
+    skin.inverseBind.push_back(Engine::Matrix4(1.f));
+    // Two of the cube's triangles stand in for its shadow.
+    skin.shadowIndices.assign(cube->Indices().begin(), cube->Indices().begin() + 6);
+    auto skinned = Engine::Mesh::CreateSkinned("SkinnedCube", cube->Positions(), cube->Normals(), cube->Indices(),
+                                               std::move(skin), true);
+    ASSERT_TRUE(skinned);
+    auto* drawn = scene.cube->GetComponent<Engine::MeshRenderer>();
+    ASSERT_NE(drawn, nullptr);
+    drawn->mesh = skinned;
+    drawn->bones = {scene.cube};
+    Frame();
+    const auto& stats = renderer->FrameStats();
+    EXPECT_EQ(stats.sceneTriangles, 12 + 2) << "the cube and the plane";
+    EXPECT_EQ(stats.shadowTriangles, 2 + 2) << "the cube's shadow triangles and the plane";
+    EXPECT_GT(RedPixels(renderer->ReadScenePixels()), 100) << "the bent cube is drawn";
+}
+
 /// How far the drawn outline of an unlit white sphere strays from its true circle: the largest
 /// difference, in pixels, between the true radius and the distance from the centre to the last white
 /// pixel along 90 directions.

@@ -1,6 +1,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 
 #include <algorithm>
@@ -42,6 +43,17 @@ protected:
     /// A grey floor seen from above under the same key light, and over it `shape` scaled to `size`.
     void BuildFloorScene(Engine::PrimitiveType shape, const Engine::Vector3& size,
                          const Engine::Vector3& rotation) {
+        BuildFloor();
+        auto& caster = runtime->Runtime().Scene().CreateObject("Caster");
+        caster.Transform().SetPosition({0.f, 0.25f, 0.f});
+        caster.Transform().SetLocalEulerAngles(rotation);
+        caster.Transform().SetLocalScale(size);
+        Engine::MeshRenderer::AddPrimitive(caster, shape,
+                                           Engine::Material::Create("Dark", {0.2f, 0.2f, 0.2f, 1.f}));
+    }
+
+    /// The floor scene's camera, light and floor, with nothing over the floor yet.
+    void BuildFloor() {
         auto& cameraObject = runtime->Runtime().Scene().CreateObject("Main Camera");
         cameraObject.SetTag("MainCamera");
         auto& camera = cameraObject.AddComponent<Engine::Camera>();
@@ -56,12 +68,6 @@ protected:
         auto& floor = runtime->Runtime().Scene().CreateObject("Floor");
         Engine::MeshRenderer::AddPrimitive(floor, Engine::PrimitiveType::Plane,
                                            Engine::Material::Create("Floor", {0.7f, 0.7f, 0.7f, 1.f}));
-        auto& caster = runtime->Runtime().Scene().CreateObject("Caster");
-        caster.Transform().SetPosition({0.f, 0.25f, 0.f});
-        caster.Transform().SetLocalEulerAngles(rotation);
-        caster.Transform().SetLocalScale(size);
-        Engine::MeshRenderer::AddPrimitive(caster, shape,
-                                           Engine::Material::Create("Dark", {0.2f, 0.2f, 0.2f, 1.f}));
     }
 
     /// Pixels that the shadow map darkens by more than 8 %: the frame with shadows against the same
@@ -134,6 +140,32 @@ TEST_F(GlesShadowFilterTest, TheLitSideOfASphereHasNoDarkSpeckles) {
 TEST_F(GlesShadowFilterTest, AThreadThinnerThanAShadowTexelCastsNoDottedShadow) {
     BuildFloorScene(Engine::PrimitiveType::Cylinder, {0.001f, 0.3f, 0.001f}, {0.f, 0.f, 90.f});
     EXPECT_EQ(ShadowedPixels(), 0);
+}
+
+// A square sheet made from arrays, its front face turned down, away from the light, over the
+// floor of the floor scene. Marked closed, only its front faces could ever be seen, so the shadow
+// pass skips its back face, the one the light sees, and it casts nothing; an open one casts from
+// both sides.
+TEST_F(GlesShadowFilterTest, OnlyAnOpenMeshCastsFromItsBackFaces) {
+    BuildFloor();
+    auto& sheet = runtime->Runtime().Scene().CreateObject("Sheet");
+    sheet.Transform().SetPosition({0.f, 0.25f, 0.f});
+    auto& drawn = sheet.AddComponent<Engine::MeshRenderer>();
+    drawn.SetSharedMaterial(Engine::Material::Create("Dark", {0.2f, 0.2f, 0.2f, 1.f}));
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        drawn.mesh = Engine::Mesh::Create("DownwardSheet",
+                                          {{-0.15f, 0.f, -0.15f}, {0.15f, 0.f, -0.15f}, {-0.15f, 0.f, 0.15f},
+                                           {0.15f, 0.f, 0.15f}},
+                                          {}, {}, {0, 1, 2, 1, 3, 2}, nullptr, closed);
+        ASSERT_TRUE(drawn.mesh);
+        EXPECT_EQ(drawn.mesh->Closed(), closed);
+        if (closed) {
+            EXPECT_EQ(ShadowedPixels(), 0);
+        } else {
+            EXPECT_GT(ShadowedPixels(), 500);
+        }
+    }
 }
 
 // Thin in one direction only, a sheet still throws its whole shadow.

@@ -102,4 +102,46 @@ TEST_F(GlesSkinningPassTest, EachVertexLandsWhereItsBonesTakeItWithItsSlotsColou
     }
 }
 
+// A body at rest bends to where it already is: the program runs again only when a bone, a colour
+// or the tint has changed, or once the pass has been told to forget.
+TEST_F(GlesSkinningPassTest, AnUnchangedInputKeepsItsOutputAndAChangedOneBendsAgain) {
+    auto created = SkinningPass::Create();
+    ASSERT_TRUE(created) << created.ErrorMessage();
+    SkinningPass& pass = created.Value();
+    Engine::Gles::MeshCache cache;
+    const auto strip = Strip(4);
+    ASSERT_TRUE(strip);
+    (void)Bend(pass, cache, strip);
+    ASSERT_EQ(pass.Runs(), 1u);
+    (void)Bend(pass, cache, strip);
+    EXPECT_EQ(pass.Runs(), 1u) << "the same input ran the program again";
+
+    struct Change {
+        const char* name;
+        float* value;
+        float to;
+    };
+    const std::vector<Change> changes = {
+        {"bone 1 moves 20 up", &rows[19], 20.f},
+        {"slot 2 changes colour", &colors[9], 0.5f},
+    };
+    std::size_t runs = pass.Runs();
+    for (const Change& change : changes) {
+        *change.value = change.to;
+        const GpuMesh& bent = pass.Bend(0, {&cache.Get(strip), rows, colors, bases, Engine::Vector3(0.f), -1.f});
+        EXPECT_EQ(pass.Runs(), ++runs) << change.name;
+        const std::vector<MeshVertex> vertices = ReadBack(bent);
+        ASSERT_FALSE(vertices.empty());
+        // The last vertex (right end, top row) follows bone 1 alone, in slot 2.
+        EXPECT_NEAR(vertices.back().position[1], 1.f + rows[19], 1e-4f) << change.name;
+        EXPECT_EQ(vertices.back().color[1], colors[9]) << change.name;
+    }
+    // Tinted from a spot: also a change.
+    (void)pass.Bend(0, {&cache.Get(strip), rows, colors, bases, Engine::Vector3(1.f, 0.f, 0.f), 0.5f});
+    EXPECT_EQ(pass.Runs(), ++runs) << "the tint";
+    pass.Forget();
+    (void)pass.Bend(0, {&cache.Get(strip), rows, colors, bases, Engine::Vector3(1.f, 0.f, 0.f), 0.5f});
+    EXPECT_EQ(pass.Runs(), ++runs) << "after Forget";
+}
+
 } // namespace

@@ -346,9 +346,14 @@ std::shared_ptr<const Mesh> Mesh::RoundedBox(const Vector3& size, float radius) 
 
 std::shared_ptr<const Mesh> Mesh::Create(std::string name, std::vector<Vector3> positions,
                                          std::vector<Vector3> normals, std::vector<Vector2> uvs,
-                                         std::vector<std::uint32_t> indices, std::string* error) {
-    return Make(std::move(name), std::move(positions), std::move(normals), std::move(uvs), std::move(indices),
-                error);
+                                         std::vector<std::uint32_t> indices, std::string* error,
+                                         bool closed) {
+    std::shared_ptr<Mesh> mesh = Make(std::move(name), std::move(positions), std::move(normals),
+                                      std::move(uvs), std::move(indices), error);
+    if (mesh) {
+        mesh->closed = closed;
+    }
+    return mesh;
 }
 
 std::shared_ptr<const Mesh> Mesh::CreateSkinned(std::string name, std::vector<Vector3> positions,
@@ -388,6 +393,14 @@ std::shared_ptr<const Mesh> Mesh::CreateSkinned(std::string name, std::vector<Ve
                 lo[bone] = glm::min(lo[bone], positions[v]);
                 hi[bone] = glm::max(hi[bone], positions[v]);
             }
+        }
+    }
+    if (skin.shadowIndices.size() % 3 != 0) {
+        return fail("has " + std::to_string(skin.shadowIndices.size()) + " shadow indices, not a multiple of 3");
+    }
+    for (const std::uint32_t index : skin.shadowIndices) {
+        if (index >= count) {
+            return fail("shadow index " + std::to_string(index) + " is out of range");
         }
     }
     skin.boneBounds.assign(boneCount, MeshBounds{});

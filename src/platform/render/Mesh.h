@@ -33,6 +33,10 @@ struct MeshSkin {
     /// them stays a limb rather than a thin sheet.
     std::vector<int> reachChild;
     std::vector<float> reachLength;
+    /// Optional: a coarser closed surface over the same vertices (three indices per triangle), drawn
+    /// instead of the mesh's own triangles where only depth from the light is wanted: a shadow map's
+    /// texels are coarser than the screen's pixels, so most of the fine triangles are lost on it.
+    std::vector<std::uint32_t> shadowIndices;
 };
 
 /// The built-in shapes, in the unit sizes game engines usually give them: a sphere of diameter 1; a
@@ -60,15 +64,16 @@ public:
 
     /// A mesh from arrays. Normals and uvs are optional (empty) or one per position; normals are
     /// normalised here. Indices must come in threes and lie within the positions; a mesh that breaks
-    /// these rules is refused: the result is null and `error` (when given) says what was wrong.
+    /// these rules is refused: the result is null and `error` (when given) says what was wrong. The
+    /// mesh is Closed when `closed` says its surface has no holes.
     static std::shared_ptr<const Mesh> Create(std::string name, std::vector<Vector3> positions,
                                               std::vector<Vector3> normals, std::vector<Vector2> uvs,
                                               std::vector<std::uint32_t> indices,
-                                              std::string* error = nullptr);
+                                              std::string* error = nullptr, bool closed = false);
 
     /// A mesh that bends with bones: as Create, and `skin` must give every vertex its bones, weights and
     /// slot, bones below its inverseBind count (at most MeshSkin::kMaxBones), weights of 0 or more that
-    /// sum to 1. boneBounds is filled here. The mesh is Closed when `closed` says its surface has no
+    /// sum to 1, shadowIndices (if any) in threes within the positions. boneBounds is filled here. The mesh is Closed when `closed` says its surface has no
     /// holes. A mesh that breaks these rules is refused (null, with `error`).
     static std::shared_ptr<const Mesh> CreateSkinned(std::string name, std::vector<Vector3> positions,
                                                      std::vector<Vector3> normals,
@@ -87,8 +92,8 @@ public:
     const MeshSkin* Skin() const { return skin.get(); }
     /// True for a surface without holes (the sphere, capsule, cube and cylinder): from outside only its
     /// front faces can be seen, so a back end may cull back or front faces, also when it draws depth
-    /// for shadows. False for open sheets (the plane, the quad) and for meshes made by Create, which
-    /// are drawn two-sided wherever a back end does not know better.
+    /// for shadows. False for open sheets (the plane, the quad) and for meshes made by Create without
+    /// `closed`, which are drawn two-sided wherever a back end does not know better.
     bool Closed() const { return closed; }
 
     /// A coarser version of the same shape with fewer segments around (the round primitives have

@@ -84,6 +84,10 @@ TEST(SkinnedMesh, RefusesBonesAndWeightsThatDoNotAddUp) {
         {"no bones", [](MeshSkin& s) { s.inverseBind.clear(); }, "has 0 bones"},
         {"more bones than a draw holds", [](MeshSkin& s) { s.inverseBind.resize(MeshSkin::kMaxBones + 1); },
          "has 17 bones"},
+        {"shadow triangles not in threes", [](MeshSkin& s) { s.shadowIndices = {0, 1, 2, 2}; },
+         "not a multiple of 3"},
+        {"a shadow triangle past the vertices", [](MeshSkin& s) { s.shadowIndices = {0, 1, 5}; },
+         "shadow index 5 is out of range"},
     };
     for (const Case& c : cases) {
         Bar bar;

@@ -423,8 +423,8 @@ void GlesRenderer::BuildBatches() {
                  instances.data(), GL_STREAM_DRAW);
 }
 
-void GlesRenderer::BindInstances(const GpuMesh& mesh, int first) const {
-    glBindVertexArray(mesh.vertexArray);
+void GlesRenderer::BindInstances(GLuint vertexArray, int first) const {
+    glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t base = static_cast<std::size_t>(first) * sizeof(Matrix4);
     for (unsigned column = 0; column < 4; ++column) {
@@ -433,10 +433,14 @@ void GlesRenderer::BindInstances(const GpuMesh& mesh, int first) const {
     }
 }
 
-int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles) const {
-    BindInstances(*batch.mesh, batch.first);
-    glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
-    triangles += static_cast<long long>(batch.mesh->indexCount / 3) * batch.count;
+int GlesRenderer::DrawBatch(const Batch& batch, long long& triangles, bool depthOnly) const {
+    // Depth from the light takes a mesh's coarser shadow triangles where it has them.
+    const GpuMesh& mesh = *batch.mesh;
+    const bool coarse = depthOnly && mesh.shadowArray != 0 && mesh.shadowIndexCount > 0;
+    const GLsizei indexCount = coarse ? mesh.shadowIndexCount : mesh.indexCount;
+    BindInstances(coarse ? mesh.shadowArray : mesh.vertexArray, batch.first);
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
+    triangles += static_cast<long long>(indexCount / 3) * batch.count;
     return 1;
 }
 
@@ -542,7 +546,7 @@ int GlesRenderer::DrawShadows() {
             if (static_cast<int>(i) == closedShadowBatches[cascade]) {
                 glDisable(GL_CULL_FACE);
             }
-            calls += DrawBatch(shadowBatches[cascade][i], frameStats.shadowTriangles);
+            calls += DrawBatch(shadowBatches[cascade][i], frameStats.shadowTriangles, true);
         }
     }
     glDisable(GL_CULL_FACE);
@@ -599,7 +603,7 @@ int GlesRenderer::DrawMeshes(const Matrix4& viewProjection, const Camera& camera
             glUniform1i(lit.cascades, batch.receiveShadows ? shadowCascades : 0);
             // A bent skinned mesh brings its slots' colours per vertex.
             glUniform1i(lit.vertexColors, batch.skinned ? 1 : 0);
-            calls += DrawBatch(batch, frameStats.sceneTriangles);
+            calls += DrawBatch(batch, frameStats.sceneTriangles, false);
         }
         return calls;
     };
@@ -750,6 +754,8 @@ void GlesRenderer::Render() {
 
     if (++frames % 120 == 0) {
         meshes.Prune();
+        // A freed mesh's GL names may come back for a new one, which must then be bent afresh.
+        skinning.Forget();
     }
 
     stats.drawCalls = stats.shadowDrawCalls + stats.sceneDrawCalls + stats.uiDrawCalls;

@@ -179,9 +179,9 @@ private:
     int DrawMeshes(const Matrix4& viewProjection, const Camera& camera);
     int DrawParticles(const Matrix4& viewProjection, const Camera& camera);
     int DrawLines(const Matrix4& viewProjection);
-    void BindInstances(const GpuMesh& mesh, int first) const;
+    void BindInstances(GLuint vertexArray, int first) const;
     /// Draws one batch and counts its triangles into `triangles`.
-    int DrawBatch(const Batch& batch, long long& triangles) const;
+    int DrawBatch(const Batch& batch, long long& triangles, bool depthOnly) const;
     /// Bends the frame's skinned meshes into world-space meshes (Skin::bent) for both passes.
     void BendSkins();
     /// Bends a one-triangle skinned mesh (see GlesRendererSettings::prepareSkinning).

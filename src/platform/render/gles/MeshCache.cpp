@@ -90,6 +90,16 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
     PointMeshAttributes();
     if (mesh.Skin()) {
         UploadSkin(*mesh.Skin(), gpu);
+        const std::vector<std::uint32_t>& shadow = mesh.Skin()->shadowIndices;
+        if (!shadow.empty()) {
+            // Only an element buffer: the skinning pass draws it over the bent vertices.
+            glGenBuffers(1, &gpu.shadowIndexBuffer);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, gpu.shadowIndexBuffer);
+            glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(shadow.size() * sizeof(std::uint32_t)),
+                         shadow.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+            gpu.shadowIndexCount = static_cast<GLsizei>(shadow.size());
+        }
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -138,6 +148,8 @@ void MeshCache::Free(GpuMesh& gpu) {
     glDeleteBuffers(1, &gpu.vertexBuffer);
     glDeleteBuffers(1, &gpu.indexBuffer);
     glDeleteBuffers(1, &gpu.skinBuffer);
+    glDeleteBuffers(1, &gpu.shadowIndexBuffer);
+    glDeleteVertexArrays(1, &gpu.shadowArray);
     gpu = {};
 }
 

@@ -34,6 +34,11 @@ struct GpuMesh {
     GLuint skinBuffer = 0;
     GLsizei indexCount = 0;
     GLsizei vertexCount = 0;
+    /// A coarser triangle list over the same vertices for the shadow pass (MeshSkin::shadowIndices),
+    /// and, on a mesh that is drawn, a vertex array that draws it; 0 where the mesh has none.
+    GLuint shadowIndexBuffer = 0;
+    GLuint shadowArray = 0;
+    GLsizei shadowIndexCount = 0;
 };
 
 /// Points the bound vertex array's mesh attributes at the bound array buffer of MeshVertex data and

@@ -27,7 +27,8 @@ SkinningPass::~SkinningPass() {
 SkinningPass::SkinningPass(SkinningPass&& other) noexcept
     : program(std::move(other.program))
     , uniforms(other.uniforms)
-    , outputs(std::exchange(other.outputs, {})) {}
+    , outputs(std::exchange(other.outputs, {}))
+    , runs(other.runs) {}
 
 SkinningPass& SkinningPass::operator=(SkinningPass&& other) noexcept {
     if (this != &other) {
@@ -35,6 +36,7 @@ SkinningPass& SkinningPass::operator=(SkinningPass&& other) noexcept {
         program = std::move(other.program);
         uniforms = other.uniforms;
         outputs = std::exchange(other.outputs, {});
+        runs = other.runs;
     }
     return *this;
 }
@@ -58,13 +60,41 @@ const GpuMesh& SkinningPass::Bend(std::size_t index, const Input& input) {
         glBindBuffer(GL_ARRAY_BUFFER, out.bent.vertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, needed, nullptr, GL_DYNAMIC_COPY);
         out.capacity = needed;
+        out.inputs.clear(); // the new storage holds nothing yet
     }
-    // The bent vertices take the input's triangles.
+    // The bent vertices take the input's triangles, and its coarser shadow triangles where it has them.
     glBindVertexArray(out.bent.vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, source.indexBuffer);
     out.bent.indexBuffer = source.indexBuffer;
     out.bent.indexCount = source.indexCount;
     out.bent.vertexCount = source.vertexCount;
+    out.bent.shadowIndexBuffer = source.shadowIndexBuffer;
+    out.bent.shadowIndexCount = source.shadowIndexCount;
+    if (source.shadowIndexCount > 0) {
+        if (out.bent.shadowArray == 0) {
+            glGenVertexArrays(1, &out.bent.shadowArray);
+            glBindVertexArray(out.bent.shadowArray);
+            glBindBuffer(GL_ARRAY_BUFFER, out.bent.vertexBuffer);
+            PointMeshAttributes();
+        }
+        glBindVertexArray(out.bent.shadowArray);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, source.shadowIndexBuffer);
+    }
+
+    // A body at rest, under the same colours, bends to where it already is: the output stands.
+    inputs.assign(input.boneRows.begin(), input.boneRows.end());
+    inputs.insert(inputs.end(), input.slotColors.begin(), input.slotColors.end());
+    inputs.insert(inputs.end(), input.skinBaseColors.begin(), input.skinBaseColors.end());
+    inputs.insert(inputs.end(), {input.tintOrigin.x, input.tintOrigin.y, input.tintOrigin.z, input.tintReach});
+    if (out.sourceVertexArray == source.vertexArray && out.sourceIndexBuffer == source.indexBuffer &&
+        out.inputs == inputs) {
+        glBindVertexArray(0);
+        return out.bent;
+    }
+    out.sourceVertexArray = source.vertexArray;
+    out.sourceIndexBuffer = source.indexBuffer;
+    out.inputs.swap(inputs);
+    ++runs;
 
     program.Use();
     glUniform4fv(uniforms.bones, static_cast<GLsizei>(input.boneRows.size() / 4), input.boneRows.data());
@@ -87,9 +117,18 @@ const GpuMesh& SkinningPass::Bend(std::size_t index, const Input& input) {
     return out.bent;
 }
 
+void SkinningPass::Forget() {
+    for (Output& out : outputs) {
+        out.sourceVertexArray = 0;
+        out.sourceIndexBuffer = 0;
+        out.inputs.clear();
+    }
+}
+
 void SkinningPass::Release() {
     for (Output& out : outputs) {
         glDeleteVertexArrays(1, &out.bent.vertexArray);
+        glDeleteVertexArrays(1, &out.bent.shadowArray);
         glDeleteBuffers(1, &out.bent.vertexBuffer);
     }
     outputs.clear();

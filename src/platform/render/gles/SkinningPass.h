@@ -44,16 +44,27 @@ public:
     static Result<SkinningPass> Create();
 
     /// Bends `input` into the frame's output number `index` (one per skinned mesh of the frame) and
-    /// returns it as a mesh to draw: its own vertices, the input's triangles. Valid until the next Bend
+    /// returns it as a mesh to draw: its own vertices, the input's triangles (and its shadow triangles,
+    /// drawn through shadowArray, where it has them). Valid until the next Bend
     /// with that index.
     const GpuMesh& Bend(std::size_t index, const Input& input);
+    /// Forgets what each output was last bent from, so that the next Bend of each draws again: for
+    /// when meshes may have been freed and their GL names given to new ones.
+    void Forget();
+    /// How many times the skin program has run (a Bend whose input is the one its output was last
+    /// bent from, a body at rest, reuses the output and does not run it).
+    std::size_t Runs() const { return runs; }
     /// Frees every GL object now (while the context is still current).
     void Release();
 
 private:
     struct Output {
-        GpuMesh bent; // vertexArray and vertexBuffer owned; indexBuffer the input's
+        GpuMesh bent; // vertexArray, shadowArray and vertexBuffer owned; index buffers the input's
         GLsizeiptr capacity = 0;
+        /// What the output was last bent from: the source's GL names and the input's numbers.
+        GLuint sourceVertexArray = 0;
+        GLuint sourceIndexBuffer = 0;
+        std::vector<float> inputs;
     };
     struct Uniforms {
         GLint bones = -1, slotColors = -1, slotBaseColors = -1, tintOrigin = -1, tintReach = -1;
@@ -62,6 +73,8 @@ private:
     ShaderProgram program;
     Uniforms uniforms;
     std::vector<Output> outputs;
+    std::vector<float> inputs; // scratch for the input being compared
+    std::size_t runs = 0;
 };
 
 } // namespace Engine::Gles
