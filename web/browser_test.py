@@ -209,7 +209,7 @@ def main():
         passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
-              passes[0] if passes else "no progress line")
+              passes[0] if passes else "no progress line; console: " + " | ".join(lines[-8:]))
     finally:
         os.killpg(server.pid, 15)
         server.wait()
