@@ -204,9 +204,16 @@ def main():
             shutil.copy(shot, os.environ["MOSQUITO_BROWSER_PICTURE"])
 
         # The page dispatches the script's fingers as DOM touch events on the canvas.
-        done, lines = play("touch=input/first-level.jsonl&levels=1&autopilot=0&level-time-limit=40",
-                           os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
+        finger = "touch=input/first-level.jsonl&levels=1&autopilot=0&level-time-limit=40"
+        done, lines = play(finger, os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
         passes = progress(lines)
+        if not passes:
+            # About one headless Chromium run in ten of this check has printed nothing at all before
+            # its time ran out (not yet explained): say so with the page's last lines, and play once more.
+            print("browser test: the scripted finger's run printed no progress line; console: " +
+                  " | ".join(lines[-8:]) + "; playing it once more")
+            done, lines = play(finger, os.path.join(work, "profile-4"), lambda lines: len(progress(lines)) >= 1)
+            passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
               passes[0] if passes else "no progress line; console: " + " | ".join(lines[-8:]))
