@@ -748,7 +748,8 @@ void GlesRenderer::Render() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // A target drawn with one sample has stair-stepped edges; the present pass smooths them.
-    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height, target.Samples() <= 1);
+    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height,
+                 edgeSmoothing && target.Samples() <= 1);
     stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
     glBindVertexArray(0);
 
