@@ -115,6 +115,8 @@ public:
     const RenderTarget& Target() const { return target; }
     const ShadowMap& Shadows() const { return shadowMap; }
     const MeshCache& Meshes() const { return meshes; }
+    /// The materials of the last frame's opaque draws, in the order they were drawn (one per batch).
+    std::vector<const Material*> OpaqueDrawOrder() const;
     /// The UI pass; only until Release.
     UiPass& Ui() { return *ui; }
 
