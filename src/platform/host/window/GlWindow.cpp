@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace Engine {
 
@@ -79,6 +80,49 @@ Result<std::unique_ptr<GlWindow>> GlWindow::Open(const GlWindowSettings& setting
         SDL_GL_SetSwapInterval(0);
     }
     return result;
+}
+
+Result<std::unique_ptr<GlWindow>> GlWindow::OpenHelper() const {
+    // Each window holds one count of the video system (the destructor gives it back).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return Error{std::string("the video system cannot start: ") + SDL_GetError()};
+    }
+    std::unique_ptr<GlWindow> helper(new GlWindow());
+    helper->offscreen = offscreen;
+    helper->window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!helper->window) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return Error{"a helper window cannot be opened: " + reason};
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    helper->context = SDL_GL_CreateContext(helper->window);
+    const std::string reason = helper->context ? "" : SDL_GetError();
+    // SDL made the new context current; the caller's stays the one in use here.
+    SDL_GL_MakeCurrent(window, context);
+    if (!helper->context) {
+        return Error{"no OpenGL ES 3.0 context for a helper window: " + reason};
+    }
+    return helper;
+}
+
+bool GlWindow::ContextsOnWorkerThreads() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    return name == "offscreen" || name == "wayland";
+}
+
+bool GlWindow::MakeCurrent(std::string& error) const {
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void GlWindow::ReleaseCurrent() {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
 }
 
 GlWindow::~GlWindow() {

@@ -36,6 +36,15 @@ public:
     GlWindow& operator=(const GlWindow&) = delete;
 
     static Result<std::unique_ptr<GlWindow>> Open(const GlWindowSettings& settings);
+    /// A small hidden window with a GL context of its own, of this window's attributes (so its
+    /// default framebuffer has the same format), for a worker thread: made here on the main thread,
+    /// where SDL makes windows, then made current on the worker with MakeCurrent. This window's context
+    /// stays current on the calling thread.
+    Result<std::unique_ptr<GlWindow>> OpenHelper() const;
+    /// Whether the video driver's GL contexts may be current on worker threads: SDL's offscreen and
+    /// Wayland drivers reach GL through EGL, which allows it; on X11 a context made current on another
+    /// thread makes Xlib calls there, and SDL does not set Xlib up for threads.
+    static bool ContextsOnWorkerThreads();
 
     /// True when a window can be opened on a display: a video driver was chosen in SDL_VIDEODRIVER, or
     /// an X or Wayland display is named in the environment.
@@ -55,6 +64,12 @@ public:
     /// The desktop area a window may use, in desktop units (0 × 0 when unknown).
     static void UsableDesktop(int& width, int& height);
     bool Offscreen() const { return offscreen; }
+    /// Makes the window's context current on the calling thread; false, with SDL's reason in
+    /// `error`, when it cannot be.
+    bool MakeCurrent(std::string& error) const;
+    /// Leaves the calling thread without a current context (a worker's last step, so that the main
+    /// thread may destroy the context).
+    static void ReleaseCurrent();
 
 private:
     GlWindow() = default;

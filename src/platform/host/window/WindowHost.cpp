@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProcessClock.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/host/window/FramePacer.h"
 #include "platform/host/window/KeyboardJoystick.h"
 #include "platform/host/window/SdlInputBridge.h"
@@ -55,6 +56,10 @@ WindowHost::WindowHost(Runtime& owner, const WindowHostSettings& hostSettings)
     , settings(hostSettings) {}
 
 WindowHost::~WindowHost() {
+    if (renderer) {
+        renderer->SetBeforeFirstDraw({}); // it would reach this host, about to go
+    }
+    rehearsals.reset(); // the helpers' threads end before the main window goes
     // The renderer belongs to the runtime, which may outlive this host: its GL objects go while the
     // context is still here.
     if (renderer && window) {
@@ -79,7 +84,13 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     if (!window) {
         return window.GetError();
     }
-    auto renderer = Gles::GlesRenderer::Create(runtime, settings.renderer);
+    // Rehearsing on worker threads builds the skin program's code there; without them the renderer
+    // prepares it itself, as the caller asked.
+    const bool rehearse = settings.rehearseFirstFrame && WorkerThreads::Available() &&
+                          GlWindow::ContextsOnWorkerThreads();
+    Gles::GlesRendererSettings rendererSettings = settings.renderer;
+    rendererSettings.prepareSkinning = settings.renderer.prepareSkinning && !rehearse;
+    auto renderer = Gles::GlesRenderer::Create(runtime, rendererSettings);
     if (!renderer) {
         return renderer.GetError();
     }
@@ -97,6 +108,17 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     host->window = std::move(window.Value());
     host->renderer = &runtime.AddSystem<Gles::GlesRenderer>(std::move(renderer.Value()));
     host->openedAt = opened;
+    if (rehearse) {
+        std::vector<Gles::RehearsalPart> parts;
+        for (const Gles::RehearsalPart part : Gles::kRehearsalParts) {
+            if (part != Gles::RehearsalPart::Skinning || settings.renderer.prepareSkinning) {
+                parts.push_back(part);
+            }
+        }
+        host->rehearsals =
+            std::make_unique<StartupRehearsals>(*host->window, settings.renderer, parts, runtime.Log());
+        host->renderer->SetBeforeFirstDraw([rehearsals = host->rehearsals.get()] { rehearsals->Finish(); });
+    }
     runtime.Log().Info(fmt::format("WindowHost: {} window, OpenGL ES {}, {}, vsync {}",
                                    host->window->Offscreen() ? "offscreen" : "desktop",
                                    reinterpret_cast<const char*>(glGetString(GL_VERSION)),

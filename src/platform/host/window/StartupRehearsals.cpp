@@ -1,0 +1,72 @@
+#include "platform/host/window/StartupRehearsals.h"
+
+#include "platform/host/window/FramePacer.h"
+#include "platform/core/Log.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace Engine {
+
+StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::GlesRendererSettings& settings,
+                                     std::span<const Gles::RehearsalPart> parts, Log& owner)
+    : log(owner)
+    , startedAt(FrameClockSeconds()) {
+    for (const Gles::RehearsalPart part : parts) {
+        auto helper = mainWindow.OpenHelper();
+        if (!helper) {
+            log.Warning(fmt::format("WindowHost: the {} is not rehearsed: {}", Gles::RehearsalPartName(part),
+                                    helper.ErrorMessage()));
+            continue;
+        }
+        auto run = std::make_unique<Run>();
+        run->part = part;
+        run->helper = std::move(helper.Value());
+        Run* r = run.get();
+        r->thread = std::thread([r, settings, started = startedAt] {
+            if (!r->helper->MakeCurrent(r->error)) {
+                r->error = "its context cannot be made current: " + r->error;
+                return;
+            }
+            const Result<void> done = Gles::Rehearse(r->part, settings);
+            if (!done) {
+                r->error = done.ErrorMessage();
+            }
+            GlWindow::ReleaseCurrent();
+            r->milliseconds = (FrameClockSeconds() - started) * 1000.0;
+        });
+        runs.push_back(std::move(run));
+    }
+}
+
+StartupRehearsals::~StartupRehearsals() {
+    Finish();
+}
+
+void StartupRehearsals::Finish() {
+    if (finished) {
+        return;
+    }
+    finished = true;
+    const double waitStarted = FrameClockSeconds();
+    double longest = 0.0;
+    for (const auto& run : runs) {
+        run->thread.join();
+        longest = std::max(longest, run->milliseconds);
+        if (!run->error.empty()) {
+            failures.push_back(fmt::format("{}: {}", Gles::RehearsalPartName(run->part), run->error));
+            log.Error(fmt::format("WindowHost: the rehearsal of the {} failed: {}; the first frame builds its "
+                                  "code instead",
+                                  Gles::RehearsalPartName(run->part), run->error));
+        }
+        run->helper.reset(); // its context is current nowhere now
+    }
+    if (!runs.empty()) {
+        log.Info(fmt::format("WindowHost: {} start-up rehearsals took {:.0f} ms; the first frame waited "
+                             "{:.0f} ms for them",
+                             runs.size(), longest, (FrameClockSeconds() - waitStarted) * 1000.0));
+    }
+}
+
+} // namespace Engine
