@@ -2,6 +2,8 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Sprite.h"
+#include "platform/core/Texture.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -13,15 +15,20 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Engine::Gles {
 
 namespace {
 
-// Small: what is drawn does not matter to the driver's code, only how.
-constexpr int kScreenWidth = 64;
-constexpr int kScreenHeight = 128;
+// Small: what is drawn does not matter to the driver's code, only how. But llvmpipe builds a texture
+// of a power-of-two size its own code, and a phone's screen is not one: neither side is here either, so
+// that the present pass reads the scene's image as it will in the game.
+constexpr int kScreenWidth = 60;
+constexpr int kScreenHeight = 126;
 
 RuntimeSettings PrivateRuntime() {
     RuntimeSettings settings; // no data folder, no log file: nothing reaches the disk
@@ -69,6 +76,16 @@ void DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
     canvasObject.AddComponent<Canvas>();
     auto& pictureObject = runtime.Scene().CreateObject("Rehearsal picture", &canvasObject);
     pictureObject.AddComponent<Image>().RectTransform().SetSizeDelta({20.f, 20.f});
+    // Sprites with mip levels, whose sides are powers of two or not (llvmpipe builds each its own
+    // code); the plain picture's white texture is a single texel.
+    for (const auto& [width, height] : {std::pair{4, 4}, std::pair{3, 5}}) {
+        auto& spriteObject = runtime.Scene().CreateObject("Rehearsal sprite", &canvasObject);
+        auto& sprite = spriteObject.AddComponent<Image>();
+        sprite.RectTransform().SetSizeDelta({20.f, 20.f});
+        auto texture = std::make_shared<Texture>(
+            "Rehearsal", width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 255));
+        sprite.SetSprite(std::make_shared<Sprite>("Rehearsal", texture));
+    }
     auto& textObject = runtime.Scene().CreateObject("Rehearsal text", &canvasObject);
     auto& text = textObject.AddComponent<Text>();
     text.RectTransform().SetSizeDelta({60.f, 30.f});
