@@ -6,13 +6,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace Engine {
 
 StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::GlesRendererSettings& settings,
-                                     std::span<const Gles::RehearsalPart> parts, Log& owner)
+                                     std::span<const Gles::RehearsalPart> parts, Log& owner, Job job)
     : log(owner)
     , startedAt(FrameClockSeconds()) {
+    if (!job) {
+        job = [settings](Gles::RehearsalPart part) { return Gles::Rehearse(part, settings); };
+    }
     for (const Gles::RehearsalPart part : parts) {
         auto helper = mainWindow.OpenHelper();
         if (!helper) {
@@ -24,14 +28,18 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
         run->part = part;
         run->helper = std::move(helper.Value());
         Run* r = run.get();
-        r->thread = std::thread([r, settings, started = startedAt] {
+        r->thread = std::thread([r, job, started = startedAt] {
             if (!r->helper->MakeCurrent(r->error)) {
                 r->error = "its context cannot be made current: " + r->error;
                 return;
             }
-            const Result<void> done = Gles::Rehearse(r->part, settings);
-            if (!done) {
-                r->error = done.ErrorMessage();
+            try {
+                const Result<void> done = job(r->part);
+                if (!done) {
+                    r->error = done.ErrorMessage();
+                }
+            } catch (const std::exception& e) {
+                r->error = e.what();
             }
             GlWindow::ReleaseCurrent();
             r->milliseconds = (FrameClockSeconds() - started) * 1000.0;

@@ -4,6 +4,7 @@
 #include "platform/render/gles/GlesRenderer.h"
 #include "platform/render/gles/StartupRehearsal.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,11 +20,15 @@ class Log;
 /// Made and finished on the main thread.
 class StartupRehearsals {
 public:
+    /// What a thread runs for its part, with the helper's context current: Gles::Rehearse unless
+    /// given.
+    using Job = std::function<Result<void>(Gles::RehearsalPart)>;
+
     /// Starts `parts` with the game renderer's `settings`. A part whose helper window or context cannot
     /// be made is left out, said in the log: the first frame then builds that code itself, as without
     /// a rehearsal.
     StartupRehearsals(const GlWindow& mainWindow, const Gles::GlesRendererSettings& settings,
-                      std::span<const Gles::RehearsalPart> parts, Log& log);
+                      std::span<const Gles::RehearsalPart> parts, Log& log, Job job = {});
     /// Finishes (waits for) the rehearsals still running.
     ~StartupRehearsals();
     StartupRehearsals(const StartupRehearsals&) = delete;
