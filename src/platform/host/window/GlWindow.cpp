@@ -96,14 +96,6 @@ Result<std::unique_ptr<GlWindow>> GlWindow::OpenHelper() const {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return Error{"a helper window cannot be opened: " + reason};
     }
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    helper->context = SDL_GL_CreateContext(helper->window);
-    const std::string reason = helper->context ? "" : SDL_GetError();
-    // SDL made the new context current; the caller's stays the one in use here.
-    SDL_GL_MakeCurrent(window, context);
-    if (!helper->context) {
-        return Error{"no OpenGL ES 3.0 context for a helper window: " + reason};
-    }
     return helper;
 }
 
@@ -113,16 +105,21 @@ bool GlWindow::ContextsOnWorkerThreads() {
     return name == "offscreen" || name == "wayland";
 }
 
-bool GlWindow::MakeCurrent(std::string& error) const {
-    if (SDL_GL_MakeCurrent(window, context) != 0) {
-        error = SDL_GetError();
-        return false;
+Result<void> GlWindow::CreateContext() {
+    // The attributes set for the main window hold; its context is not shared.
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        return Error{std::string("no OpenGL ES 3.0 context for a helper window: ") + SDL_GetError()};
     }
-    return true;
+    return {};
 }
 
-void GlWindow::ReleaseCurrent() {
-    SDL_GL_MakeCurrent(nullptr, nullptr);
+void GlWindow::DeleteContext() {
+    if (context) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
 }
 
 GlWindow::~GlWindow() {

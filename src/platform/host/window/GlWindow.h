@@ -36,10 +36,9 @@ public:
     GlWindow& operator=(const GlWindow&) = delete;
 
     static Result<std::unique_ptr<GlWindow>> Open(const GlWindowSettings& settings);
-    /// A small hidden window with a GL context of its own, of this window's attributes (so its
-    /// default framebuffer has the same format), for a worker thread: made here on the main thread,
-    /// where SDL makes windows, then made current on the worker with MakeCurrent. This window's context
-    /// stays current on the calling thread.
+    /// A small hidden window of this window's GL attributes, without a context, for a worker thread
+    /// that makes its own with CreateContext (so that its default framebuffer has this one's format).
+    /// Made here on the main thread, where SDL makes windows.
     Result<std::unique_ptr<GlWindow>> OpenHelper() const;
     /// Whether the video driver's GL contexts may be current on worker threads: SDL's offscreen and
     /// Wayland drivers reach GL through EGL, which allows it; on X11 a context made current on another
@@ -64,12 +63,12 @@ public:
     /// The desktop area a window may use, in desktop units (0 × 0 when unknown).
     static void UsableDesktop(int& width, int& height);
     bool Offscreen() const { return offscreen; }
-    /// Makes the window's context current on the calling thread; false, with SDL's reason in
-    /// `error`, when it cannot be.
-    bool MakeCurrent(std::string& error) const;
-    /// Leaves the calling thread without a current context (a worker's last step, so that the main
-    /// thread may destroy the context).
-    static void ReleaseCurrent();
+    /// Makes a helper's own GL context, current on the calling thread (a worker's first step); an error
+    /// carries SDL's reason.
+    Result<void> CreateContext();
+    /// Deletes the context CreateContext made, leaving the calling thread without a current context (the
+    /// worker's last step).
+    void DeleteContext();
 
 private:
     GlWindow() = default;

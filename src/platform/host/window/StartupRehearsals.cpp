@@ -29,8 +29,8 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
         run->helper = std::move(helper.Value());
         Run* r = run.get();
         r->thread = std::thread([r, job, started = startedAt] {
-            if (!r->helper->MakeCurrent(r->error)) {
-                r->error = "its context cannot be made current: " + r->error;
+            if (auto made = r->helper->CreateContext(); !made) {
+                r->error = made.ErrorMessage();
                 return;
             }
             try {
@@ -41,7 +41,7 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
             } catch (const std::exception& e) {
                 r->error = e.what();
             }
-            GlWindow::ReleaseCurrent();
+            r->helper->DeleteContext();
             r->milliseconds = (FrameClockSeconds() - started) * 1000.0;
         });
         runs.push_back(std::move(run));
@@ -68,7 +68,7 @@ void StartupRehearsals::Finish() {
                                   "code instead",
                                   Gles::RehearsalPartName(run->part), run->error));
         }
-        run->helper.reset(); // its context is current nowhere now
+        run->helper.reset(); // its thread has deleted its context
     }
     if (!runs.empty()) {
         log.Info(fmt::format("WindowHost: {} start-up rehearsals took {:.0f} ms; the first frame waited "

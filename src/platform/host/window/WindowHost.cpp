@@ -85,9 +85,21 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
         return window.GetError();
     }
     // Rehearsing on worker threads builds the skin program's code there; without them the renderer
-    // prepares it itself, as the caller asked.
+    // prepares it itself, as the caller asked. They start first, to run alongside all the rest of the
+    // start-up, this renderer's own programs included.
     const bool rehearse = settings.rehearseFirstFrame && WorkerThreads::Available() &&
                           GlWindow::ContextsOnWorkerThreads();
+    std::unique_ptr<StartupRehearsals> rehearsals; // goes before the window should opening fail
+    if (rehearse) {
+        std::vector<Gles::RehearsalPart> parts;
+        for (const Gles::RehearsalPart part : Gles::kRehearsalParts) {
+            if (part != Gles::RehearsalPart::Skinning || settings.renderer.prepareSkinning) {
+                parts.push_back(part);
+            }
+        }
+        rehearsals = std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer, parts,
+                                                         runtime.Log());
+    }
     Gles::GlesRendererSettings rendererSettings = settings.renderer;
     rendererSettings.prepareSkinning = settings.renderer.prepareSkinning && !rehearse;
     auto renderer = Gles::GlesRenderer::Create(runtime, rendererSettings);
@@ -108,16 +120,9 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     host->window = std::move(window.Value());
     host->renderer = &runtime.AddSystem<Gles::GlesRenderer>(std::move(renderer.Value()));
     host->openedAt = opened;
-    if (rehearse) {
-        std::vector<Gles::RehearsalPart> parts;
-        for (const Gles::RehearsalPart part : Gles::kRehearsalParts) {
-            if (part != Gles::RehearsalPart::Skinning || settings.renderer.prepareSkinning) {
-                parts.push_back(part);
-            }
-        }
-        host->rehearsals =
-            std::make_unique<StartupRehearsals>(*host->window, settings.renderer, parts, runtime.Log());
-        host->renderer->SetBeforeFirstDraw([rehearsals = host->rehearsals.get()] { rehearsals->Finish(); });
+    if (rehearsals) {
+        host->rehearsals = std::move(rehearsals);
+        host->renderer->SetBeforeFirstDraw([finish = host->rehearsals.get()] { finish->Finish(); });
     }
     runtime.Log().Info(fmt::format("WindowHost: {} window, OpenGL ES {}, {}, vsync {}",
                                    host->window->Offscreen() ? "offscreen" : "desktop",
