@@ -52,7 +52,7 @@ TEST_F(GlesStartupRehearsalTest, EveryPartRunsOnItsOwnThreadAndTheGamesFramesSta
         rehearsals.Finish();
         EXPECT_TRUE(rehearsals.Failures().empty()) << rehearsals.Failures().front();
     }
-    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "4 start-up rehearsals took"), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "5 start-up rehearsals took"), 1);
     // The game's context is current here again, and its frame is drawn as before, pixel for pixel.
     Frame();
     const auto after = renderer->ReadWindowPixels();
@@ -78,7 +78,7 @@ TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersSti
         });
     rehearsals.Finish();
     rehearsals.Finish(); // once only
-    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(ran.load(), 5);
     const std::vector<std::string> expected{"skinning: out of memory",
                                             "UI: shader \"ui\" does not link: 0:3: error"};
     EXPECT_EQ(rehearsals.Failures(), expected);

@@ -15,8 +15,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,23 +47,15 @@ void AddCamera(Runtime& runtime) {
     object.Transform().LookAt({0.f, 0.f, 0.f});
 }
 
-void AddSolidScene(Runtime& runtime) {
-    AddCamera(runtime);
+/// A light straight down on a cube high above the camera, out of its view: the cube is drawn into the
+/// shadow map only. And particles in view.
+void AddShadowScene(Runtime& runtime) {
     auto& sun = runtime.Scene().CreateObject("Rehearsal light");
     sun.AddComponent<Light>();
-    sun.Transform().SetForward(Math::Normalize(Vector3{1.f, -2.f, 0.5f}));
-    auto& floor = runtime.Scene().CreateObject("Rehearsal floor");
-    MeshRenderer::AddPrimitive(floor, PrimitiveType::Plane, Material::Create("Floor"));
-    auto& cube = runtime.Scene().CreateObject("Rehearsal cube");
-    cube.Transform().SetPosition({0.f, 0.5f, 0.f});
-    MeshRenderer::AddPrimitive(cube, PrimitiveType::Cube, Material::Create("Cube"));
-}
-
-void AddSeeThroughScene(Runtime& runtime) {
-    AddCamera(runtime);
-    auto& glass = runtime.Scene().CreateObject("Rehearsal glass");
-    MeshRenderer::AddPrimitive(glass, PrimitiveType::Cube,
-                               Material::Create("Glass", {1.f, 1.f, 1.f, 0.5f}, Shader::Transparent));
+    sun.Transform().SetForward({0.f, -1.f, 0.f});
+    auto& cube = runtime.Scene().CreateObject("Rehearsal caster");
+    cube.Transform().SetPosition({0.f, 12.f, 0.f});
+    MeshRenderer::AddPrimitive(cube, PrimitiveType::Cube, Material::Create("Caster"));
     auto& sparks = runtime.Scene().CreateObject("Rehearsal particles");
     auto& particles = sparks.AddComponent<ParticleSystem>();
     particles.settings.emissionRate = 0.f;
@@ -69,9 +64,33 @@ void AddSeeThroughScene(Runtime& runtime) {
     particles.Simulate(1.f / 60.f);
 }
 
+/// One mesh in view, of an opaque or a transparent material; no light, so no shadow map is drawn.
+void AddMesh(Runtime& runtime, bool transparent) {
+    auto& object = runtime.Scene().CreateObject("Rehearsal mesh");
+    MeshRenderer::AddPrimitive(object, PrimitiveType::Cube,
+                               transparent
+                                   ? Material::Create("Glass", {1.f, 1.f, 1.f, 0.5f}, Shader::Transparent)
+                                   : Material::Create("Solid"));
+}
+
+/// Whether the frame drew with the pass that `part` stands for, and with it alone.
+bool DrewItsPass(RehearsalPart part, const GlesFrameStats& stats) {
+    switch (part) {
+    case RehearsalPart::Shadows:
+        return stats.shadowDrawCalls > 0 && stats.meshInstances == 0 && stats.sceneDrawCalls > 0;
+    case RehearsalPart::Opaque:
+    case RehearsalPart::SeeThrough:
+        return stats.shadowDrawCalls == 0 && stats.meshInstances == 1;
+    case RehearsalPart::Skinning:
+    case RehearsalPart::Ui:
+        break;
+    }
+    return true;
+}
+
 /// The UI pass alone (the scene parts present the frame): a plain picture and a text, whose textures
 /// differ in format.
-void DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
+int DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
     auto& canvasObject = runtime.Scene().CreateObject("Rehearsal canvas");
     canvasObject.AddComponent<Canvas>();
     auto& pictureObject = runtime.Scene().CreateObject("Rehearsal picture", &canvasObject);
@@ -93,7 +112,7 @@ void DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
     UiPass ui(runtime, settings.fontFiles);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, kScreenWidth, kScreenHeight);
-    ui.Draw(kScreenWidth, kScreenHeight);
+    return ui.Draw(kScreenWidth, kScreenHeight);
 }
 
 } // namespace
@@ -102,10 +121,12 @@ std::string_view RehearsalPartName(RehearsalPart part) {
     switch (part) {
     case RehearsalPart::Skinning:
         return "skinning";
-    case RehearsalPart::Solid:
-        return "solid scene";
+    case RehearsalPart::Shadows:
+        return "shadow map";
+    case RehearsalPart::Opaque:
+        return "opaque meshes";
     case RehearsalPart::SeeThrough:
-        return "see-through scene";
+        return "transparent meshes";
     case RehearsalPart::Ui:
         return "UI";
     }
@@ -115,8 +136,11 @@ std::string_view RehearsalPartName(RehearsalPart part) {
 Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) {
     Runtime runtime(PrivateRuntime());
     if (part == RehearsalPart::Ui) {
-        DrawUi(runtime, settings);
+        const int drawCalls = DrawUi(runtime, settings);
         glFinish();
+        if (drawCalls < 3) {
+            return Error{"the UI rehearsal drew " + std::to_string(drawCalls) + " batches, not 3"};
+        }
         return {};
     }
     GlesRendererSettings own = settings;
@@ -133,15 +157,22 @@ Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) 
         RenderProfile profile;
         profile.shadowMapResolution = 64;
         runtime.RenderProfiles().SetProfiles({profile});
-        if (part == RehearsalPart::Solid) {
-            AddSolidScene(runtime);
+        AddCamera(runtime);
+        if (part == RehearsalPart::Shadows) {
+            AddShadowScene(runtime);
         } else {
-            AddSeeThroughScene(runtime);
+            AddMesh(runtime, part == RehearsalPart::SeeThrough);
         }
         runtime.Step(1.0 / 60.0);
     }
     glFinish();
+    const GlesFrameStats stats = renderer.FrameStats();
     renderer.Release();
+    if (!DrewItsPass(part, stats)) {
+        return Error{fmt::format("the rehearsal scene did not draw as it should: {} shadow draws, {} scene "
+                                 "draws, {} meshes in view",
+                                 stats.shadowDrawCalls, stats.sceneDrawCalls, stats.meshInstances)};
+    }
     return {};
 }
 

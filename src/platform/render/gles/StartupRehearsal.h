@@ -15,21 +15,26 @@ namespace Engine::Gles {
 /// there and keeps it in its shader cache, where the game's own first frame then finds it. It changes no
 /// pixel of the game's frames: they are drawn by the game's own renderer as before.
 ///
-/// The work comes in parts that threads run side by side, each on a context of its own.
+/// The work comes in parts that threads run side by side, each on a context of its own; each scene part
+/// also presents its frame (the present pass comes with every frame), so the longest part is one scene
+/// pass and the present pass.
 enum class RehearsalPart {
-    Skinning, ///< the skin program bending a skinned mesh
-    Solid,    ///< shadow map and opaque meshes, then the present pass
-    SeeThrough, ///< transparent meshes and particles, then the present pass
-    Ui,       ///< the UI pass: a picture and a text
+    Skinning,   ///< the skin program bending a skinned mesh
+    Shadows,    ///< the shadow map, of a caster out of view, and particles
+    Opaque,     ///< opaque meshes, unlit by any light
+    SeeThrough, ///< transparent meshes
+    Ui,         ///< the UI pass alone: pictures and a text
 };
-inline constexpr std::array<RehearsalPart, 4> kRehearsalParts{RehearsalPart::Skinning, RehearsalPart::Solid,
-                                                             RehearsalPart::SeeThrough, RehearsalPart::Ui};
+inline constexpr std::array<RehearsalPart, 5> kRehearsalParts{RehearsalPart::Skinning, RehearsalPart::Shadows,
+                                                             RehearsalPart::Opaque, RehearsalPart::SeeThrough,
+                                                             RehearsalPart::Ui};
 
 std::string_view RehearsalPartName(RehearsalPart part);
 
 /// Draws `part` with `settings` (the game renderer's: its fonts above all) into the calling thread's
 /// current GL ES context, and waits until the GL has done it. Leaves nothing behind in the context.
-/// An error says what could not be built (a program's compiler log, for one).
+/// An error says what could not be built (a program's compiler log, for one), or that the part did not
+/// draw with the pass it stands for (the renderer has changed under it).
 Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings);
 
 } // namespace Engine::Gles
