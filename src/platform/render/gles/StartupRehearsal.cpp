@@ -144,8 +144,10 @@ Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) 
         return {};
     }
     GlesRendererSettings own = settings;
-    // The skinning part is the renderer's own preparation; the others bend nothing.
+    // The skinning part is the renderer's own preparation; the others bend nothing. Nor do they draw
+    // text: no fonts to load.
     own.prepareSkinning = part == RehearsalPart::Skinning;
+    own.fontFiles.clear();
     auto created = GlesRenderer::Create(runtime, own);
     if (!created) {
         return created.GetError();
