@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace Engine {
 
@@ -87,7 +88,10 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     // Rehearsing on worker threads builds the skin program's code there; without them the renderer
     // prepares it itself, as the caller asked. They start first, to run alongside all the rest of the
     // start-up, this renderer's own programs included.
+    // With few cores the helpers would take the main thread's time instead of idle time.
+    constexpr unsigned kFewestCores = 4;
     const bool rehearse = settings.rehearseFirstFrame && WorkerThreads::Available() &&
+                          std::thread::hardware_concurrency() >= kFewestCores &&
                           GlWindow::ContextsOnWorkerThreads();
     std::unique_ptr<StartupRehearsals> rehearsals; // goes before the window should opening fail
     if (rehearse) {
