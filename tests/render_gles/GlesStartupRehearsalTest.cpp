@@ -64,18 +64,17 @@ TEST_F(GlesStartupRehearsalTest, EveryPartRunsOnItsOwnThreadAndTheGamesFramesSta
 
 TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersStillRun) {
     std::atomic<int> ran{0};
-    StartupRehearsals rehearsals(
-        OffscreenContext::Get().Window(), {}, Engine::Gles::kRehearsalParts, runtime->Runtime().Log(),
-        [&](RehearsalPart part) -> Engine::Result<void> {
-            ++ran;
-            if (part == RehearsalPart::Ui) {
-                return Engine::Error{"shader \"ui\" does not link: 0:3: error"};
-            }
-            if (part == RehearsalPart::Skinning) {
-                throw std::runtime_error("out of memory");
-            }
-            return {};
-        });
+    StartupRehearsals rehearsals(OffscreenContext::Get().Window(), {}, Engine::Gles::kRehearsalParts,
+                                 runtime->Runtime().Log(), [&](RehearsalPart part) -> Engine::Result<void> {
+                                     ++ran;
+                                     if (part == RehearsalPart::Ui) {
+                                         return Engine::Error{"shader \"ui\" does not link: 0:3: error"};
+                                     }
+                                     if (part == RehearsalPart::Skinning) {
+                                         throw std::runtime_error("out of memory");
+                                     }
+                                     return {};
+                                 });
     rehearsals.Finish();
     rehearsals.Finish(); // once only
     EXPECT_EQ(ran.load(), 5);

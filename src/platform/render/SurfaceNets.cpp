@@ -68,13 +68,13 @@ void EvaluateSlab(const DistanceField& field, const Grid& grid, Slab& slab) {
     std::vector<int> subset;
     for (int j0 = 0; j0 < grid.ny - 1; j0 += kBlock) {
         for (int i0 = 0; i0 < grid.nx - 1; i0 += kBlock) {
-            BlockRange block{i0,
-                             j0,
-                             slab.k0,
-                             std::min(i0 + kBlock, grid.nx - 1),
-                             std::min(j0 + kBlock, grid.ny - 1),
-                             slab.k1,
-                             {}};
+            BlockRange block{.i0 = i0,
+                             .j0 = j0,
+                             .k0 = slab.k0,
+                             .i1 = std::min(i0 + kBlock, grid.nx - 1),
+                             .j1 = std::min(j0 + kBlock, grid.ny - 1),
+                             .k1 = slab.k1,
+                             .shapes = {}};
             const Vector3 lo = grid.Position(block.i0, block.j0, block.k0);
             const Vector3 hi = grid.Position(block.i1, block.j1, block.k1);
             // A cell more than the block itself, for the gradient's steps around its vertices.
@@ -217,18 +217,15 @@ void JoinBlockQuads(const Grid& grid, const BlockRange& block, const Vertex& ver
                 // differ in sign, and is faced outwards from its inside end.
                 const bool here = grid.values[grid.Point(i, j, k)] < 0.f;
                 if (j > 0 && k > 0 && here != (grid.values[grid.Point(i + 1, j, k)] < 0.f)) {
-                    quad({vertex(i, j - 1, k - 1), vertex(i, j, k - 1), vertex(i, j, k),
-                          vertex(i, j - 1, k)},
+                    quad({vertex(i, j - 1, k - 1), vertex(i, j, k - 1), vertex(i, j, k), vertex(i, j - 1, k)},
                          !here);
                 }
                 if (i > 0 && k > 0 && here != (grid.values[grid.Point(i, j + 1, k)] < 0.f)) {
-                    quad({vertex(i - 1, j, k - 1), vertex(i - 1, j, k), vertex(i, j, k),
-                          vertex(i, j, k - 1)},
+                    quad({vertex(i - 1, j, k - 1), vertex(i - 1, j, k), vertex(i, j, k), vertex(i, j, k - 1)},
                          !here);
                 }
                 if (i > 0 && j > 0 && here != (grid.values[grid.Point(i, j, k + 1)] < 0.f)) {
-                    quad({vertex(i - 1, j - 1, k), vertex(i, j - 1, k), vertex(i, j, k),
-                          vertex(i - 1, j, k)},
+                    quad({vertex(i - 1, j - 1, k), vertex(i, j - 1, k), vertex(i, j, k), vertex(i - 1, j, k)},
                          !here);
                 }
             }

@@ -25,7 +25,8 @@ TEST_P(ParallelForSplitTest, RunsEveryJobExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, ParallelForSplitTest,
-                         ::testing::Values(Split{0, 4}, Split{1, 4}, Split{7, 1}, Split{3, 8}, Split{100, 4}));
+                         ::testing::Values(Split{0, 4}, Split{1, 4}, Split{7, 1}, Split{3, 8},
+                                           Split{100, 4}));
 
 TEST(ParallelFor, AJobsExceptionReachesTheCallerAfterTheOthersStopped) {
     std::atomic<int> running{0};

@@ -1,7 +1,7 @@
 #include "platform/host/window/StartupRehearsals.h"
 
-#include "platform/host/window/FramePacer.h"
 #include "platform/core/Log.h"
+#include "platform/host/window/FramePacer.h"
 
 #include <fmt/format.h>
 
@@ -64,9 +64,10 @@ void StartupRehearsals::Finish() {
         longest = std::max(longest, run->milliseconds);
         if (!run->error.empty()) {
             failures.push_back(fmt::format("{}: {}", Gles::RehearsalPartName(run->part), run->error));
-            log.Error(fmt::format("WindowHost: the rehearsal of the {} failed: {}; the first frame builds its "
-                                  "code instead",
-                                  Gles::RehearsalPartName(run->part), run->error));
+            log.Error(
+                fmt::format("WindowHost: the rehearsal of the {} failed: {}; the first frame builds its "
+                            "code instead",
+                            Gles::RehearsalPartName(run->part), run->error));
         }
         run->helper.reset(); // its thread has deleted its context
     }

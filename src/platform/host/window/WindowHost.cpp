@@ -101,8 +101,8 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
                 parts.push_back(part);
             }
         }
-        rehearsals = std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer, parts,
-                                                         runtime.Log());
+        rehearsals =
+            std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer, parts, runtime.Log());
     }
     Gles::GlesRendererSettings rendererSettings = settings.renderer;
     rendererSettings.prepareSkinning = settings.renderer.prepareSkinning && !rehearse;

@@ -102,7 +102,8 @@ int DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
         auto& sprite = spriteObject.AddComponent<Image>();
         sprite.RectTransform().SetSizeDelta({20.f, 20.f});
         auto texture = std::make_shared<Texture>(
-            "Rehearsal", width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 255));
+            "Rehearsal", width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 255));
         sprite.SetSprite(std::make_shared<Sprite>("Rehearsal", texture));
     }
     auto& textObject = runtime.Scene().CreateObject("Rehearsal text", &canvasObject);
@@ -139,7 +140,7 @@ Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) 
         const int drawCalls = DrawUi(runtime, settings);
         glFinish();
         if (drawCalls < 3) {
-            return Error{"the UI rehearsal drew " + std::to_string(drawCalls) + " batches, not 3"};
+            return Error{"the UI rehearsal drew " + std::to_string(drawCalls) + " batches, fewer than 3"};
         }
         return {};
     }

@@ -26,8 +26,8 @@ enum class RehearsalPart {
     Ui,         ///< the UI pass alone: pictures and a text
 };
 inline constexpr std::array<RehearsalPart, 5> kRehearsalParts{RehearsalPart::Skinning, RehearsalPart::Shadows,
-                                                             RehearsalPart::Opaque, RehearsalPart::SeeThrough,
-                                                             RehearsalPart::Ui};
+                                                              RehearsalPart::Opaque,
+                                                              RehearsalPart::SeeThrough, RehearsalPart::Ui};
 
 std::string_view RehearsalPartName(RehearsalPart part);
 
