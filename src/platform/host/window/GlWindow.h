@@ -28,7 +28,8 @@ struct GlWindowSettings {
 
 /// An SDL2 window with an OpenGL ES 3.0 context, current on the calling thread for the window's
 /// life. Opening fails with a clear reason when there is no display or no GL ES 3 context; it never
-/// exits the process. Main thread only.
+/// exits the process. Main thread only, but for a helper window's context (OpenHelper), which its
+/// worker thread makes, uses and deletes.
 class GlWindow {
 public:
     ~GlWindow();
