@@ -46,13 +46,15 @@ TEST_F(GlesStartupRehearsalTest, EveryPartRunsOnItsOwnThreadAndTheGamesFramesSta
     Frame();
     const auto before = renderer->ReadWindowPixels();
     {
-        StartupRehearsals rehearsals(OffscreenContext::Get().Window(), {}, Engine::Gles::kRehearsalParts,
-                                     runtime->Runtime().Log());
+        Engine::Gles::GlesRendererSettings settings; // a game's, whose scene holds a skinned mesh
+        settings.prepareSkinning = true;
+        StartupRehearsals rehearsals(OffscreenContext::Get().Window(), settings,
+                                     Engine::Gles::kRehearsalParts, runtime->Runtime().Log());
         EXPECT_EQ(rehearsals.Running(), Engine::Gles::kRehearsalParts.size());
         rehearsals.Finish();
         EXPECT_TRUE(rehearsals.Failures().empty()) << rehearsals.Failures().front();
     }
-    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "5 start-up rehearsals took"), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "4 start-up rehearsals took"), 1);
     // The game's context is current here again, and its frame is drawn as before, pixel for pixel.
     Frame();
     const auto after = renderer->ReadWindowPixels();
@@ -67,24 +69,26 @@ TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersSti
     StartupRehearsals rehearsals(OffscreenContext::Get().Window(), {}, Engine::Gles::kRehearsalParts,
                                  runtime->Runtime().Log(), [&](RehearsalPart part) -> Engine::Result<void> {
                                      ++ran;
-                                     if (part == RehearsalPart::Ui) {
+                                     if (part == RehearsalPart::UiAndSkinning) {
                                          return Engine::Error{"shader \"ui\" does not link: 0:3: error"};
                                      }
-                                     if (part == RehearsalPart::Skinning) {
+                                     if (part == RehearsalPart::Opaque) {
                                          throw std::runtime_error("out of memory");
                                      }
                                      return {};
                                  });
     rehearsals.Finish();
     rehearsals.Finish(); // once only
-    EXPECT_EQ(ran.load(), 5);
-    const std::vector<std::string> expected{"skinning: out of memory",
-                                            "UI: shader \"ui\" does not link: 0:3: error"};
+    EXPECT_EQ(ran.load(), 4);
+    const std::vector<std::string> expected{"opaque meshes: out of memory",
+                                            "UI and skinning: shader \"ui\" does not link: 0:3: error"};
     EXPECT_EQ(rehearsals.Failures(), expected);
-    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Error,
-                                        "the rehearsal of the UI failed: shader \"ui\" does not link: 0:3"),
+    EXPECT_EQ(runtime.get()->CountLines(
+                  Engine::LogType::Error,
+                  "the rehearsal of the UI and skinning failed: shader \"ui\" does not link: 0:3"),
               1);
-    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Error, "the rehearsal of the skinning failed"), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Error, "the rehearsal of the opaque meshes failed"),
+              1);
     // The game draws on.
     RenderScenes::BuildCubeOnPlane(runtime->Runtime());
     Frame();

@@ -17,6 +17,8 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
     if (!job) {
         job = [settings](Gles::RehearsalPart part) { return Gles::Rehearse(part, settings); };
     }
+    // Every helper window first: SDL chooses the GL configuration anew as it opens a window, which a
+    // context made meanwhile on another thread could pick up half chosen (its surface then refuses it).
     for (const Gles::RehearsalPart part : parts) {
         auto helper = mainWindow.OpenHelper();
         if (!helper) {
@@ -27,6 +29,9 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
         auto run = std::make_unique<Run>();
         run->part = part;
         run->helper = std::move(helper.Value());
+        runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
         Run* r = run.get();
         r->thread = std::thread([r, job, started = startedAt] {
             if (auto made = r->helper->CreateContext(); !made) {
@@ -44,7 +49,6 @@ StartupRehearsals::StartupRehearsals(const GlWindow& mainWindow, const Gles::Gle
             r->helper->DeleteContext();
             r->milliseconds = (FrameClockSeconds() - started) * 1000.0;
         });
-        runs.push_back(std::move(run));
     }
 }
 

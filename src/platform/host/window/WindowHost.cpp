@@ -95,14 +95,8 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
                           GlWindow::ContextsOnWorkerThreads();
     std::unique_ptr<StartupRehearsals> rehearsals; // goes before the window should opening fail
     if (rehearse) {
-        std::vector<Gles::RehearsalPart> parts;
-        for (const Gles::RehearsalPart part : Gles::kRehearsalParts) {
-            if (part != Gles::RehearsalPart::Skinning || settings.renderer.prepareSkinning) {
-                parts.push_back(part);
-            }
-        }
-        rehearsals =
-            std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer, parts, runtime.Log());
+        rehearsals = std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer,
+                                                         Gles::kRehearsalParts, runtime.Log());
     }
     Gles::GlesRendererSettings rendererSettings = settings.renderer;
     rendererSettings.prepareSkinning = settings.renderer.prepareSkinning && !rehearse;

@@ -81,16 +81,15 @@ bool DrewItsPass(RehearsalPart part, const GlesFrameStats& stats) {
     case RehearsalPart::Opaque:
     case RehearsalPart::SeeThrough:
         return stats.shadowDrawCalls == 0 && stats.meshInstances == 1;
-    case RehearsalPart::Skinning:
-    case RehearsalPart::Ui:
+    case RehearsalPart::UiAndSkinning:
         break;
     }
     return true;
 }
 
-/// The UI pass alone (the scene parts present the frame): a plain picture and a text, whose textures
-/// differ in format.
-int DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
+/// The UI pass alone (the scene parts present the frame): a plain picture, sprites and a text, whose
+/// textures differ in format and shape.
+int DrawUi(Runtime& runtime, UiPass& ui) {
     auto& canvasObject = runtime.Scene().CreateObject("Rehearsal canvas");
     canvasObject.AddComponent<Canvas>();
     auto& pictureObject = runtime.Scene().CreateObject("Rehearsal picture", &canvasObject);
@@ -110,7 +109,6 @@ int DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
     auto& text = textObject.AddComponent<Text>();
     text.RectTransform().SetSizeDelta({60.f, 30.f});
     text.SetText("Aa");
-    UiPass ui(runtime, settings.fontFiles);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, kScreenWidth, kScreenHeight);
     return ui.Draw(kScreenWidth, kScreenHeight);
@@ -120,54 +118,54 @@ int DrawUi(Runtime& runtime, const GlesRendererSettings& settings) {
 
 std::string_view RehearsalPartName(RehearsalPart part) {
     switch (part) {
-    case RehearsalPart::Skinning:
-        return "skinning";
     case RehearsalPart::Shadows:
         return "shadow map";
     case RehearsalPart::Opaque:
         return "opaque meshes";
     case RehearsalPart::SeeThrough:
         return "transparent meshes";
-    case RehearsalPart::Ui:
-        return "UI";
+    case RehearsalPart::UiAndSkinning:
+        return "UI and skinning";
     }
     return "?";
 }
 
 Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) {
     Runtime runtime(PrivateRuntime());
-    if (part == RehearsalPart::Ui) {
-        const int drawCalls = DrawUi(runtime, settings);
-        glFinish();
-        if (drawCalls < 3) {
-            return Error{"the UI rehearsal drew " + std::to_string(drawCalls) + " batches, fewer than 3"};
-        }
-        return {};
-    }
     GlesRendererSettings own = settings;
-    // The skinning part is the renderer's own preparation; the others bend nothing. Nor do they draw
-    // text: no fonts to load.
-    own.prepareSkinning = part == RehearsalPart::Skinning;
-    own.fontFiles.clear();
+    // Skinning is the renderer's own preparation, done where the UI is drawn (the part without a scene
+    // pass); the scene parts bend nothing, nor do they draw text: no fonts to load.
+    const bool ui = part == RehearsalPart::UiAndSkinning;
+    own.prepareSkinning = ui && settings.prepareSkinning;
+    if (!ui) {
+        own.fontFiles.clear();
+    }
     auto created = GlesRenderer::Create(runtime, own);
     if (!created) {
         return created.GetError();
     }
     GlesRenderer& renderer = runtime.AddSystem<GlesRenderer>(std::move(created.Value()));
     renderer.SetDrawableSize(kScreenWidth, kScreenHeight);
-    if (part != RehearsalPart::Skinning) {
-        // A small shadow map: its size does not matter to the code either.
-        RenderProfile profile;
-        profile.shadowMapResolution = 64;
-        runtime.RenderProfiles().SetProfiles({profile});
-        AddCamera(runtime);
-        if (part == RehearsalPart::Shadows) {
-            AddShadowScene(runtime);
-        } else {
-            AddMesh(runtime, part == RehearsalPart::SeeThrough);
+    if (ui) {
+        const int drawCalls = DrawUi(runtime, renderer.Ui());
+        glFinish();
+        renderer.Release();
+        if (drawCalls < 3) {
+            return Error{"the UI rehearsal drew " + std::to_string(drawCalls) + " batches, fewer than 3"};
         }
-        runtime.Step(1.0 / 60.0);
+        return {};
     }
+    // A small shadow map: its size does not matter to the code either.
+    RenderProfile profile;
+    profile.shadowMapResolution = 64;
+    runtime.RenderProfiles().SetProfiles({profile});
+    AddCamera(runtime);
+    if (part == RehearsalPart::Shadows) {
+        AddShadowScene(runtime);
+    } else {
+        AddMesh(runtime, part == RehearsalPart::SeeThrough);
+    }
+    runtime.Step(1.0 / 60.0);
     glFinish();
     const GlesFrameStats stats = renderer.FrameStats();
     renderer.Release();

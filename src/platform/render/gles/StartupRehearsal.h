@@ -19,15 +19,15 @@ namespace Engine::Gles {
 /// also presents its frame (the present pass comes with every frame), so the longest part is one scene
 /// pass and the present pass.
 enum class RehearsalPart {
-    Skinning,   ///< the skin program bending a skinned mesh
     Shadows,    ///< the shadow map, of a caster out of view, and particles
     Opaque,     ///< opaque meshes, unlit by any light
     SeeThrough, ///< transparent meshes
-    Ui,         ///< the UI pass alone: pictures and a text
+    /// The UI pass alone (pictures and a text), and the skin program bending a skinned mesh when the
+    /// settings ask the renderer to prepare skinning.
+    UiAndSkinning,
 };
-inline constexpr std::array<RehearsalPart, 5> kRehearsalParts{RehearsalPart::Skinning, RehearsalPart::Shadows,
-                                                              RehearsalPart::Opaque,
-                                                              RehearsalPart::SeeThrough, RehearsalPart::Ui};
+inline constexpr std::array<RehearsalPart, 4> kRehearsalParts{
+    RehearsalPart::Shadows, RehearsalPart::Opaque, RehearsalPart::SeeThrough, RehearsalPart::UiAndSkinning};
 
 std::string_view RehearsalPartName(RehearsalPart part);
 
