@@ -13,26 +13,23 @@
 namespace Engine::Detail {
 namespace {
 
-/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
+/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none)
+/// and kept in the memo while the trigger stays where it is.
 class TriggerBounds {
 public:
-    TriggerBounds(const btConvexShape& shape, const btTransform& pose)
+    TriggerBounds(const btConvexShape& shape, const btTransform& pose, TriggerMemo& memo)
         : shape(shape)
-        , pose(pose) {}
+        , pose(pose)
+        , memo(memo) {}
     bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
-        if (!known) {
-            shape.getAabb(pose, min, max);
-            known = true;
-        }
-        return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+        memo.EnsureTriggerBounds([&](btVector3& min, btVector3& max) { shape.getAabb(pose, min, max); });
+        return TestAabbAgainstAabb2(memo.TriggerMin(), memo.TriggerMax(), otherMin, otherMax);
     }
 
 private:
     const btConvexShape& shape;
     const btTransform& pose;
-    bool known = false;
-    btVector3 min;
-    btVector3 max;
+    TriggerMemo& memo;
 };
 
 /// The trigger against each collider of the record `other` near it, appending the overlaps to `out`.
@@ -103,7 +100,7 @@ void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contac
             memo.Clear(); // nothing near it
             continue;
         }
-        TriggerBounds bounds(shape, pose);
+        TriggerBounds bounds(shape, pose, memo);
         memo.BeginPass(shape, pose, shapesMade, registry.Version());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);
