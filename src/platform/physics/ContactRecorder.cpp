@@ -121,8 +121,6 @@ void ContactRecorder::GroupPoints() {
         pair.trigger = p.trigger;
         pair.a = p.a;
         pair.b = p.b;
-        pair.generationA = LinkOf(*p.a).generation;
-        pair.generationB = LinkOf(*p.b).generation;
         pair.first = i;
         pair.count = 1;
     }
@@ -144,18 +142,23 @@ bool ContactRecorder::SameRunsAsLastStep() const {
 
 void ContactRecorder::Diff() {
     events.clear();
-    auto add = [&](ContactEventKind kind, const Pair& pair, bool withPoints, bool toA, bool toB) {
+    takenSinceStep = false;
+    // Enters and stays name their pair by its index in `current`, which becomes `active` below.
+    auto add = [&](ContactEventKind kind, const Pair& pair, std::size_t index, bool toA, bool toB) {
         Event& event = events.emplace_back();
         event.kind = kind;
         event.trigger = pair.trigger;
         event.lo = pair.lo;
         event.hi = pair.hi;
-        event.a = Ref<Collider>(pair.a);
-        event.b = Ref<Collider>(pair.b);
-        event.generationA = pair.generationA;
-        event.generationB = pair.generationB;
-        event.first = withPoints ? pair.first : 0u;
-        event.count = withPoints ? pair.count : 0u;
+        event.a = pair.a;
+        event.b = pair.b;
+        if (kind == ContactEventKind::Exit) {
+            event.heldA = Ref<Collider>(pair.a);
+            event.heldB = Ref<Collider>(pair.b);
+        }
+        event.pair = static_cast<std::uint32_t>(index);
+        event.first = kind == ContactEventKind::Exit ? 0u : pair.first;
+        event.count = kind == ContactEventKind::Exit ? 0u : pair.count;
         event.toA = toA;
         event.toB = toB;
     };
@@ -163,17 +166,18 @@ void ContactRecorder::Diff() {
     std::size_t j = 0;
     while (i < current.size() || j < active.size()) {
         if (j == active.size() || (i < current.size() && current[i].Key() < active[j].Key())) {
-            add(ContactEventKind::Enter, current[i++], true, true, true);
+            add(ContactEventKind::Enter, current[i], i, true, true);
+            ++i;
         } else if (i == current.size() || active[j].Key() < current[i].Key()) {
             const Pair& ended = active[j++];
             if (ended.enteredA || ended.enteredB) {
-                add(ContactEventKind::Exit, ended, false, ended.enteredA, ended.enteredB);
+                add(ContactEventKind::Exit, ended, 0, ended.enteredA, ended.enteredB);
             }
         } else {
             current[i].enteredA = active[j].enteredA;
             current[i].enteredB = active[j].enteredB;
             if (current[i].enteredA || current[i].enteredB) {
-                add(ContactEventKind::Stay, current[i], true, current[i].enteredA, current[i].enteredB);
+                add(ContactEventKind::Stay, current[i], i, current[i].enteredA, current[i].enteredB);
             }
             ++i;
             ++j;
@@ -191,6 +195,7 @@ ContactRecorder::Pair* ContactRecorder::FindActive(std::uint64_t lo, std::uint64
 
 std::vector<ContactRecorder::Ended> ContactRecorder::TakeContactsOf(const Collider& collider) {
     std::vector<Ended> ended;
+    takenSinceStep = true;
     std::erase_if(active, [&](const Pair& pair) {
         if (pair.a != &collider && pair.b != &collider) {
             return false;

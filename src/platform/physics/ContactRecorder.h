@@ -47,8 +47,6 @@ public:
         bool trigger = false;
         Collider* a = nullptr; // the collider with id lo
         Collider* b = nullptr;
-        std::uint32_t generationA = 0;
-        std::uint32_t generationB = 0;
         std::uint32_t first = 0; // range in the step's points
         std::uint32_t count = 0;
         // Whether each side has been told of the contact's start: a side hears of its stay and end
@@ -58,15 +56,20 @@ public:
 
         auto Key() const { return std::tie(lo, hi, trigger); }
     };
+    /// An enter or a stay is of a pair still touching: its colliders are in the world for as long as
+    /// the pair is (a collider that leaves takes its pairs out, TakeContactsOf), so they are named
+    /// plainly and read only while ActivePairOf finds the pair. An exit's pair is gone already: it
+    /// holds its colliders by reference, to find out whether a handler destroyed one.
     struct Event {
         ContactEventKind kind;
         bool trigger;
         std::uint64_t lo;
         std::uint64_t hi;
-        Ref<Collider> a;
-        Ref<Collider> b;
-        std::uint32_t generationA;
-        std::uint32_t generationB;
+        Collider* a;
+        Collider* b;
+        Ref<Collider> heldA; // exits only
+        Ref<Collider> heldB;
+        std::uint32_t pair;  // enters and stays: index in the touching pairs as the step left them
         std::uint32_t first; // range in the step's points (none for an exit)
         std::uint32_t count;
         bool toA; // stays and exits: the sides that heard the enter
@@ -110,6 +113,14 @@ public:
     }
     /// The touching pair with this key, or null once it has ended.
     Pair* FindActive(std::uint64_t lo, std::uint64_t hi, bool trigger);
+    /// The touching pair of an enter or stay event, or null once it has ended (its collider left the
+    /// world): found in place while no pair was taken out since the step.
+    Pair* ActivePairOf(const Event& event) {
+        if (takenSinceStep) {
+            return FindActive(event.lo, event.hi, event.trigger);
+        }
+        return &active[event.pair];
+    }
     /// Takes the collider's pairs out of the touching set, with which side heard their enter.
     std::vector<Ended> TakeContactsOf(const Collider& collider);
 
@@ -158,7 +169,8 @@ private:
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;
-    std::uint32_t order = 0; // the step's points in the order they were found
+    std::uint32_t order = 0;     // the step's points in the order they were found
+    bool takenSinceStep = false; // some pair was taken out of `active` since the step's events were made
 };
 
 } // namespace Engine::Detail

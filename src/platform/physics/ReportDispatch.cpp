@@ -23,13 +23,6 @@ Vector3 VelocityBefore(const Collider& collider) {
     return FromBullet(r->velocityBeforeStep);
 }
 
-/// Both colliders are still in the world as they were when the event was recorded.
-bool StillInWorld(const Collider& a, const Collider& b, const ContactRecorder::Event& event) {
-    const ColliderLink& la = LinkOf(a);
-    const ColliderLink& lb = LinkOf(b);
-    return la.world && lb.world && la.generation == event.generationA && lb.generation == event.generationB;
-}
-
 /// The component hook that hears the event (one of Detail::HookBits).
 std::uint32_t HookOf(ContactEventKind kind, bool trigger) {
     switch (kind) {
@@ -102,26 +95,32 @@ void ReportDispatch::Dispatch(ContactRecorder& contacts) {
                 continue;
             }
             for (const bool sideA : {true, false}) {
-                Collider* a = event.a.Get();
-                Collider* b = event.b.Get();
-                // A handler may have taken one of them out of the world since: its contact has ended.
-                if (!a || !b || (kind != ContactEventKind::Exit && !StillInWorld(*a, *b, event))) {
-                    break;
-                }
-                // A side hears of an enter as it is delivered; a handler that ends the contact
-                // meanwhile tells only the sides that heard it.
-                if (kind == ContactEventKind::Enter) {
-                    ContactRecorder::Pair* pair = contacts.FindActive(event.lo, event.hi, event.trigger);
-                    if (!pair) {
-                        break; // ended by an earlier handler
+                Collider* a = event.a;
+                Collider* b = event.b;
+                if (kind == ContactEventKind::Exit) {
+                    // A handler may have destroyed one of them since.
+                    a = event.heldA.Get();
+                    b = event.heldB.Get();
+                    if (!a || !b) {
+                        break;
                     }
-                    (sideA ? pair->enteredA : pair->enteredB) = true;
+                } else {
+                    // A handler may have taken one of them out of the world since: the contact has
+                    // ended, and a side hears of an enter as it is delivered, so a handler that ends
+                    // the contact meanwhile tells only the sides that heard it.
+                    ContactRecorder::Pair* pair = contacts.ActivePairOf(event);
+                    if (!pair) {
+                        break;
+                    }
+                    if (kind == ContactEventKind::Enter) {
+                        (sideA ? pair->enteredA : pair->enteredB) = true;
+                    }
                 }
                 if (sideA ? event.toA : event.toB) {
                     Collider& own = sideA ? *a : *b;
                     Collider& other = sideA ? *b : *a;
-                    Deliver(kind, event.trigger, own, BodyRegistry::AttachedOf(own), other,
-                            BodyRegistry::AttachedOf(other), contacts.PointsOf(event), sideA, record);
+                    Deliver(kind, event.trigger, own, BodyRegistry::AttachedOf(own), other, std::nullopt,
+                            contacts.PointsOf(event), sideA, record);
                 }
             }
         }
@@ -175,7 +174,7 @@ void ReportDispatch::FillCollision(Collision& collision, Collider& own, Collider
 }
 
 void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own, Rigidbody* ownBody,
-                             Collider& other, Rigidbody* otherBody,
+                             Collider& other, std::optional<Rigidbody*> otherBody,
                              std::span<const ContactRecorder::Point> points, bool ownIsA,
                              Collision& collision) {
     // Only components whose type defines the event's hook hear it; the record of a solid contact is
@@ -202,7 +201,8 @@ void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own,
                 continue;
             }
             if (!filled) {
-                FillCollision(collision, own, other, otherBody, points, ownIsA);
+                FillCollision(collision, own, other, otherBody ? *otherBody : BodyRegistry::AttachedOf(other),
+                              points, ownIsA);
                 filled = true;
             }
             try {

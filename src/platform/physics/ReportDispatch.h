@@ -5,6 +5,7 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/ContactRecorder.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,11 +31,12 @@ public:
     void EndContacts(const std::vector<ContactRecorder::Ended>& ended, Collider& collider, Rigidbody* body);
 
 private:
-    /// One event to one side: `own` hears of `other`.
-    /// `points` are the contact's, seen from side a (`ownIsA` says whether `own` is that side).
+    /// One event to one side: `own` hears of `other`, whose body is `otherBody` (when not given, it is
+    /// looked up once a component hears the event). `points` are the contact's, seen from side a (`ownIsA`
+    /// says whether `own` is that side).
     void Deliver(ContactEventKind kind, bool trigger, Collider& own, Rigidbody* ownBody, Collider& other,
-                 Rigidbody* otherBody, std::span<const ContactRecorder::Point> points, bool ownIsA,
-                 Collision& collision);
+                 std::optional<Rigidbody*> otherBody, std::span<const ContactRecorder::Point> points,
+                 bool ownIsA, Collision& collision);
     static void FillCollision(Collision& collision, Collider& own, Collider& other, Rigidbody* otherBody,
                               std::span<const ContactRecorder::Point> points, bool ownIsA);
 
