@@ -176,6 +176,10 @@ void ContactRecorder::Diff() {
         } else {
             current[i].enteredA = active[j].enteredA;
             current[i].enteredB = active[j].enteredB;
+            current[i].hooksA = active[j].hooksA;
+            current[i].hooksB = active[j].hooksB;
+            current[i].hooksComponents = active[j].hooksComponents;
+            current[i].hooksRecords = active[j].hooksRecords;
             if (current[i].enteredA || current[i].enteredB) {
                 add(ContactEventKind::Stay, current[i], i, current[i].enteredA, current[i].enteredB);
             }

@@ -40,6 +40,7 @@ public:
         float separation;
         float impulse;
     };
+    static constexpr std::uint64_t kHooksUnknown = ~0ull;
     /// One touching pair of colliders.
     struct Pair {
         std::uint64_t lo = 0;
@@ -53,6 +54,13 @@ public:
         // only after its enter (a handler may end a contact before the other side's enter).
         bool enteredA = false;
         bool enteredB = false;
+        // The contact hooks defined on each side's objects (the collider's and its body's), as learnt
+        // when the scene had had `hooksComponents` components added and the records were at
+        // `hooksRecords`; valid while both stay the same.
+        std::uint32_t hooksA = 0;
+        std::uint32_t hooksB = 0;
+        std::uint64_t hooksComponents = kHooksUnknown;
+        std::uint64_t hooksRecords = kHooksUnknown;
 
         auto Key() const { return std::tie(lo, hi, trigger); }
     };

@@ -85,7 +85,7 @@ void PhysicsWorld::FixedStep(float dt) {
     w.contacts.RecordSolidContacts(w.bullet.dispatcher);
     RecordTriggerOverlaps(w.registry, w.contacts);
     w.contacts.FinishStep();
-    w.dispatch.Dispatch(w.contacts);
+    w.dispatch.Dispatch(w.contacts, w.registry);
 }
 
 namespace {

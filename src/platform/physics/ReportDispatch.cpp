@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BodyRegistry.h"
 
@@ -49,6 +50,27 @@ bool SomeComponentHas(const SceneObject& object, std::uint32_t hook) {
     return false;
 }
 
+/// The hooks defined on the objects that hear of the collider's contacts: its own, and its body's.
+std::uint32_t HooksHeard(const Collider& collider) {
+    std::uint32_t hooks = collider.SceneObject().ComponentHooks();
+    if (const Rigidbody* body = BodyRegistry::AttachedOf(collider)) {
+        hooks |= body->SceneObject().ComponentHooks();
+    }
+    return hooks;
+}
+
+/// Learns (once while no component is added and no record changes) which hooks each side's objects
+/// define, so that a side where nobody hears the event is passed over without reading its objects.
+void LearnHooks(ContactRecorder::Pair& pair, std::uint64_t componentsAdded, std::uint64_t records) {
+    if (pair.hooksComponents == componentsAdded && pair.hooksRecords == records) {
+        return;
+    }
+    pair.hooksA = HooksHeard(*pair.a);
+    pair.hooksB = HooksHeard(*pair.b);
+    pair.hooksComponents = componentsAdded;
+    pair.hooksRecords = records;
+}
+
 /// The component's hook for the event.
 void Call(Component& component, ContactEventKind kind, bool trigger, Collider& other, Collision& collision) {
     if (trigger) {
@@ -82,10 +104,11 @@ void Call(Component& component, ContactEventKind kind, bool trigger, Collider& o
 ReportDispatch::ReportDispatch(Runtime& r)
     : runtime(r) {}
 
-void ReportDispatch::Dispatch(ContactRecorder& contacts) {
+void ReportDispatch::Dispatch(ContactRecorder& contacts, const BodyRegistry& registry) {
     if (contacts.Events().empty()) {
         return;
     }
+    const Scene& scene = runtime.Scene();
     // Ends first, so that moving from one part to the next reads as leaving one and entering the other.
     const auto& events = contacts.Events();
     for (ContactEventKind kind : {ContactEventKind::Exit, ContactEventKind::Enter, ContactEventKind::Stay}) {
@@ -114,6 +137,10 @@ void ReportDispatch::Dispatch(ContactRecorder& contacts) {
                     }
                     if (kind == ContactEventKind::Enter) {
                         (sideA ? pair->enteredA : pair->enteredB) = true;
+                    }
+                    LearnHooks(*pair, scene.ComponentsAdded(), registry.Version());
+                    if (!((sideA ? pair->hooksA : pair->hooksB) & HookOf(kind, event.trigger))) {
+                        continue; // nobody on that side hears it
                     }
                 }
                 if (sideA ? event.toA : event.toB) {

@@ -15,6 +15,8 @@ class Runtime;
 
 namespace Engine::Detail {
 
+class BodyRegistry;
+
 /// Tells the components of both sides of each contact event: trigger enter/stay/exit with the other
 /// collider, collision enter/stay/exit with a Collision record that describes the other side. Each
 /// side's collider object hears it, then its body's object when that is another one. A handler may
@@ -25,7 +27,7 @@ public:
     explicit ReportDispatch(Runtime& runtime);
 
     /// Delivers the recorder's events of the step: every exit, then every enter, then every stay.
-    void Dispatch(ContactRecorder& contacts);
+    void Dispatch(ContactRecorder& contacts, const BodyRegistry& registry);
     /// Reports the end of the pairs a leaving collider was part of, to both sides (each only when it
     /// heard the enter). `body` is the rigid body the collider belonged to.
     void EndContacts(const std::vector<ContactRecorder::Ended>& ended, Collider& collider, Rigidbody* body);
