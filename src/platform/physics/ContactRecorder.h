@@ -6,6 +6,7 @@
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -114,7 +115,16 @@ public:
     void FinishStep();
 
     const std::vector<Event>& Events() const { return events; }
-    void ClearEvents() { events.clear(); }
+    /// How many of the events are of this kind.
+    std::uint32_t EventCount(ContactEventKind kind) const {
+        return eventCounts[static_cast<std::size_t>(kind)];
+    }
+    /// Forgets the step's events; whatever is taken out of the touching pairs later is so since them.
+    void ClearEvents() {
+        events.clear();
+        eventCounts = {};
+        takenSinceStep = false;
+    }
     /// The event's contact points (none for an exit), valid until the next step.
     std::span<const Point> PointsOf(const Event& event) const {
         return std::span<const Point>(points).subspan(event.first, event.count);
@@ -165,8 +175,15 @@ private:
         bool trigger;
     };
     bool SameRunsAsLastStep() const;
+    /// Puts the step's points in (pair, order) order.
+    void SortPoints();
+    /// When the sorted points touch as exactly the pairs still touching from the last step, rewrites
+    /// their point ranges in place and makes their stays: the events the diff would make.
+    bool StaysInPlace();
+    /// Groups the sorted points into pairs.
     void GroupPoints();
     void Diff();
+    void AddEvent(ContactEventKind kind, const Pair& pair, std::size_t index, bool toA, bool toB);
 
     std::vector<Point> points;
     std::vector<Point> sorted; // reused while the points are put in order
@@ -177,7 +194,8 @@ private:
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;
-    std::uint32_t order = 0;     // the step's points in the order they were found
+    std::array<std::uint32_t, 3> eventCounts{}; // by kind
+    std::uint32_t order = 0;                    // the step's points in the order they were found
     bool takenSinceStep = false; // some pair was taken out of `active` since the step's events were made
 };
 

@@ -112,6 +112,9 @@ void ReportDispatch::Dispatch(ContactRecorder& contacts, const BodyRegistry& reg
     // Ends first, so that moving from one part to the next reads as leaving one and entering the other.
     const auto& events = contacts.Events();
     for (ContactEventKind kind : {ContactEventKind::Exit, ContactEventKind::Enter, ContactEventKind::Stay}) {
+        if (contacts.EventCount(kind) == 0) {
+            continue;
+        }
         for (std::size_t e = 0; e < events.size(); ++e) {
             const ContactRecorder::Event& event = events[e];
             if (event.kind != kind) {
