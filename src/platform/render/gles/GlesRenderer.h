@@ -18,6 +18,7 @@
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,10 @@ public:
     void Release();
     bool Released() const { return released; }
 
+    /// Work that the first Render waits for before it draws (the host's start-up rehearsals on other
+    /// contexts); run once, on the thread that renders. Empty for none.
+    void SetBeforeFirstDraw(std::function<void()> wait) { beforeFirstDraw = std::move(wait); }
+
     /// The window's drawable size in pixels; until set, the screen's render resolution.
     void SetDrawableSize(int width, int height);
     int DrawableWidth() const;
@@ -102,6 +107,10 @@ public:
     /// Whether the diagnostic lines are drawn (the settings' diagnosticLines until changed).
     bool DiagnosticLines() const { return diagnosticLines; }
     void SetDiagnosticLines(bool value) { diagnosticLines = value; }
+    /// Whether a scene drawn with one sample has its stair-stepped edges smoothed as it is presented
+    /// (on until changed; a multisampled scene needs none).
+    bool EdgeSmoothing() const { return edgeSmoothing; }
+    void SetEdgeSmoothing(bool value) { edgeSmoothing = value; }
 
     /// The presented frame (scene and UI) as it stands in the default framebuffer, before the swap.
     PixelImage ReadWindowPixels() const;
@@ -111,6 +120,8 @@ public:
     const RenderTarget& Target() const { return target; }
     const ShadowMap& Shadows() const { return shadowMap; }
     const MeshCache& Meshes() const { return meshes; }
+    /// The materials of the last frame's opaque draws, in the order they were drawn (one per batch).
+    std::vector<const Material*> OpaqueDrawOrder() const;
     /// The UI pass; only until Release.
     UiPass& Ui() { return *ui; }
 
@@ -237,9 +248,11 @@ private:
     Matrix4 shadowLookup[2]{};
     float shadowTexel[2]{};
     GlesRendererSettings settings;
+    std::function<void()> beforeFirstDraw;
     GlesFrameStats frameStats;
     long long frames = 0;
     bool diagnosticLines = true;
+    bool edgeSmoothing = true;
     bool released = false;
 };
 
