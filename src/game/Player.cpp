@@ -184,7 +184,10 @@ Engine::Quaternion Player::ClingingStep(float v, float dt) {
 }
 
 void Player::DrawClingingAxes() {
-    Engine::DebugLines& lines = Engine::DebugLines::Of(Runtime());
+    if (!debugLines) {
+        debugLines = &Engine::DebugLines::Of(Runtime());
+    }
+    Engine::DebugLines& lines = *debugLines;
     lines.DrawLine(closestPoint, closestPointAxisX, Engine::Color::Red(), kAxisLineSeconds);
     lines.DrawLine(closestPoint, closestPointAxisY, Engine::Color::Green(), kAxisLineSeconds);
     lines.DrawLine(closestPoint, closestPointAxisZ, Engine::Color::Blue(), kAxisLineSeconds);

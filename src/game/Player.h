@@ -13,6 +13,7 @@
 
 namespace Engine {
 class Animator;
+class DebugLines;
 class Material;
 class ParticleSystem;
 class Rigidbody;
@@ -123,5 +124,8 @@ private:
         std::string nameLine;
     };
     std::vector<EnteredPart> enteredParts; // the triggers it is in
+    // The runtime's diagnostic lines, found at the first clinging axes drawn: the axes are drawn on
+    // every physics step the mosquito stays in a part, and systems are only ever added, never replaced.
+    Engine::DebugLines* debugLines = nullptr;
     unsigned reportedMissing = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/DebugLines.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,28 @@ TEST(Player, ClingingBuildsTheFrameFromTheSurfaceAndThePartsAxis) {
     ExpectSameRotation(scene.directionTarget->Transform().Rotation(),
                        Math::LookRotation(Math::kForward, Math::kRight));
     EXPECT_GT(scene.runtime.CountLines(Engine::LogType::Log, "partName: UpperArm"), 0);
+}
+
+// The clinging frame is drawn as three diagnostic lines from the closest point, on every step it
+// stays, into the runtime's line list even when another part of the game made that list first.
+TEST(Player, ClingingDrawsItsAxesIntoTheRuntimesLinesOnEveryStep) {
+    Testing::PlayScene scene;
+    Engine::DebugLines& lines = Engine::DebugLines::Of(scene.runtime.Runtime());
+    Cling(scene);
+    const std::size_t drawn = lines.Count();
+    scene.runtime.StepFrames(2, kFrame);
+    ASSERT_GT(lines.Count(), drawn);
+    const Vector3 cp = scene.player->closestPoint;
+    const Engine::Vector3 ends[] = {scene.player->closestPointAxisX, scene.player->closestPointAxisY,
+                                    scene.player->closestPointAxisZ};
+    const Engine::Color colors[] = {Engine::Color::Red(), Engine::Color::Green(), Engine::Color::Blue()};
+    ASSERT_GE(lines.Count(), 3u);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const Engine::DebugLine& line = lines.At(lines.Count() - 3 + axis);
+        ExpectNear(line.from, cp, 1e-5f);
+        ExpectNear(line.to, ends[axis], 1e-5f);
+        EXPECT_EQ(line.color, colors[axis]) << axis;
+    }
 }
 
 TEST(Player, StayLineFollowsAPartRenamedWhileClinging) {
