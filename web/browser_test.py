@@ -78,6 +78,7 @@ class Browser:
 
 
 PROGRESS = re.compile(r"level (\d+)(?: \([^)]*\))?: (.*)")
+CLOSING = re.compile(r"ran (\d+) frames, \d+ level passes?, ([\d.]+) s of game time")
 
 
 def progress(lines):
@@ -203,20 +204,24 @@ def main():
         if os.environ.get("MOSQUITO_BROWSER_PICTURE") and os.path.exists(shot):
             shutil.copy(shot, os.environ["MOSQUITO_BROWSER_PICTURE"])
 
-        # The page dispatches the script's fingers as DOM touch events on the canvas.
-        finger = "touch=input/first-level.jsonl&levels=1&autopilot=0&level-time-limit=40"
-        done, lines = play(finger, os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
+        # The page dispatches the script's fingers as DOM touch events on the canvas. The script counts
+        # frames, so the page has the game report the frames' time it was written for: every frame is
+        # 1/60 s of game time however long SwiftShader takes to draw it, and the run is the desktop's.
+        done, lines = play("touch=input/first-level.jsonl&levels=1&autopilot=0", os.path.join(work, "profile-3"),
+                           lambda lines: any(line.startswith("ran ") for line in lines))
         passes = progress(lines)
-        if not passes:
-            # About one headless Chromium run in ten of this check has printed nothing at all before
-            # its time ran out (not yet explained): say so with the page's last lines, and play once more.
-            print("browser test: the scripted finger's run printed no progress line; console: " +
-                  " | ".join(lines[-8:]) + "; playing it once more")
-            done, lines = play(finger, os.path.join(work, "profile-4"), lambda lines: len(progress(lines)) >= 1)
-            passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
               passes[0] if passes else "no progress line; console: " + " | ".join(lines[-8:]))
+        closing = next((line for line in lines if line.startswith("ran ")), "no closing line")
+        counted = CLOSING.match(closing)
+        check("the scripted run's frames are 1/60 s of game time each",
+              bool(counted) and abs(float(counted.group(2)) - int(counted.group(1)) / 60) <= 0.1, closing)
+        touches = [line for line in lines if line.startswith("page: touch script: ")]
+        check("the scripted finger went down at frame 30 and up at frame 190",
+              any(line.startswith("page: touch script: down at frame 30 ") for line in touches) and
+              any(line.startswith("page: touch script: up at frame 190 ") for line in touches),
+              "; ".join(touches) or "no touch played")
     finally:
         os.killpg(server.pid, 15)
         server.wait()
