@@ -19,6 +19,9 @@ import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# How long the test's server holds what the page asks for under slow/: longer than the game's first
+# 30 frames take to come.
+SLOW_SECONDS = 8
 CONSOLE = re.compile(r'"(.*)", source: ')
 
 
@@ -31,11 +34,11 @@ def free_port():
 class Browser:
     """One headless Chromium run of the page, read line by line from its console on stderr."""
 
-    def __init__(self, url, profile):
+    def __init__(self, url, profile, window="540,1200"):
         command = ["chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--enable-logging=stderr", "--v=0", "--user-data-dir=" + profile,
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--no-first-run", "--window-size=540,1200"]
+                   "--no-first-run", "--window-size=" + window]
         if os.geteuid() == 0:
             command.append("--no-sandbox")
         self.process = subprocess.Popen(command + [url], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
@@ -157,7 +160,7 @@ def main():
     os.makedirs(uploads)
     port = free_port()
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "serve.py"), "--port", str(port),
-                               "--uploads", uploads, site], start_new_session=True)
+                               "--uploads", uploads, "--slow", str(SLOW_SECONDS), site], start_new_session=True)
     base = f"http://127.0.0.1:{port}/index.html"
     failures = []
 
@@ -167,8 +170,8 @@ def main():
         if not ok:
             failures.append(name)
 
-    def play(query, profile, until, seconds=150):
-        browser = Browser(base + "?" + query, profile)
+    def play(query, profile, until, seconds=150, window="540,1200"):
+        browser = Browser(base + "?" + query, profile, window)
         try:
             done = browser.wait_for(until, seconds)
         finally:
@@ -205,10 +208,14 @@ def main():
             shutil.copy(shot, os.environ["MOSQUITO_BROWSER_PICTURE"])
 
         # The page dispatches the script's fingers as DOM touch events on the canvas. The script counts
-        # frames, so the page has the game report the frames' time it was written for: every frame is
-        # 1/60 s of game time however long SwiftShader takes to draw it, and the run is the desktop's.
-        done, lines = play("touch=input/first-level.jsonl&levels=1&autopilot=0", os.path.join(work, "profile-3"),
-                           lambda lines: any(line.startswith("ran ") for line in lines))
+        # frames, so the page has the game count each frame as the 1/60 s of game time the script was
+        # written for, however long SwiftShader takes to draw it: the run is the same at any load. The
+        # server gives the script late, and the game waits for it: its first frames are not lost. A
+        # smaller window draws faster (nearly 800 frames at a fixed frame time); Chromium's headless
+        # window is never narrower than 500 pixels.
+        done, lines = play("touch=slow/input/first-level.jsonl&levels=1&autopilot=0",
+                           os.path.join(work, "profile-3"), lambda lines: any(line.startswith("ran ") for line in lines),
+                           240, "360,800")
         passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
