@@ -1,6 +1,7 @@
 // Every shipped level played by the autopilot and drawn by the GL ES renderer offscreen: a frame of
-// its bite (the mosquito on the skin, the bite camera looking on) and its banner frame (the finishing
-// camera behind the level-complete banner) show the human in its room, not an empty view.
+// its bite (the mosquito on the skin, the bite camera looking on, nothing of the room in front of the
+// mosquito or tinting it) and its banner frame (the finishing camera behind the level-complete
+// banner) show the human in its room, not an empty view.
 
 #include "app/GameScene.h"
 #include "game/CommonUIManager.h"
@@ -24,6 +25,10 @@
 namespace {
 
 using Engine::Gles::PixelImage;
+
+/// The share of the mosquito's body that the room may hide or tint in the bite close-up: the edge of
+/// a piece of furniture, not a pane in front of it.
+constexpr float kLeastMosquitoInSight = 0.9f;
 
 class GameSceneLevelPicturesRenderTest : public ::testing::TestWithParam<std::string>,
                                          protected GameScenePictures::Fixture {
@@ -61,6 +66,11 @@ TEST_P(GameSceneLevelPicturesRenderTest, TheBiteAndTheBannerShowTheHumanInItsRoo
     const PixelImage bite = renderer->ReadScenePixels();
     Save(bite, "bite-" + GameScenePictures::TestName(name));
     ExpectTheHumanInItsRoom(bite, 0.01f, "the bite");
+    const float mosquito = MosquitoShare(bite);
+    const float mosquitoWithoutTheRoom = WithoutTheRoom([&] { return MosquitoShare(bite); });
+    EXPECT_GE(mosquito, kLeastMosquitoInSight * mosquitoWithoutTheRoom)
+        << "the room hides or tints " << (1.f - mosquito / mosquitoWithoutTheRoom) * 100.f
+        << " % of the mosquito on the skin";
 
     // The banner fully shown and the view's blend to the finishing camera over (the banner stays
     // for a second and a half).

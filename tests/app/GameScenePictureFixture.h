@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/GameScene.h"
+#include "game/Level.h"
 #include "game/LevelDataLoader.h"
 #include "game/Main.h"
 #include "game/Player.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/gles/GlesRenderer.h"
 #include "platform/render/gles/PixelImage.h"
 #include "platform/ui/RectTransform.h"
@@ -149,20 +152,18 @@ protected:
         return false;
     }
 
-    /// The share of the picture that shows skin, whatever its tint: the pixels that come out red when
-    /// the skin materials are drawn red and blue when they are drawn blue (the frame drawn again each
-    /// time, then as it was). `drawn` is the frame as the game drew it, to draw it again the same.
-    float SkinShare(const Engine::Gles::PixelImage& drawn) {
-        Player* player = runtime->Scene().FindObjectOfType<Player>();
-        if (!player) {
-            return 0.f;
-        }
+    /// The share of the picture that shows a surface of `materials`, whatever their colour: the pixels
+    /// that come out red when they are drawn opaque red and blue when they are drawn opaque blue (the
+    /// frame drawn again each time, then as it was). A surface seen through a tinted pane (water, glass)
+    /// fails the test as well as one hidden. `drawn` is the frame as the game drew it.
+    float ShareOf(const std::vector<std::shared_ptr<Engine::Material>>& materials,
+                  const Engine::Gles::PixelImage& drawn) {
         std::vector<Engine::Color> kept;
-        for (const auto& material : player->enemyMaterials) {
+        for (const auto& material : materials) {
             kept.push_back(material->Color());
         }
         const auto drawnWith = [&](Engine::Color colour) {
-            for (const auto& material : player->enemyMaterials) {
+            for (const auto& material : materials) {
                 material->SetColor(colour);
             }
             renderer->Render();
@@ -171,19 +172,66 @@ protected:
         const Engine::Gles::PixelImage red = drawnWith({1.f, 0.f, 0.f, 1.f});
         const Engine::Gles::PixelImage blue = drawnWith({0.f, 0.f, 1.f, 1.f});
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            player->enemyMaterials[i]->SetColor(kept[i]);
+            materials[i]->SetColor(kept[i]);
         }
         renderer->Render();
 
-        int skin = 0;
+        int found = 0;
         for (int y = 0; y < drawn.height; ++y) {
             for (int x = 0; x < drawn.width; ++x) {
                 const auto r = red.At(x, y);
                 const auto b = blue.At(x, y);
-                skin += r.r > r.b + 30 && b.b > b.r + 30 ? 1 : 0;
+                found += r.r > r.b + 30 && b.b > b.r + 30 ? 1 : 0;
             }
         }
-        return static_cast<float>(skin) / static_cast<float>(drawn.width * drawn.height);
+        return static_cast<float>(found) / static_cast<float>(drawn.width * drawn.height);
+    }
+
+    /// The share of the picture that shows skin, whatever its tint.
+    float SkinShare(const Engine::Gles::PixelImage& drawn) {
+        Player* player = runtime->Scene().FindObjectOfType<Player>();
+        return player ? ShareOf(player->enemyMaterials, drawn) : 0.f;
+    }
+
+    /// The share of the picture that shows the mosquito's opaque pieces (its translucent wings let
+    /// what lies behind them through, so they are left out).
+    float MosquitoShare(const Engine::Gles::PixelImage& drawn) {
+        Player* player = runtime->Scene().FindObjectOfType<Player>();
+        if (!player) {
+            return 0.f;
+        }
+        std::vector<std::shared_ptr<Engine::Material>> opaque;
+        for (const Engine::MeshRenderer* piece :
+             player->SceneObject().GetComponentsInChildren<Engine::MeshRenderer>()) {
+            const std::shared_ptr<Engine::Material>& material = piece->SharedMaterial();
+            if (piece->IsDrawable() && material->Color().a >= 1.f &&
+                std::find(opaque.begin(), opaque.end(), material) == opaque.end()) {
+                opaque.push_back(material);
+            }
+        }
+        return ShareOf(opaque, drawn);
+    }
+
+    /// `measure` taken with the current level's room not drawn (every piece of its "Surroundings"
+    /// switched off), then the room drawn again as it was: what the room hides, measured against it.
+    float WithoutTheRoom(const std::function<float()>& measure) {
+        const Level* level = game.main->CurrentLevel();
+        const Engine::SceneObject* room = level ? level->SceneObject().Find("Surroundings") : nullptr;
+        std::vector<Engine::MeshRenderer*> hidden;
+        if (room) {
+            for (Engine::MeshRenderer* piece : room->GetComponentsInChildren<Engine::MeshRenderer>()) {
+                if (piece->Enabled()) {
+                    piece->SetEnabled(false);
+                    hidden.push_back(piece);
+                }
+            }
+        }
+        const float measured = measure();
+        for (Engine::MeshRenderer* piece : hidden) {
+            piece->SetEnabled(true);
+        }
+        renderer->Render();
+        return measured;
     }
 
     /// The share of the picture where nothing was drawn: the camera's clear colour.

@@ -1,6 +1,6 @@
 // What a player sees when a level starts, drawn by the GL ES renderer offscreen for every shipped
 // level, as the first level of a run and after another: the human in view, large enough to aim at,
-// in a room rather than over the empty background.
+// in a room rather than over the empty background, and not hidden behind the room's furniture.
 
 #include "app/GameScene.h"
 #include "game/Level.h"
@@ -34,11 +34,20 @@ using Engine::Gles::PixelImage;
 using GameScenePictures::kHeight;
 using GameScenePictures::kWidth;
 
+/// The share of the human's skin in view that the room must leave uncovered at the start: a piece of
+/// furniture may hide a leg, not the human.
+constexpr float kLeastSkinInSight = 0.5f;
+/// Where the room is what the level is about, the human may stand further behind it: the screen of
+/// Behind the Screen hides all but the head, shoulders and arms.
+constexpr float kLeastSkinInSightBehindTheScreen = 0.2f;
+
 struct StartFrame {
     std::string name;
     /// How much of the view skin must cover at least: the human is smaller the farther away the
     /// mosquito starts.
     float minimumSkin;
+    /// The share of the human's skin in view that the room must leave uncovered.
+    float leastSkinInSight;
     /// Frames since the level appeared, 1 for the frame it appears in.
     int frame;
     /// The level played before it, or empty when it is the first of the run.
@@ -63,11 +72,13 @@ std::vector<StartFrame> StartFrames() {
         const float distance =
             Engine::Math::Distance(levels[i].mosquito.position, LevelDataCheck::BiteSpotPosition(levels[i]));
         const float minimumSkin = distance <= 2.5f ? 0.015f : 0.001f;
+        const float leastSkinInSight =
+            name == "Behind the Screen" ? kLeastSkinInSightBehindTheScreen : kLeastSkinInSight;
         // The level's first frame, one after the swing behind the mosquito has settled, and the
         // first frame when it follows another level, whose view it must not swing in from.
-        frames.push_back({name, minimumSkin, 1, ""});
-        frames.push_back({name, minimumSkin, 60, ""});
-        frames.push_back({name, minimumSkin, 1, levels[(i + count - 1) % count].name});
+        frames.push_back({name, minimumSkin, leastSkinInSight, 1, ""});
+        frames.push_back({name, minimumSkin, leastSkinInSight, 60, ""});
+        frames.push_back({name, minimumSkin, leastSkinInSight, 1, levels[(i + count - 1) % count].name});
     }
     return frames;
 }
@@ -118,6 +129,9 @@ TEST_P(GameSceneStartViewRenderTest, TheHumanFillsAGoodPartOfTheViewInsideItsRoo
     const float background = BackgroundShare(drawn);
     EXPECT_GT(skin, start.minimumSkin) << "skin covers " << skin * 100.f << " % of the view";
     EXPECT_LT(background, 0.05f) << "the bare background covers " << background * 100.f << " % of the view";
+    const float skinWithoutTheRoom = WithoutTheRoom([&] { return SkinShare(drawn); });
+    EXPECT_GE(skin, start.leastSkinInSight * skinWithoutTheRoom)
+        << "the room hides " << (1.f - skin / skinWithoutTheRoom) * 100.f << " % of the human's skin";
 }
 
 INSTANTIATE_TEST_SUITE_P(GameSceneStart, GameSceneStartViewRenderTest, testing::ValuesIn(StartFrames()),
