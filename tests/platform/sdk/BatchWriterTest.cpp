@@ -132,8 +132,10 @@ TEST(BatchWriter, FailedBatchStaysAheadOfRecordsPushedWhileItWasBeingCommitted) 
 TEST(BatchWriter, WithoutRoomOnTheDiskNewRecordsAreDroppedCountedAndReportedOncePerSpell) {
     Sink sink;
     std::atomic<bool> room = true;
+    // A long interval: after the first record, the writer commits only when a flush asks, so every
+    // drop falls inside the flush that is expected to report it, however slowly the pushes come.
     auto writer = MakeWriter(
-        sink, {.interval = std::chrono::milliseconds(1), .hasRoom = [&room] { return room.load(); }});
+        sink, {.interval = std::chrono::hours(1), .hasRoom = [&room] { return room.load(); }});
     const auto pushRange = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             ASSERT_TRUE(writer->Push(int{i}));
