@@ -212,8 +212,10 @@ def main():
         # written for, however long SwiftShader takes to draw it: the run is the same at any load. The
         # server gives the script late, and the game waits for it: its first frames are not lost. A
         # smaller window draws faster (nearly 800 frames at a fixed frame time); Chromium's headless
-        # window is never narrower than 500 pixels.
-        done, lines = play("touch=slow/input/first-level.jsonl&levels=1&autopilot=0",
+        # window is never narrower than 500 pixels. The phone's screen is named: the page takes it from
+        # the canvas, and headless Chromium's first layout of the page is now and then 56 pixels taller
+        # than the usual one, which gives the game another screen and the mosquito another path.
+        done, lines = play("touch=slow/input/first-level.jsonl&levels=1&autopilot=0&screen=274x609",
                            os.path.join(work, "profile-3"), lambda lines: any(line.startswith("ran ") for line in lines),
                            240, "360,800")
         passes = progress(lines)
