@@ -346,6 +346,13 @@
         onAbort: reason => showNote("The game stopped: " + reason),
     };
     window.addEventListener("error", event => showNote("The game stopped: " + event.message));
+    // The simulated phone's screen is taken from the canvas once, at the start: a later change of the
+    // page's size is said, since the game's screen then differs from the canvas.
+    window.addEventListener("resize", () => {
+        const box = canvas.getBoundingClientRect();
+        console.log("page: the page is resized; the canvas is " + box.width.toFixed(0) + "x" + box.height.toFixed(0) +
+                    " CSS pixels");
+    });
     // Browsers start audio only after a gesture: the first touch, click or key resumes it.
     const resumeAudio = () => {
         const contexts = (Module.AL && Module.AL.contexts) || {};
