@@ -7,7 +7,9 @@
 # GL shader cache as it is (warm after the first run ever) and once with an empty cache of its own, as
 # on a machine that has never run the game. Given several builds, their runs take turns, so that a
 # change in the machine's load falls on all of them alike; each line gives the load average of the
-# moment, and the medians close the report.
+# moment, and the medians close the report. The game rehearses its first frame's drawing on helper
+# threads while it starts (its log says how long the first frame waited for them): a cold cache gains
+# most where cores are idle, so the load says how far the figures can be trusted.
 set -eu
 build=${1:-build}
 runs=${2:-5}

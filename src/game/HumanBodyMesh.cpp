@@ -2,6 +2,7 @@
 
 #include "game/BodyPart.h"
 #include "game/HumanRecipe.h"
+#include "platform/core/ParallelFor.h"
 #include "platform/core/WorkerThreads.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshSimplifier.h"
@@ -276,13 +277,17 @@ std::shared_ptr<const Engine::Mesh> HumanBodyMesh::Build(const Settings& setting
     grid.min = {-1.f, -1.f, -0.15f};
     grid.max = {1.f, 0.93f, 0.18f};
     grid.cell = settings.cell;
+    grid.threads = settings.threads;
     Engine::SurfaceNetsResult surface = Engine::SurfaceNets::Polygonise(field, grid);
 
     // Slots first: the simplifier keeps the borders between colours where they are.
     std::vector<std::uint8_t> slots(surface.positions.size());
-    for (std::size_t v = 0; v < slots.size(); ++v) {
-        slots[v] = SlotAt(surface.positions[v]);
-    }
+    constexpr std::size_t kSlotRun = 4096; // vertices a job
+    Engine::ParallelFor((slots.size() + kSlotRun - 1) / kSlotRun, settings.threads, [&](std::size_t run) {
+        for (std::size_t v = run * kSlotRun; v < std::min(slots.size(), (run + 1) * kSlotRun); ++v) {
+            slots[v] = SlotAt(surface.positions[v]);
+        }
+    });
     const Engine::SimplifiedMesh simple = Engine::MeshSimplifier::Simplify(
         surface.positions, surface.indices, slots, {.targetTriangles = settings.triangles});
 

@@ -34,6 +34,9 @@ public:
         /// (0: none, the shadow draws the mesh itself): a shadow map's texel covers centimetres of
         /// the body, where the drawn mesh spends several triangles.
         std::size_t shadowTriangles = 3000;
+        /// Threads that share the polygonising and the colouring (the mesh is the same for any
+        /// number): the game makes it while its window opens, on otherwise idle cores.
+        std::size_t threads = 4;
     };
 
     /// The mesh, made on first use and shared for the process (every level's human has the same

@@ -81,6 +81,19 @@ TEST(HumanBodyMesh, IsOneClosedSurface) {
 // The shadow pass draws a coarser surface over the same skinned vertices: it must be closed and in
 // one piece (its back faces are culled, so a hole would let light through the body), face outwards,
 // and reach as far as the drawn body, so that the shadow keeps the body's outline.
+TEST(HumanBodyMesh, TheGamesThreadsMakeTheMeshOneThreadMakes) {
+    HumanBodyMesh::Settings alone;
+    alone.threads = 1;
+    const auto single = HumanBodyMesh::Build(alone);
+    ASSERT_TRUE(single);
+    const Engine::Mesh& shared = Body();
+    EXPECT_EQ(HumanBodyMesh::Settings{}.threads > 1, true);
+    EXPECT_EQ(single->Positions(), shared.Positions());
+    EXPECT_EQ(single->Indices(), shared.Indices());
+    EXPECT_EQ(single->Skin()->slots, shared.Skin()->slots);
+    EXPECT_EQ(single->Skin()->shadowIndices, shared.Skin()->shadowIndices);
+}
+
 TEST(HumanBodyMesh, ShadowTrianglesAreACoarserClosedSurfaceOverTheSameVertices) {
     const Engine::Mesh& mesh = Body();
     const std::vector<std::uint32_t>& ix = mesh.Skin()->shadowIndices;

@@ -24,6 +24,7 @@ public:
         return context;
     }
     bool Ready() const { return window != nullptr; }
+    Engine::GlWindow& Window() { return *window; }
     const std::string& Reason() const { return reason; }
 
 private:

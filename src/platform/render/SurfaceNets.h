@@ -15,6 +15,8 @@ struct SurfaceNetsSettings {
     Vector3 max{1.f, 1.f, 1.f};
     /// The grid's cell size: details thinner than about two cells are lost.
     float cell = 0.01f;
+    /// Threads that share the work (slabs of the grid); the result is the same for any number.
+    std::size_t threads = 1;
 };
 
 /// A closed triangle surface: positions, unit normals outwards (from the field's gradient), and

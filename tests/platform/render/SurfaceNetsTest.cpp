@@ -77,6 +77,24 @@ TEST(SurfaceNets, APolygonisedSolidIsClosedOnItsSurfaceAndFacesOutwards) {
     }
 }
 
+TEST(SurfaceNets, AnyNumberOfThreadsMakesTheSameSurface) {
+    // Blocks wholly inside the solid meet blocks on its surface across the planes that slabs share,
+    // where the value written last must stand.
+    const Engine::DistanceField field = Peanut();
+    const Engine::SurfaceNetsSettings one{.min = Vector3(-0.7f), .max = Vector3(0.7f), .cell = 0.02f};
+    const Engine::SurfaceNetsResult alone = Engine::SurfaceNets::Polygonise(field, one);
+    ASSERT_GT(alone.indices.size(), 300u);
+    for (const std::size_t threads : {2u, 3u, 8u}) {
+        Engine::SurfaceNetsSettings shared = one;
+        shared.threads = threads;
+        const Engine::SurfaceNetsResult surface = Engine::SurfaceNets::Polygonise(field, shared);
+        EXPECT_EQ(surface.positions, alone.positions) << threads << " threads";
+        EXPECT_EQ(surface.normals, alone.normals) << threads << " threads";
+        EXPECT_EQ(surface.indices, alone.indices) << threads << " threads";
+        EXPECT_EQ(surface.evaluated, alone.evaluated) << threads << " threads";
+    }
+}
+
 TEST(MeshSimplifier, KeepsTheSurfaceClosedNearItsShapeAndItsGroupsApart) {
     const Engine::DistanceField field = Peanut();
     const Engine::SurfaceNetsResult surface = Engine::SurfaceNets::Polygonise(

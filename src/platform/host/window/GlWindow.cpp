@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace Engine {
 
@@ -79,6 +80,46 @@ Result<std::unique_ptr<GlWindow>> GlWindow::Open(const GlWindowSettings& setting
         SDL_GL_SetSwapInterval(0);
     }
     return result;
+}
+
+Result<std::unique_ptr<GlWindow>> GlWindow::OpenHelper() const {
+    // Each window holds one count of the video system (the destructor gives it back).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return Error{std::string("the video system cannot start: ") + SDL_GetError()};
+    }
+    std::unique_ptr<GlWindow> helper(new GlWindow());
+    helper->offscreen = offscreen;
+    helper->window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!helper->window) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return Error{"a helper window cannot be opened: " + reason};
+    }
+    return helper;
+}
+
+bool GlWindow::ContextsOnWorkerThreads() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    return name == "offscreen" || name == "wayland";
+}
+
+Result<void> GlWindow::CreateContext() {
+    // The attributes set for the main window hold; its context is not shared.
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        return Error{std::string("no OpenGL ES 3.0 context for a helper window: ") + SDL_GetError()};
+    }
+    return {};
+}
+
+void GlWindow::DeleteContext() {
+    if (context) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
 }
 
 GlWindow::~GlWindow() {

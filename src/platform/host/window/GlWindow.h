@@ -28,7 +28,8 @@ struct GlWindowSettings {
 
 /// An SDL2 window with an OpenGL ES 3.0 context, current on the calling thread for the window's
 /// life. Opening fails with a clear reason when there is no display or no GL ES 3 context; it never
-/// exits the process. Main thread only.
+/// exits the process. Main thread only, but for a helper window's context (OpenHelper), which its
+/// worker thread makes, uses and deletes.
 class GlWindow {
 public:
     ~GlWindow();
@@ -36,6 +37,14 @@ public:
     GlWindow& operator=(const GlWindow&) = delete;
 
     static Result<std::unique_ptr<GlWindow>> Open(const GlWindowSettings& settings);
+    /// A small hidden window of this window's GL attributes, without a context, for a worker thread
+    /// that makes its own with CreateContext (so that its default framebuffer has this one's format).
+    /// Made here on the main thread, where SDL makes windows.
+    Result<std::unique_ptr<GlWindow>> OpenHelper() const;
+    /// Whether the video driver's GL contexts may be current on worker threads: SDL's offscreen and
+    /// Wayland drivers reach GL through EGL, which allows it; on X11 a context made current on another
+    /// thread makes Xlib calls there, and SDL does not set Xlib up for threads.
+    static bool ContextsOnWorkerThreads();
 
     /// True when a window can be opened on a display: a video driver was chosen in SDL_VIDEODRIVER, or
     /// an X or Wayland display is named in the environment.
@@ -55,6 +64,12 @@ public:
     /// The desktop area a window may use, in desktop units (0 × 0 when unknown).
     static void UsableDesktop(int& width, int& height);
     bool Offscreen() const { return offscreen; }
+    /// Makes a helper's own GL context, current on the calling thread (a worker's first step); an error
+    /// carries SDL's reason.
+    Result<void> CreateContext();
+    /// Deletes the context CreateContext made, leaving the calling thread without a current context (the
+    /// worker's last step).
+    void DeleteContext();
 
 private:
     GlWindow() = default;

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProcessClock.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/host/window/FramePacer.h"
 #include "platform/host/window/KeyboardJoystick.h"
 #include "platform/host/window/SdlInputBridge.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace Engine {
 
@@ -55,6 +57,10 @@ WindowHost::WindowHost(Runtime& owner, const WindowHostSettings& hostSettings)
     , settings(hostSettings) {}
 
 WindowHost::~WindowHost() {
+    if (renderer) {
+        renderer->SetBeforeFirstDraw({}); // it would reach this host, about to go
+    }
+    rehearsals.reset(); // the helpers' threads end before the main window goes
     // The renderer belongs to the runtime, which may outlive this host: its GL objects go while the
     // context is still here.
     if (renderer && window) {
@@ -79,7 +85,22 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     if (!window) {
         return window.GetError();
     }
-    auto renderer = Gles::GlesRenderer::Create(runtime, settings.renderer);
+    // Rehearsing on worker threads builds the skin program's code there; without them the renderer
+    // prepares it itself, as the caller asked. They start first, to run alongside all the rest of the
+    // start-up, this renderer's own programs included.
+    // With few cores the helpers would take the main thread's time instead of idle time.
+    constexpr unsigned kFewestCores = 4;
+    const bool rehearse = settings.rehearseFirstFrame && WorkerThreads::Available() &&
+                          std::thread::hardware_concurrency() >= kFewestCores &&
+                          GlWindow::ContextsOnWorkerThreads();
+    std::unique_ptr<StartupRehearsals> rehearsals; // goes before the window should opening fail
+    if (rehearse) {
+        rehearsals = std::make_unique<StartupRehearsals>(*window.Value(), settings.renderer,
+                                                         Gles::kRehearsalParts, runtime.Log());
+    }
+    Gles::GlesRendererSettings rendererSettings = settings.renderer;
+    rendererSettings.prepareSkinning = settings.renderer.prepareSkinning && !rehearse;
+    auto renderer = Gles::GlesRenderer::Create(runtime, rendererSettings);
     if (!renderer) {
         return renderer.GetError();
     }
@@ -97,6 +118,10 @@ Result<std::unique_ptr<WindowHost>> WindowHost::Open(Runtime& runtime, const Win
     host->window = std::move(window.Value());
     host->renderer = &runtime.AddSystem<Gles::GlesRenderer>(std::move(renderer.Value()));
     host->openedAt = opened;
+    if (rehearsals) {
+        host->rehearsals = std::move(rehearsals);
+        host->renderer->SetBeforeFirstDraw([finish = host->rehearsals.get()] { finish->Finish(); });
+    }
     runtime.Log().Info(fmt::format("WindowHost: {} window, OpenGL ES {}, {}, vsync {}",
                                    host->window->Offscreen() ? "offscreen" : "desktop",
                                    reinterpret_cast<const char*>(glGetString(GL_VERSION)),

@@ -4,6 +4,7 @@
 #include "platform/host/window/GlWindow.h"
 #include "platform/host/window/InputRecorder.h"
 #include "platform/host/window/InputScriptPlayer.h"
+#include "platform/host/window/StartupRehearsals.h"
 #include "platform/render/gles/GlesRenderer.h"
 
 #include <functional>
@@ -35,6 +36,10 @@ struct WindowHostSettings {
     std::shared_ptr<InputScriptPlayer> inputScript;
     /// Records every input event the window receives to this script file; empty for none.
     std::string recordInputPath;
+    /// Rehearse the first frame's drawing on worker threads while the caller builds its scene (see
+    /// Gles::Rehearse), where the platform has threads and its contexts may live on them; the first
+    /// frame waits for them. Off: the first frame builds the driver's code itself.
+    bool rehearseFirstFrame = true;
 };
 
 /// Runs a runtime's frame loop in an SDL2 window with the GL ES 3 renderer: SDL's mouse, touch, key
@@ -94,6 +99,7 @@ private:
     WindowHostSettings settings;
     std::unique_ptr<GlWindow> window;
     Gles::GlesRenderer* renderer = nullptr; // owned by the runtime's systems
+    std::unique_ptr<StartupRehearsals> rehearsals;
     double openedAt = 0.0;
     double firstFrameMilliseconds = 0.0;
     std::string screenshotError;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <time.h>
+#include <utility>
 
 namespace Engine::Gles {
 
@@ -697,6 +698,9 @@ void GlesRenderer::Render() {
     CountFrame(runtime);
     if (released) {
         return;
+    }
+    if (beforeFirstDraw) {
+        std::exchange(beforeFirstDraw, nullptr)();
     }
     GlesFrameStats stats;
     frameStats.shadowTriangles = frameStats.sceneTriangles = 0;

@@ -18,6 +18,7 @@
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ public:
     /// runtime's Quit) before it destroys the GL context.
     void Release();
     bool Released() const { return released; }
+
+    /// Work that the first Render waits for before it draws (the host's start-up rehearsals on other
+    /// contexts); run once, on the thread that renders. Empty for none.
+    void SetBeforeFirstDraw(std::function<void()> wait) { beforeFirstDraw = std::move(wait); }
 
     /// The window's drawable size in pixels; until set, the screen's render resolution.
     void SetDrawableSize(int width, int height);
@@ -237,6 +242,7 @@ private:
     Matrix4 shadowLookup[2]{};
     float shadowTexel[2]{};
     GlesRendererSettings settings;
+    std::function<void()> beforeFirstDraw;
     GlesFrameStats frameStats;
     long long frames = 0;
     bool diagnosticLines = true;
