@@ -14,6 +14,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/host/window/GlWindow.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderScene.h"
 #include "platform/render/gles/GlesRenderer.h"
 #include "platform/ui/VirtualJoystick.h"
 
@@ -23,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+#include <time.h>
 
 #include "../tests/render_gles/RenderScenes.h"
 #include "support/AllocationCounter.h"
@@ -31,6 +35,14 @@ namespace {
 
 constexpr int kWidth = 1080;
 constexpr int kHeight = 2400;
+
+/// CPU time of every thread of the process (the submitting one and the GL's rasteriser threads): the
+/// work a frame takes, which a machine loaded by other processes stretches in wall time but not here.
+double ProcessCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Engine::GlWindow* Window() {
     static std::unique_ptr<Engine::GlWindow> window = [] {
@@ -100,7 +112,9 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
     double cpu = 0.0;
     double threadCpu = 0.0;
     std::uint64_t allocations = 0;
+    double processCpu = 0.0;
     for (auto _ : state) {
+        const double processStarted = ProcessCpuMilliseconds();
         ::Bench::AllocationScope scope;
         bench.runtime->Step(1.0 / 60.0);
         allocations += scope.Count();
@@ -108,6 +122,7 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
         threadCpu += bench.renderer->FrameStats().threadCpuMilliseconds;
         glFinish(); // the frame is only done when the rasteriser is
         Window()->Swap();
+        processCpu += ProcessCpuMilliseconds() - processStarted;
     }
     const auto& stats = bench.renderer->FrameStats();
     const double frames = static_cast<double>(state.iterations());
@@ -119,6 +134,7 @@ void Run(benchmark::State& state, bool scene, const Engine::RenderProfile& profi
     state.counters["samples"] = stats.samples;
     state.counters["submit_wall_ms"] = cpu / frames;
     state.counters["submit_cpu_ms"] = threadCpu / frames;
+    state.counters["frame_cpu_ms"] = processCpu / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
 }
 
@@ -174,12 +190,28 @@ GameLevel* GameAt(int frame) {
     return game.get();
 }
 
+/// How the human is drawn in a game frame: as the game draws it (bent once, then standing still, so
+/// its skin pass is skipped), bent afresh every frame (as while it moves), or not at all.
+enum class HumanDrawing { Still, Moving, Hidden };
+
+/// The human's skinned mesh renderers in the game's scene.
+std::vector<Engine::MeshRenderer*> SkinnedRenderers(Engine::Runtime& runtime) {
+    std::vector<Engine::MeshRenderer*> found;
+    for (Engine::MeshRenderer* renderer : Engine::RenderScene::Of(runtime).MeshRenderers()) {
+        if (renderer->mesh && renderer->mesh->Skin()) {
+            found.push_back(renderer);
+        }
+    }
+    return found;
+}
+
 /// Submits one moment of the first level again and again at the phone's full resolution with one of
 /// the game's three profiles (Low, Medium, High: shadow maps of 1024, 2048 and 4096), given the
 /// samples and cascades the scaling turns on for it: Low 1 sample, Medium 4, High 4 and two cascades.
-/// The moment stands still, so every iteration submits the same frame; allocations are those of the
-/// renderer alone.
-void BM_GameLevelFrame(benchmark::State& state) {
+/// The moment stands still, so every iteration submits the same frame (but for a moving human, whose
+/// body shifts by a hundredth of a millimetre each frame); allocations are those of the renderer alone.
+/// With `smoothEdges` off, the Low profile's one-sample scene is presented without its edge smoothing.
+void GameLevelFrame(benchmark::State& state, HumanDrawing human, bool smoothEdges) {
     if (!Window()) {
         state.SkipWithError("no OpenGL ES 3 context");
         return;
@@ -196,6 +228,11 @@ void BM_GameLevelFrame(benchmark::State& state) {
         state.SkipWithError("the game has fewer render profiles");
         return;
     }
+    const std::vector<Engine::MeshRenderer*> skinned = SkinnedRenderers(runtime);
+    if (human != HumanDrawing::Still && skinned.empty()) {
+        state.SkipWithError("the level has no skinned human");
+        return;
+    }
     Engine::RenderProfile& profile = profiles.At(index);
     profile.antiAliasing = index == 0 ? 1 : 4;
     profile.shadowCascadeCount = index == 2 ? 2 : 1;
@@ -203,19 +240,33 @@ void BM_GameLevelFrame(benchmark::State& state) {
     profiles.SetActive(index);
     runtime.Screen().SetResolution(kWidth, kHeight, true);
     state.SetLabel(profile.name);
+    game->renderer->SetEdgeSmoothing(smoothEdges);
+    for (Engine::MeshRenderer* renderer : skinned) {
+        renderer->SetEnabled(human != HumanDrawing::Hidden);
+    }
+    // The object whose children are the human's bones: moving it moves every bone.
+    Engine::SceneObject* body = skinned.empty() ? nullptr : skinned.front()->SceneObject().Parent();
     for (int i = 0; i < 3; ++i) {
         game->renderer->Render();
     }
     glFinish();
     double threadCpu = 0.0;
+    double processCpu = 0.0;
     std::uint64_t allocations = 0;
+    float shift = 1e-5f;
     for (auto _ : state) {
+        if (human == HumanDrawing::Moving && body) {
+            body->Transform().SetPosition(body->Transform().Position() + Engine::Vector3(shift, 0.f, 0.f));
+            shift = -shift;
+        }
+        const double processStarted = ProcessCpuMilliseconds();
         ::Bench::AllocationScope scope;
         game->renderer->Render();
         allocations += scope.Count();
         threadCpu += game->renderer->FrameStats().threadCpuMilliseconds;
         glFinish();
         Window()->Swap();
+        processCpu += ProcessCpuMilliseconds() - processStarted;
     }
     const auto& stats = game->renderer->FrameStats();
     const double frames = static_cast<double>(state.iterations());
@@ -227,7 +278,31 @@ void BM_GameLevelFrame(benchmark::State& state) {
     state.counters["target_w"] = stats.targetWidth;
     state.counters["samples"] = stats.samples;
     state.counters["submit_cpu_ms"] = threadCpu / frames;
+    state.counters["frame_cpu_ms"] = processCpu / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    // The next case finds the game as the game draws it.
+    game->renderer->SetEdgeSmoothing(true);
+    for (Engine::MeshRenderer* renderer : skinned) {
+        renderer->SetEnabled(true);
+    }
+}
+
+void BM_GameLevelFrame(benchmark::State& state) {
+    GameLevelFrame(state, HumanDrawing::Still, true);
+}
+
+/// The share of the human's skin pass and of the edge smoothing in a game frame: the same frames with
+/// the human bent afresh every frame; with the human drawn but no smoothing; with neither.
+void BM_GameLevelFrameMovingHuman(benchmark::State& state) {
+    GameLevelFrame(state, HumanDrawing::Moving, true);
+}
+
+void BM_GameLevelFrameUnsmoothed(benchmark::State& state) {
+    GameLevelFrame(state, HumanDrawing::Still, false);
+}
+
+void BM_GameLevelFrameNoHumanUnsmoothed(benchmark::State& state) {
+    GameLevelFrame(state, HumanDrawing::Hidden, false);
 }
 
 /// The human's skin mesh made from its solids (surface nets and binding), as the first level a
@@ -309,14 +384,28 @@ BENCHMARK(BM_BuildDrawnLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Moments of the first level: free flight over the floor, the approach to the human, the bite.
-BENCHMARK(BM_GameLevelFrame)
-    ->ArgNames({"profile", "frame"})
-    ->ArgsProduct({{0, 1, 2}, {90}})
-    ->ArgsProduct({{0, 1, 2}, {180}})
-    ->ArgsProduct({{0, 1, 2}, {300}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+// Moments of the first level: free flight over the floor, the approach to the human, the bite; each
+// moment's cases one after the other, since the game only steps forward (an earlier moment starts a
+// new game). The human's and the edge smoothing's share: the Low frame with the human bent afresh
+// every frame, without the smoothing, and without either; the other profiles with a moving and with
+// no human.
+const bool kGameFramesRegistered = [] {
+    for (const int frame : {90, 180, 300}) {
+        const auto add = [&](const char* name, void (*run)(benchmark::State&), std::vector<int64_t> profiles) {
+            auto* cases = benchmark::RegisterBenchmark(name, run)->ArgNames({"profile", "frame"});
+            for (const int64_t profile : profiles) {
+                cases->Args({profile, frame});
+            }
+            cases->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        };
+        add("BM_GameLevelFrame", BM_GameLevelFrame, {0, 1, 2});
+        if (frame != 180) {
+            add("BM_GameLevelFrameMovingHuman", BM_GameLevelFrameMovingHuman, {0, 1, 2});
+            add("BM_GameLevelFrameUnsmoothed", BM_GameLevelFrameUnsmoothed, {0});
+            add("BM_GameLevelFrameNoHumanUnsmoothed", BM_GameLevelFrameNoHumanUnsmoothed, {0, 1, 2});
+        }
+    }
+    return true;
+}();
 
 BENCHMARK_MAIN();

@@ -196,6 +196,51 @@ TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOw
     EXPECT_GT(RedPixels(renderer->ReadScenePixels()), 100) << "the bent cube is drawn";
 }
 
+// A skinned body goes first among the opaque draws, wherever its object and material came in the
+// scene's making, so that the props it hides fail the depth test before they are shaded.
+TEST_F(GlesRendererCullingTest, ASkinnedMeshIsDrawnBeforeTheRigidMeshes) {
+    const auto cube = Engine::Mesh::Primitive(Engine::PrimitiveType::Cube);
+    const std::size_t count = cube->VertexCount();
+    Engine::MeshSkin skin;
+    skin.bones.assign(count, {0, 0, 0, 0});
+    skin.weights.assign(count, Engine::Vector4(1.f, 0.f, 0.f, 0.f));
+    skin.slots.assign(count, 0);
+    skin.inverseBind.push_back(Engine::Matrix4(1.f));
+    const std::shared_ptr<const Engine::Mesh> skinned = Engine::Mesh::CreateSkinned(
+        "SkinnedCube", cube->Positions(), cube->Normals(), cube->Indices(), std::move(skin), true);
+    ASSERT_TRUE(skinned);
+    constexpr int kRigid = 4;
+    for (int body = 0; body <= kRigid; ++body) {
+        Engine::RuntimeSettings settings;
+        settings.display = {screenWidth, screenHeight, 400.f, {60, 1}};
+        runtime = std::make_unique<Testing::TestRuntime>(settings);
+        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
+        ASSERT_TRUE(created) << created.ErrorMessage();
+        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
+        renderer->SetDrawableSize(screenWidth, screenHeight);
+        AddCamera({0.f, 3.f, -8.f}, {0.f, 0.f, 0.f});
+        AddLight({0.3f, -1.f, 0.5f});
+        // The body is made `body` rigid cubes into the scene: its material among theirs in age.
+        const Engine::Material* bodyMaterial = nullptr;
+        for (int i = 0; i <= kRigid; ++i) {
+            auto& object = Add(i == body ? "Body" : "Prop", Engine::PrimitiveType::Cube,
+                               {0.2f * static_cast<float>(i), 0.5f, 0.8f, 1.f});
+            object.Transform().SetPosition({0.f, 0.f, static_cast<float>(i - kRigid / 2) * 1.2f});
+            if (i == body) {
+                auto* drawn = object.GetComponent<Engine::MeshRenderer>();
+                ASSERT_NE(drawn, nullptr);
+                drawn->mesh = skinned;
+                drawn->bones = {&object};
+                bodyMaterial = drawn->SharedMaterial().get();
+            }
+        }
+        Frame();
+        const std::vector<const Engine::Material*> order = renderer->OpaqueDrawOrder();
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(kRigid + 1)) << "made " << body << " cubes in";
+        EXPECT_EQ(order.front(), bodyMaterial) << "made " << body << " cubes in";
+    }
+}
+
 /// How far the drawn outline of an unlit white sphere strays from its true circle: the largest
 /// difference, in pixels, between the true radius and the distance from the centre to the last white
 /// pixel along 90 directions.

@@ -168,6 +168,9 @@ TEST_F(GlesRendererTest, OneSampleEdgesAreSmoothedOnTheWayToTheWindow) {
     // Multisampled scenes are presented as they are: no second softening.
     const int multisampled = EdgeShades(*this, *runtime, *renderer, 4, Picture::Scene);
     EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 4, Picture::Window), multisampled);
+    // Switched off, the one-sample scene reaches the window with its hard edge.
+    renderer->SetEdgeSmoothing(false);
+    EXPECT_EQ(EdgeShades(*this, *runtime, *renderer, 1, Picture::Window), 2);
 }
 
 TEST_F(GlesRendererTest, SharedMaterialsAndMeshesAreBatchedAndUploadedOnce) {

@@ -335,8 +335,14 @@ void GlesRenderer::FitShadows(const Camera& camera, float aspect) {
 }
 
 void GlesRenderer::BuildBatches() {
-    // Opaque: by shader, material and mesh, so that equal pairs become one instanced draw.
+    // Opaque: skinned meshes first (a body covers much of the screen, and what it hides then fails
+    // the depth test before it is shaded; a body's curved surface lies in no other's plane, so the
+    // order decides no pixel between them); then by shader, material and mesh, so that equal pairs
+    // become one instanced draw.
     std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        if ((a.skin >= 0) != (b.skin >= 0)) {
+            return a.skin >= 0;
+        }
         if (a.shader != b.shader) {
             return a.shader < b.shader;
         }
@@ -752,7 +758,8 @@ void GlesRenderer::Render() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // A target drawn with one sample has stair-stepped edges; the present pass smooths them.
-    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height, target.Samples() <= 1);
+    present.Draw(target.ColorTexture(), rect.x, rect.y, rect.width, rect.height,
+                 edgeSmoothing && target.Samples() <= 1);
     stats.uiDrawCalls = ui->Draw(rect.width, rect.height);
     glBindVertexArray(0);
 
@@ -774,6 +781,15 @@ void GlesRenderer::Render() {
     stats.shadowTriangles = frameStats.shadowTriangles;
     stats.sceneTriangles = frameStats.sceneTriangles;
     frameStats = stats;
+}
+
+std::vector<const Material*> GlesRenderer::OpaqueDrawOrder() const {
+    std::vector<const Material*> order;
+    order.reserve(opaqueBatches.size());
+    for (const Batch& batch : opaqueBatches) {
+        order.push_back(batch.material);
+    }
+    return order;
 }
 
 PixelImage GlesRenderer::Read(GLuint framebuffer, int x, int y, int width, int height) const {

@@ -107,6 +107,10 @@ public:
     /// Whether the diagnostic lines are drawn (the settings' diagnosticLines until changed).
     bool DiagnosticLines() const { return diagnosticLines; }
     void SetDiagnosticLines(bool value) { diagnosticLines = value; }
+    /// Whether a scene drawn with one sample has its stair-stepped edges smoothed as it is presented
+    /// (on until changed; a multisampled scene needs none).
+    bool EdgeSmoothing() const { return edgeSmoothing; }
+    void SetEdgeSmoothing(bool value) { edgeSmoothing = value; }
 
     /// The presented frame (scene and UI) as it stands in the default framebuffer, before the swap.
     PixelImage ReadWindowPixels() const;
@@ -116,6 +120,8 @@ public:
     const RenderTarget& Target() const { return target; }
     const ShadowMap& Shadows() const { return shadowMap; }
     const MeshCache& Meshes() const { return meshes; }
+    /// The materials of the last frame's opaque draws, in the order they were drawn (one per batch).
+    std::vector<const Material*> OpaqueDrawOrder() const;
     /// The UI pass; only until Release.
     UiPass& Ui() { return *ui; }
 
@@ -246,6 +252,7 @@ private:
     GlesFrameStats frameStats;
     long long frames = 0;
     bool diagnosticLines = true;
+    bool edgeSmoothing = true;
     bool released = false;
 };
 
