@@ -282,6 +282,47 @@ std::optional<Overlap> SharedPlane(const LevelData::Prop& a, const LevelData::Pr
     return Overlap{rotation * middle, rotation * normal};
 }
 
+// Where a cylinder's flat end lies on a face of a box that looks the same way (a picture's sun
+// on its frame) and overlaps it: the point of the face nearest the end's middle, just off the face;
+// none when they do not meet. The cylinder's axis is its own Y, its ends discs of the smaller width.
+std::optional<Overlap> SharedEndPlane(const LevelData::Prop& cylinder, const LevelData::Prop& box) {
+    const Quaternion boxRotation = Math::Euler(box.rotation);
+    const Vector3 axis = Math::Euler(cylinder.rotation) * Vector3(0.f, 1.f, 0.f);
+    const Vector3 half = box.size * 0.5f;
+    const float radius = std::min(cylinder.size.x, cylinder.size.z) * 0.5f;
+    for (int faceAxis = 0; faceAxis < 3; ++faceAxis) {
+        Vector3 local{0.f};
+        local[faceAxis] = 1.f;
+        const Vector3 along = boxRotation * local;
+        const float alignment = glm::dot(along, axis);
+        if (std::abs(alignment) < 0.99999f) {
+            continue;
+        }
+        for (const float sign : {1.f, -1.f}) {
+            const Vector3 normal = along * sign;
+            const Vector3 end = cylinder.position + normal * (cylinder.size.y * 0.5f);
+            const float facePlane = glm::dot(normal, box.position) + half[faceAxis];
+            if (std::abs(glm::dot(normal, end) - facePlane) >= LevelDataCheck::kFlickerDistance) {
+                continue;
+            }
+            // The flat part of the face nearest the end's middle, in the box's own axes.
+            Vector3 nearest = Math::Inverse(boxRotation) * (end - box.position);
+            for (int other = 0; other < 3; ++other) {
+                if (other != faceAxis) {
+                    const float flat = std::max(half[other] - box.round, 0.f);
+                    nearest[other] = std::clamp(nearest[other], -flat, flat);
+                }
+            }
+            nearest[faceAxis] = sign * half[faceAxis];
+            const Vector3 onFace = box.position + boxRotation * nearest;
+            if (glm::length(onFace - end) < radius - LevelDataCheck::kFlickerDistance) {
+                return Overlap{onFace + normal * LevelDataCheck::kFlickerDistance, normal};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Whether a flicker at `overlap` shows: a camera stands on the side the faces look to, and no opaque
 // prop other than the two (`a`, `b`) covers the spot.
 bool Shows(const Overlap& overlap, const std::vector<LevelData::Prop>& props, std::size_t a, std::size_t b,
@@ -339,6 +380,23 @@ std::vector<LevelProblem> LevelDataCheck::CheckLooks(const LevelData& level) {
     std::vector<LevelProblem> problems;
     const auto& props = level.surroundings;
     for (std::size_t i = 0; i < props.size(); ++i) {
+        if (props[i].shape == Engine::PrimitiveType::Cylinder) {
+            for (std::size_t j = 0; j < props.size(); ++j) {
+                if (props[j].shape != Engine::PrimitiveType::Cube || props[j].color == props[i].color) {
+                    continue;
+                }
+                if (const auto overlap = SharedEndPlane(props[i], props[j]);
+                    overlap && Shows(*overlap, props, i, j, cameras)) {
+                    problems.push_back(
+                        {level.file, fmt::format("surroundings[{}]", i),
+                         fmt::format("its flat end lies on a face of '{}' (surroundings[{}]) where they "
+                                     "overlap, so the two flicker through each other; move one of them a "
+                                     "few millimetres",
+                                     props[j].name, j)});
+                }
+            }
+            continue;
+        }
         if (props[i].shape != Engine::PrimitiveType::Cube) {
             continue;
         }

@@ -255,6 +255,55 @@ TEST(LevelDataCheck, FacesOfTwoColoursOnOnePlaneWhereACameraSeesThemFlicker) {
     }
 }
 
+// A picture on a stand before the back wall: a frame whose front face (z = -2.185) the cameras see,
+// and a disc (a cylinder turned to face them) half sunk in the frame, its front end in that face.
+LevelData PictureLevel() {
+    LevelData level = GoodLevel();
+    LevelData::Prop frame = Box("Frame", {0.f, 1.6f, -2.2f}, {0.8f, 0.6f, 0.03f});
+    frame.color = {0.36f, 0.24f, 0.16f, 1.f};
+    LevelData::Prop sun;
+    sun.name = "Sun";
+    sun.shape = Engine::PrimitiveType::Cylinder;
+    sun.position = {0.1f, 1.7f, -2.187f};
+    sun.rotation = {90.f, 0.f, 0.f};
+    sun.size = {0.1f, 0.004f, 0.1f};
+    sun.color = {0.98f, 0.85f, 0.35f, 1.f};
+    level.surroundings.push_back(frame);
+    level.surroundings.push_back(sun);
+    return level;
+}
+
+LevelData::Prop& Sun(LevelData& level) {
+    return level.surroundings[6];
+}
+
+const LooksCase kEndLooks[] = {
+    {"the disc's end on the frame's face", [](LevelData&) {}, true},
+    {"the disc's end off the frame's edge", [](LevelData& l) { Sun(l).position.x = 0.6f; }, false},
+    {"two millimetres in front", [](LevelData& l) { Sun(l).position.z += 0.002f; }, false},
+    {"in front, its back end on the face", [](LevelData& l) { Sun(l).position.z += 0.004f; }, false},
+    {"of the frame's colour", [](LevelData& l) { Sun(l).color = l.surroundings[5].color; }, false},
+    {"standing upright, its ends on no face", [](LevelData& l) { Sun(l).rotation = {}; }, false},
+};
+
+TEST(LevelDataCheck, ACylindersFlatEndOnABoxsFaceOfAnotherColourFlickers) {
+    for (const LooksCase& c : kEndLooks) {
+        LevelData level = PictureLevel();
+        c.change(level);
+        const std::vector<LevelProblem> problems = LevelDataCheck::CheckLooks(level);
+        if (!c.flickers) {
+            EXPECT_EQ(Messages(problems), "") << c.name;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.name << ": " << Messages(problems);
+        EXPECT_EQ(problems[0].field, "surroundings[6]") << c.name;
+        EXPECT_EQ(problems[0].problem,
+                  "its flat end lies on a face of 'Frame' (surroundings[5]) where they overlap, so the two "
+                  "flicker through each other; move one of them a few millimetres")
+            << c.name;
+    }
+}
+
 TEST(LevelDataCheck, TheShippedLevelsKeepEveryRule) {
     Engine::Log log;
     Engine::Resources resources(MOSQUITO_ASSETS_DIR "/Resources", log);

@@ -61,6 +61,10 @@ public:
     void BroadcastApplicationQuit();
     void BroadcastApplicationPause(bool paused);
 
+    /// Components added so far to its objects: what a caller learnt of objects' components (which
+    /// hooks they define) holds while this stays the same.
+    std::uint64_t ComponentsAdded() const { return nextSerial - 1; }
+
     /// Components whose per-frame hooks are registered (diagnostics and benchmarks).
     std::size_t UpdateHookCount() const { return updateHooks.size(); }
 

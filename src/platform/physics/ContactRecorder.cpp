@@ -74,11 +74,15 @@ ContactRecorder::TriggerOverlap ContactRecorder::MakeTriggerOverlap(Collider& tr
 }
 
 void ContactRecorder::FinishStep() {
+    SortPoints();
+    if (StaysInPlace()) {
+        return;
+    }
     GroupPoints();
     Diff();
 }
 
-void ContactRecorder::GroupPoints() {
+void ContactRecorder::SortPoints() {
     // Points come in runs of one pair (a manifold's points, one trigger overlap): sorting the runs by
     // their pair and first point puts every point in (pair, order) order, as sorting the points would.
     // Runs are found in order, so the sorted order follows from their pairs alone: a step that finds
@@ -106,6 +110,40 @@ void ContactRecorder::GroupPoints() {
         }
         std::swap(points, sorted);
     }
+}
+
+bool ContactRecorder::StaysInPlace() {
+    // Runs of the sorted points against the touching pairs, one by one; a pair's range is rewritten as
+    // it is matched (a mismatch further on leaves the ranges to the full diff, which does not read them).
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < points.size();) {
+        const Point& p = points[i];
+        if (k == active.size() || !SameKey(p, active[k].lo, active[k].hi, active[k].trigger)) {
+            return false;
+        }
+        std::uint32_t end = i + 1;
+        while (end < points.size() && SameKey(points[end], p.lo, p.hi, p.trigger)) {
+            ++end;
+        }
+        active[k].first = i;
+        active[k].count = end - i;
+        ++k;
+        i = end;
+    }
+    if (k != active.size()) {
+        return false;
+    }
+    ClearEvents();
+    for (std::size_t j = 0; j < active.size(); ++j) {
+        const Pair& pair = active[j];
+        if (pair.enteredA || pair.enteredB) {
+            AddEvent(ContactEventKind::Stay, pair, j, pair.enteredA, pair.enteredB);
+        }
+    }
+    return true;
+}
+
+void ContactRecorder::GroupPoints() {
     current.clear();
     for (std::uint32_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
@@ -121,8 +159,6 @@ void ContactRecorder::GroupPoints() {
         pair.trigger = p.trigger;
         pair.a = p.a;
         pair.b = p.b;
-        pair.generationA = LinkOf(*p.a).generation;
-        pair.generationB = LinkOf(*p.b).generation;
         pair.first = i;
         pair.count = 1;
     }
@@ -142,38 +178,53 @@ bool ContactRecorder::SameRunsAsLastStep() const {
     return true;
 }
 
+void ContactRecorder::AddEvent(ContactEventKind kind, const Pair& pair, std::size_t index, bool toA,
+                               bool toB) {
+    Event& event = events.emplace_back();
+    event.kind = kind;
+    event.trigger = pair.trigger;
+    event.lo = pair.lo;
+    event.hi = pair.hi;
+    event.a = pair.a;
+    event.b = pair.b;
+    if (kind == ContactEventKind::Exit) {
+        event.heldA = Ref<Collider>(pair.a);
+        event.heldB = Ref<Collider>(pair.b);
+    }
+    event.pair = static_cast<std::uint32_t>(index);
+    event.first = kind == ContactEventKind::Exit ? 0u : pair.first;
+    event.count = kind == ContactEventKind::Exit ? 0u : pair.count;
+    event.toA = toA;
+    event.toB = toB;
+    ++eventCounts[static_cast<std::size_t>(kind)];
+}
+
 void ContactRecorder::Diff() {
-    events.clear();
-    auto add = [&](ContactEventKind kind, const Pair& pair, bool withPoints, bool toA, bool toB) {
-        Event& event = events.emplace_back();
-        event.kind = kind;
-        event.trigger = pair.trigger;
-        event.lo = pair.lo;
-        event.hi = pair.hi;
-        event.a = Ref<Collider>(pair.a);
-        event.b = Ref<Collider>(pair.b);
-        event.generationA = pair.generationA;
-        event.generationB = pair.generationB;
-        event.first = withPoints ? pair.first : 0u;
-        event.count = withPoints ? pair.count : 0u;
-        event.toA = toA;
-        event.toB = toB;
+    ClearEvents();
+    // Enters and stays name their pair by its index in `current`, which becomes `active` below.
+    auto add = [&](ContactEventKind kind, const Pair& pair, std::size_t index, bool toA, bool toB) {
+        AddEvent(kind, pair, index, toA, toB);
     };
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < current.size() || j < active.size()) {
         if (j == active.size() || (i < current.size() && current[i].Key() < active[j].Key())) {
-            add(ContactEventKind::Enter, current[i++], true, true, true);
+            add(ContactEventKind::Enter, current[i], i, true, true);
+            ++i;
         } else if (i == current.size() || active[j].Key() < current[i].Key()) {
             const Pair& ended = active[j++];
             if (ended.enteredA || ended.enteredB) {
-                add(ContactEventKind::Exit, ended, false, ended.enteredA, ended.enteredB);
+                add(ContactEventKind::Exit, ended, 0, ended.enteredA, ended.enteredB);
             }
         } else {
             current[i].enteredA = active[j].enteredA;
             current[i].enteredB = active[j].enteredB;
+            current[i].hooksA = active[j].hooksA;
+            current[i].hooksB = active[j].hooksB;
+            current[i].hooksComponents = active[j].hooksComponents;
+            current[i].hooksRecords = active[j].hooksRecords;
             if (current[i].enteredA || current[i].enteredB) {
-                add(ContactEventKind::Stay, current[i], true, current[i].enteredA, current[i].enteredB);
+                add(ContactEventKind::Stay, current[i], i, current[i].enteredA, current[i].enteredB);
             }
             ++i;
             ++j;
@@ -191,6 +242,7 @@ ContactRecorder::Pair* ContactRecorder::FindActive(std::uint64_t lo, std::uint64
 
 std::vector<ContactRecorder::Ended> ContactRecorder::TakeContactsOf(const Collider& collider) {
     std::vector<Ended> ended;
+    takenSinceStep = true;
     std::erase_if(active, [&](const Pair& pair) {
         if (pair.a != &collider && pair.b != &collider) {
             return false;

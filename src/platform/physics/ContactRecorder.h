@@ -6,6 +6,7 @@
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,6 +41,7 @@ public:
         float separation;
         float impulse;
     };
+    static constexpr std::uint64_t kHooksUnknown = ~0ull;
     /// One touching pair of colliders.
     struct Pair {
         std::uint64_t lo = 0;
@@ -47,26 +49,36 @@ public:
         bool trigger = false;
         Collider* a = nullptr; // the collider with id lo
         Collider* b = nullptr;
-        std::uint32_t generationA = 0;
-        std::uint32_t generationB = 0;
         std::uint32_t first = 0; // range in the step's points
         std::uint32_t count = 0;
         // Whether each side has been told of the contact's start: a side hears of its stay and end
         // only after its enter (a handler may end a contact before the other side's enter).
         bool enteredA = false;
         bool enteredB = false;
+        // The contact hooks defined on each side's objects (the collider's and its body's), as learnt
+        // when the scene had had `hooksComponents` components added and the records were at
+        // `hooksRecords`; valid while both stay the same.
+        std::uint32_t hooksA = 0;
+        std::uint32_t hooksB = 0;
+        std::uint64_t hooksComponents = kHooksUnknown;
+        std::uint64_t hooksRecords = kHooksUnknown;
 
         auto Key() const { return std::tie(lo, hi, trigger); }
     };
+    /// An enter or a stay is of a pair still touching: its colliders are in the world for as long as
+    /// the pair is (a collider that leaves takes its pairs out, TakeContactsOf), so they are named
+    /// plainly and read only while ActivePairOf finds the pair. An exit's pair is gone already: it
+    /// holds its colliders by reference, to find out whether a handler destroyed one.
     struct Event {
         ContactEventKind kind;
         bool trigger;
         std::uint64_t lo;
         std::uint64_t hi;
-        Ref<Collider> a;
-        Ref<Collider> b;
-        std::uint32_t generationA;
-        std::uint32_t generationB;
+        Collider* a;
+        Collider* b;
+        Ref<Collider> heldA; // exits only
+        Ref<Collider> heldB;
+        std::uint32_t pair;  // enters and stays: index in the touching pairs as the step left them
         std::uint32_t first; // range in the step's points (none for an exit)
         std::uint32_t count;
         bool toA; // stays and exits: the sides that heard the enter
@@ -103,13 +115,30 @@ public:
     void FinishStep();
 
     const std::vector<Event>& Events() const { return events; }
-    void ClearEvents() { events.clear(); }
+    /// How many of the events are of this kind.
+    std::uint32_t EventCount(ContactEventKind kind) const {
+        return eventCounts[static_cast<std::size_t>(kind)];
+    }
+    /// Forgets the step's events; whatever is taken out of the touching pairs later is so since them.
+    void ClearEvents() {
+        events.clear();
+        eventCounts = {};
+        takenSinceStep = false;
+    }
     /// The event's contact points (none for an exit), valid until the next step.
     std::span<const Point> PointsOf(const Event& event) const {
         return std::span<const Point>(points).subspan(event.first, event.count);
     }
     /// The touching pair with this key, or null once it has ended.
     Pair* FindActive(std::uint64_t lo, std::uint64_t hi, bool trigger);
+    /// The touching pair of an enter or stay event, or null once it has ended (its collider left the
+    /// world): found in place while no pair was taken out since the step.
+    Pair* ActivePairOf(const Event& event) {
+        if (takenSinceStep) {
+            return FindActive(event.lo, event.hi, event.trigger);
+        }
+        return &active[event.pair];
+    }
     /// Takes the collider's pairs out of the touching set, with which side heard their enter.
     std::vector<Ended> TakeContactsOf(const Collider& collider);
 
@@ -146,8 +175,15 @@ private:
         bool trigger;
     };
     bool SameRunsAsLastStep() const;
+    /// Puts the step's points in (pair, order) order.
+    void SortPoints();
+    /// When the sorted points touch as exactly the pairs still touching from the last step, rewrites
+    /// their point ranges in place and makes their stays: the events the diff would make.
+    bool StaysInPlace();
+    /// Groups the sorted points into pairs.
     void GroupPoints();
     void Diff();
+    void AddEvent(ContactEventKind kind, const Pair& pair, std::size_t index, bool toA, bool toB);
 
     std::vector<Point> points;
     std::vector<Point> sorted; // reused while the points are put in order
@@ -158,7 +194,9 @@ private:
     std::vector<Pair> current;
     std::vector<Pair> active;
     std::vector<Event> events;
-    std::uint32_t order = 0; // the step's points in the order they were found
+    std::array<std::uint32_t, 3> eventCounts{}; // by kind
+    std::uint32_t order = 0;                    // the step's points in the order they were found
+    bool takenSinceStep = false; // some pair was taken out of `active` since the step's events were made
 };
 
 } // namespace Engine::Detail

@@ -34,6 +34,7 @@ struct PhysicsWorld::Impl {
     BodyRegistry registry;
     JointSet joints;
     ContactRecorder contacts;
+    TriggerPass triggerPass;
     ReportDispatch dispatch;
     std::uint64_t steps = 0;
 };
@@ -83,9 +84,9 @@ void PhysicsWorld::FixedStep(float dt) {
     ++w.steps;
     WriteBack(w.registry);
     w.contacts.RecordSolidContacts(w.bullet.dispatcher);
-    RecordTriggerOverlaps(w.registry, w.contacts);
+    w.triggerPass.Record(w.registry, w.contacts);
     w.contacts.FinishStep();
-    w.dispatch.Dispatch(w.contacts);
+    w.dispatch.Dispatch(w.contacts, w.registry);
 }
 
 namespace {

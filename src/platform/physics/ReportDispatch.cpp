@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BodyRegistry.h"
 
@@ -21,13 +22,6 @@ Vector3 VelocityBefore(const Collider& collider) {
         return r->Body() ? FromBullet(r->Body()->getLinearVelocity()) : Math::kZero;
     }
     return FromBullet(r->velocityBeforeStep);
-}
-
-/// Both colliders are still in the world as they were when the event was recorded.
-bool StillInWorld(const Collider& a, const Collider& b, const ContactRecorder::Event& event) {
-    const ColliderLink& la = LinkOf(a);
-    const ColliderLink& lb = LinkOf(b);
-    return la.world && lb.world && la.generation == event.generationA && lb.generation == event.generationB;
 }
 
 /// The component hook that hears the event (one of Detail::HookBits).
@@ -54,6 +48,27 @@ bool SomeComponentHas(const SceneObject& object, std::uint32_t hook) {
         }
     }
     return false;
+}
+
+/// The hooks defined on the objects that hear of the collider's contacts: its own, and its body's.
+std::uint32_t HooksHeard(const Collider& collider) {
+    std::uint32_t hooks = collider.SceneObject().ComponentHooks();
+    if (const Rigidbody* body = BodyRegistry::AttachedOf(collider)) {
+        hooks |= body->SceneObject().ComponentHooks();
+    }
+    return hooks;
+}
+
+/// Learns (once while no component is added and no record changes) which hooks each side's objects
+/// define, so that a side where nobody hears the event is passed over without reading its objects.
+void LearnHooks(ContactRecorder::Pair& pair, std::uint64_t componentsAdded, std::uint64_t records) {
+    if (pair.hooksComponents == componentsAdded && pair.hooksRecords == records) {
+        return;
+    }
+    pair.hooksA = HooksHeard(*pair.a);
+    pair.hooksB = HooksHeard(*pair.b);
+    pair.hooksComponents = componentsAdded;
+    pair.hooksRecords = records;
 }
 
 /// The component's hook for the event.
@@ -89,39 +104,53 @@ void Call(Component& component, ContactEventKind kind, bool trigger, Collider& o
 ReportDispatch::ReportDispatch(Runtime& r)
     : runtime(r) {}
 
-void ReportDispatch::Dispatch(ContactRecorder& contacts) {
+void ReportDispatch::Dispatch(ContactRecorder& contacts, const BodyRegistry& registry) {
     if (contacts.Events().empty()) {
         return;
     }
+    const Scene& scene = runtime.Scene();
     // Ends first, so that moving from one part to the next reads as leaving one and entering the other.
     const auto& events = contacts.Events();
     for (ContactEventKind kind : {ContactEventKind::Exit, ContactEventKind::Enter, ContactEventKind::Stay}) {
+        if (contacts.EventCount(kind) == 0) {
+            continue;
+        }
         for (std::size_t e = 0; e < events.size(); ++e) {
             const ContactRecorder::Event& event = events[e];
             if (event.kind != kind) {
                 continue;
             }
             for (const bool sideA : {true, false}) {
-                Collider* a = event.a.Get();
-                Collider* b = event.b.Get();
-                // A handler may have taken one of them out of the world since: its contact has ended.
-                if (!a || !b || (kind != ContactEventKind::Exit && !StillInWorld(*a, *b, event))) {
-                    break;
-                }
-                // A side hears of an enter as it is delivered; a handler that ends the contact
-                // meanwhile tells only the sides that heard it.
-                if (kind == ContactEventKind::Enter) {
-                    ContactRecorder::Pair* pair = contacts.FindActive(event.lo, event.hi, event.trigger);
-                    if (!pair) {
-                        break; // ended by an earlier handler
+                Collider* a = event.a;
+                Collider* b = event.b;
+                if (kind == ContactEventKind::Exit) {
+                    // A handler may have destroyed one of them since.
+                    a = event.heldA.Get();
+                    b = event.heldB.Get();
+                    if (!a || !b) {
+                        break;
                     }
-                    (sideA ? pair->enteredA : pair->enteredB) = true;
+                } else {
+                    // A handler may have taken one of them out of the world since: the contact has
+                    // ended, and a side hears of an enter as it is delivered, so a handler that ends
+                    // the contact meanwhile tells only the sides that heard it.
+                    ContactRecorder::Pair* pair = contacts.ActivePairOf(event);
+                    if (!pair) {
+                        break;
+                    }
+                    if (kind == ContactEventKind::Enter) {
+                        (sideA ? pair->enteredA : pair->enteredB) = true;
+                    }
+                    LearnHooks(*pair, scene.ComponentsAdded(), registry.Version());
+                    if (!((sideA ? pair->hooksA : pair->hooksB) & HookOf(kind, event.trigger))) {
+                        continue; // nobody on that side hears it
+                    }
                 }
                 if (sideA ? event.toA : event.toB) {
                     Collider& own = sideA ? *a : *b;
                     Collider& other = sideA ? *b : *a;
-                    Deliver(kind, event.trigger, own, BodyRegistry::AttachedOf(own), other,
-                            BodyRegistry::AttachedOf(other), contacts.PointsOf(event), sideA, record);
+                    Deliver(kind, event.trigger, own, BodyRegistry::AttachedOf(own), other, std::nullopt,
+                            contacts.PointsOf(event), sideA, record);
                 }
             }
         }
@@ -175,7 +204,7 @@ void ReportDispatch::FillCollision(Collision& collision, Collider& own, Collider
 }
 
 void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own, Rigidbody* ownBody,
-                             Collider& other, Rigidbody* otherBody,
+                             Collider& other, std::optional<Rigidbody*> otherBody,
                              std::span<const ContactRecorder::Point> points, bool ownIsA,
                              Collision& collision) {
     // Only components whose type defines the event's hook hear it; the record of a solid contact is
@@ -202,7 +231,8 @@ void ReportDispatch::Deliver(ContactEventKind kind, bool trigger, Collider& own,
                 continue;
             }
             if (!filled) {
-                FillCollision(collision, own, other, otherBody, points, ownIsA);
+                FillCollision(collision, own, other, otherBody ? *otherBody : BodyRegistry::AttachedOf(other),
+                              points, ownIsA);
                 filled = true;
             }
             try {

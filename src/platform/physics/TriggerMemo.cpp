@@ -15,6 +15,7 @@ void TriggerMemo::BeginPass(const btCollisionShape& shape, const btTransform& po
         overlaps.clear();
         triggerShape = &shape;
         triggerPose = pose;
+        triggerBoundsKnown = false;
         shapesMade = made;
         recordsVersion = version;
     }
@@ -29,7 +30,7 @@ bool TriggerMemo::KnownElsewhere(const btCollisionObject& object,
         if (Holds(entry, object)) {
             const auto kept = std::span<const ContactRecorder::TriggerOverlap>(setAsideOverlaps)
                                   .subspan(entry.first, entry.count);
-            found = Measure(object, [&](auto& out) { out.insert(out.end(), kept.begin(), kept.end()); });
+            found = Append(object, [&](auto& out) { out.insert(out.end(), kept.begin(), kept.end()); });
             return true;
         }
     }

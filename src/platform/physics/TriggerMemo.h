@@ -6,6 +6,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,16 +34,22 @@ public:
         entries.clear();
         overlaps.clear();
         triggerShape = nullptr;
+        triggerBoundsKnown = false;
     }
     /// Whether `object` is where it was in the last pass; then `found` holds the overlaps found with
     /// it then. Otherwise it is to be measured (Measure), before the next object is asked for.
     bool Known(const btCollisionObject& object, std::span<const ContactRecorder::TriggerOverlap>& found) {
         // A pass where nothing changed asks in the same order as the last one.
-        if (!diverged && asked < entries.size() && Holds(entries[asked], object)) {
-            const Entry& entry = entries[asked++];
-            found =
-                std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first, entry.count);
-            return true;
+        if (!diverged && asked < entries.size() && entries[asked].object == &object) {
+            const Entry& entry = entries[asked];
+            if (entry.shape == object.getCollisionShape() &&
+                SamePose(entry.pose, object.getWorldTransform())) {
+                ++asked;
+                found = std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first,
+                                                                                           entry.count);
+                return true;
+            }
+            return false; // moved at its place in the order: Measure tries to keep it there
         }
         return KnownElsewhere(object, found);
     }
@@ -51,12 +58,35 @@ public:
     template <class MeasureFn>
     std::span<const ContactRecorder::TriggerOverlap> Measure(const btCollisionObject& object,
                                                              MeasureFn measure) {
-        const std::size_t first = overlaps.size();
-        measure(overlaps);
-        entries.push_back({&object, object.getCollisionShape(), object.getWorldTransform(),
-                           static_cast<std::uint32_t>(first),
-                           static_cast<std::uint32_t>(overlaps.size() - first)});
-        return std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(first);
+        if (!diverged && asked < entries.size() && entries[asked].object == &object) {
+            // An object that moved but is still listed where it was: when it overlaps as many of the
+            // trigger's colliders as before (mostly none), its entry is rewritten in place and the
+            // rest of the last pass still follows in order.
+            remeasured.clear();
+            measure(remeasured);
+            Entry& entry = entries[asked];
+            if (remeasured.size() == entry.count) {
+                std::copy(remeasured.begin(), remeasured.end(), overlaps.begin() + entry.first);
+                entry.shape = object.getCollisionShape();
+                entry.pose = object.getWorldTransform();
+                ++asked;
+                return std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(entry.first,
+                                                                                          entry.count);
+            }
+            Diverge();
+            return Append(object,
+                          [&](auto& out) { out.insert(out.end(), remeasured.begin(), remeasured.end()); });
+        }
+        return Append(object, measure);
+    }
+    /// The trigger's bounds at the pose of the pass, computed once while it stays there.
+    const btVector3& TriggerMin() const { return triggerMin; }
+    const btVector3& TriggerMax() const { return triggerMax; }
+    template <class BoundsFn> void EnsureTriggerBounds(BoundsFn bounds) {
+        if (!triggerBoundsKnown) {
+            bounds(triggerMin, triggerMax);
+            triggerBoundsKnown = true;
+        }
     }
     /// Ends the pass: what was not asked for in it is forgotten.
     void EndPass();
@@ -79,6 +109,17 @@ private:
                std::memcmp(x[1].m_floats, y[1].m_floats, kBytes) == 0 &&
                std::memcmp(x[2].m_floats, y[2].m_floats, kBytes) == 0;
     }
+    /// A new entry for `object` at the end of this pass's list, its overlaps appended by `measure`.
+    template <class MeasureFn>
+    std::span<const ContactRecorder::TriggerOverlap> Append(const btCollisionObject& object,
+                                                            MeasureFn measure) {
+        const std::size_t first = overlaps.size();
+        measure(overlaps);
+        entries.push_back({&object, object.getCollisionShape(), object.getWorldTransform(),
+                           static_cast<std::uint32_t>(first),
+                           static_cast<std::uint32_t>(overlaps.size() - first)});
+        return std::span<const ContactRecorder::TriggerOverlap>(overlaps).subspan(first);
+    }
     static bool Holds(const Entry& entry, const btCollisionObject& object) {
         return entry.object == &object && entry.shape == object.getCollisionShape() &&
                SamePose(entry.pose, object.getWorldTransform());
@@ -99,7 +140,11 @@ private:
     // The last pass's entries after the point where this pass diverged.
     std::vector<Entry> setAside;
     std::vector<ContactRecorder::TriggerOverlap> setAsideOverlaps;
+    std::vector<ContactRecorder::TriggerOverlap> remeasured; // an object measured again in place
     const btCollisionShape* triggerShape = nullptr;
+    bool triggerBoundsKnown = false;
+    btVector3 triggerMin{0, 0, 0};
+    btVector3 triggerMax{0, 0, 0};
     btTransform triggerPose = btTransform::getIdentity();
     std::uint64_t shapesMade = 0;
     std::uint64_t recordsVersion = 0;

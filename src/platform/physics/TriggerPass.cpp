@@ -13,26 +13,23 @@
 namespace Engine::Detail {
 namespace {
 
-/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none).
+/// The trigger's bounds, computed when a pair is first measured (a pass where nothing moved needs none)
+/// and kept in the memo while the trigger stays where it is.
 class TriggerBounds {
 public:
-    TriggerBounds(const btConvexShape& shape, const btTransform& pose)
+    TriggerBounds(const btConvexShape& shape, const btTransform& pose, TriggerMemo& memo)
         : shape(shape)
-        , pose(pose) {}
+        , pose(pose)
+        , memo(memo) {}
     bool Overlap(const btVector3& otherMin, const btVector3& otherMax) {
-        if (!known) {
-            shape.getAabb(pose, min, max);
-            known = true;
-        }
-        return TestAabbAgainstAabb2(min, max, otherMin, otherMax);
+        memo.EnsureTriggerBounds([&](btVector3& min, btVector3& max) { shape.getAabb(pose, min, max); });
+        return TestAabbAgainstAabb2(memo.TriggerMin(), memo.TriggerMax(), otherMin, otherMax);
     }
 
 private:
     const btConvexShape& shape;
     const btTransform& pose;
-    bool known = false;
-    btVector3 min;
-    btVector3 max;
+    TriggerMemo& memo;
 };
 
 /// The trigger against each collider of the record `other` near it, appending the overlaps to `out`.
@@ -87,23 +84,40 @@ bool Measures(const PhysicsBody& trigger, Rigidbody* triggerBody, const PhysicsB
 
 } // namespace
 
-void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
-    const std::uint64_t shapesMade = ShapesMade();
+void TriggerPass::Refresh(const BodyRegistry& registry) {
+    slotsVersion = registry.Version();
+    slots.clear();
     for (PhysicsBody* trigger : registry.Triggers()) {
-        PhysicsBody& r = *trigger;
-        if (!r.shape->isConvex()) {
+        const btCollisionShape& shape = *trigger->shape;
+        slots.push_back({trigger, static_cast<const btPairCachingGhostObject*>(trigger->object.get()),
+                         shape.isConvex() ? static_cast<const btConvexShape*>(&shape) : nullptr, false});
+    }
+}
+
+void TriggerPass::Record(const BodyRegistry& registry, ContactRecorder& contacts) {
+    if (slotsVersion != registry.Version()) {
+        Refresh(registry);
+    }
+    const std::uint64_t shapesMade = ShapesMade();
+    for (Slot& slot : slots) {
+        if (!slot.shape) {
             continue;
         }
-        const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
-        const auto& shape = static_cast<const btConvexShape&>(*r.shape);
+        const btPairCachingGhostObject& ghost = *slot.ghost;
+        if (ghost.getNumOverlappingObjects() == 0) {
+            if (!slot.memoEmpty) {
+                slot.record->triggerMemo.Clear(); // nothing near it
+                slot.memoEmpty = true;
+            }
+            continue;
+        }
+        slot.memoEmpty = false;
+        PhysicsBody& r = *slot.record;
+        const btConvexShape& shape = *slot.shape;
         const btTransform& pose = ghost.getWorldTransform();
         Rigidbody* triggerBody = r.attachedTo;
         TriggerMemo& memo = r.triggerMemo;
-        if (ghost.getNumOverlappingObjects() == 0) {
-            memo.Clear(); // nothing near it
-            continue;
-        }
-        TriggerBounds bounds(shape, pose);
+        TriggerBounds bounds(shape, pose, memo);
         memo.BeginPass(shape, pose, shapesMade, registry.Version());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
             const btCollisionObject* near = ghost.getOverlappingObject(i);

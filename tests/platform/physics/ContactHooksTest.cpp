@@ -72,4 +72,60 @@ TEST(ContactHooks, TheFirstComponentThatHearsACollisionGetsAFullRecord) {
     EXPECT_GT(hears.contacts, 0u);
 }
 
+TEST(ContactHooks, ASideThatNobodyHeardHearsTheStaysOnceAListenerComesToIt) {
+    // A ball (under a holder that has a kinematic body and a counter) with its own kinematic body sits
+    // in a trigger for a while, nobody on the ball's side hearing it; then a side gains a listener.
+    struct Scene {
+        Testing::TestRuntime t;
+        Engine::SceneObject& zone = t.Create("Zone");
+        Engine::SceneObject& holder = t.Create("Holder");
+        Engine::SceneObject& ball = t.Create("Ball", &holder);
+        Engine::Rigidbody* ballBody = nullptr;
+        TriggerCounter* holderCounter = nullptr;
+        Scene() {
+            auto& box = zone.AddComponent<Engine::BoxCollider>();
+            box.SetSize({1.f, 1.f, 1.f});
+            box.SetIsTrigger(true);
+            holder.Transform().SetPosition({3.f, 0.f, 0.f});
+            holder.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+            holderCounter = &holder.AddComponent<TriggerCounter>();
+            ball.Transform().SetPosition({0.f, 0.f, 0.f});
+            ball.AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
+            ballBody = &ball.AddComponent<Engine::Rigidbody>();
+            ballBody->SetIsKinematic(true);
+        }
+    };
+    struct Case {
+        const char* what;
+        // Makes the change; returns the counter that now hears the ball's side.
+        TriggerCounter& (*change)(Scene&);
+    };
+    const Case cases[] = {
+        {"a counter added to the ball",
+         [](Scene& s) -> TriggerCounter& { return s.ball.AddComponent<TriggerCounter>(); }},
+        {"a counter added to the object of the ball's body, its parent, once the ball's own body is gone",
+         [](Scene& s) -> TriggerCounter& {
+             // The holder's counter was there all along, but the ball moved with its own body.
+             s.t.Runtime().Scene().Destroy(*s.ballBody);
+             return *s.holderCounter;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene s;
+        for (int i = 0; i < 5; ++i) {
+            s.t.Step(kStep);
+        }
+        ASSERT_EQ(World(s.t).TriggerContactCount(), 1u);
+        ASSERT_EQ(s.holderCounter->stays, 0) << "the holder's body is not the ball's";
+        TriggerCounter& counter = test.change(s);
+        for (int i = 0; i < 3; ++i) {
+            s.t.Step(kStep);
+        }
+        EXPECT_EQ(World(s.t).TriggerContactCount(), 1u);
+        EXPECT_GE(counter.stays, 2);
+        EXPECT_EQ(counter.enters, 0) << "the contact began before it came";
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "PhysicsTestScene.h"
@@ -245,3 +246,44 @@ TEST(Contacts, RuntimeTeardownWhileTouchingIsClean) {
 }
 
 } // namespace
+
+namespace {
+
+/// Keeps, for every collision stay, how far the farthest contact point lies from the object.
+class StayPointReach final : public Engine::Behaviour {
+public:
+    int stays = 0;
+    float farthest = 0.f;
+    void OnCollisionStay(Engine::Collision& collision) override {
+        ++stays;
+        for (const Engine::ContactPoint& point : collision.Contacts()) {
+            farthest = std::max(farthest, Engine::Math::Distance(point.point, Transform().Position()));
+        }
+    }
+};
+
+} // namespace
+
+TEST(Contacts, StaysWhileTheSamePairsTouchCarryEachPairsOwnPoints) {
+    // A box dropped tilted onto the floor settles over several steps, its manifold going from one
+    // point to four, while a ball rests beside it; the box's pair comes first in the order of pairs,
+    // so the ball's points move along the step's list as the box's grow.
+    Testing::TestRuntime t;
+    MakeFloor(t);
+    Engine::SceneObject& box = t.Create("Box");
+    box.Transform().SetPosition({3.f, 0.8f, 0.f});
+    box.Transform().SetRotation(Engine::Math::Euler({20.f, 0.f, 15.f}));
+    box.AddComponent<Engine::BoxCollider>().SetSize({1.f, 1.f, 1.f});
+    box.AddComponent<Engine::Rigidbody>();
+    auto& boxReach = box.AddComponent<StayPointReach>();
+    Engine::SceneObject& ball = MakeBall(t, "Ball", {-3.f, 0.5f, 0.f});
+    auto& ballReach = ball.AddComponent<StayPointReach>();
+    for (int i = 0; i < 120; ++i) {
+        t.Step(kStep);
+    }
+    ASSERT_GT(boxReach.stays, 50);
+    ASSERT_GT(ballReach.stays, 50);
+    // A contact point of a unit box lies within its half diagonal, one of the ball on its surface.
+    EXPECT_LT(boxReach.farthest, 0.9f);
+    EXPECT_LT(ballReach.farthest, 0.6f);
+}

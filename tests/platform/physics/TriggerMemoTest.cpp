@@ -165,3 +165,44 @@ TEST(TriggerMemo, ABodyMadeAroundATriggerAndItsNeighbourEndsTheirReportsWithoutA
     EXPECT_EQ(log.triggerExit, 1);
     EXPECT_EQ(World(t).TriggerContactCount(), 0u);
 }
+
+TEST(TriggerMemo, ABodyThatMovesSoThatAnotherOfItsCollidersOverlapsReportsTheChange) {
+    // A kinematic body with two balls 2 apart moves by 2: the trigger overlaps one ball before and the
+    // other after, as many overlaps as before but not the same. Two still balls inside keep their
+    // stays, wherever the moving body is among the trigger's neighbours.
+    Testing::TestRuntime t;
+    Engine::SceneObject& zone = t.Create("Zone");
+    auto& box = zone.AddComponent<Engine::BoxCollider>();
+    box.SetSize({1.f, 1.f, 1.f});
+    box.SetIsTrigger(true);
+    auto& zoneLog = zone.AddComponent<ContactRecorder>();
+    for (const float z : {-0.3f, 0.3f}) {
+        Engine::SceneObject& still = t.Create(z < 0.f ? "StillA" : "StillB");
+        still.Transform().SetPosition({0.f, 0.f, z});
+        still.AddComponent<Engine::SphereCollider>().SetRadius(0.1f);
+        still.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+    }
+    Engine::SceneObject& pair = t.Create("Pair");
+    pair.Transform().SetPosition({1.f, 0.f, 0.f});
+    pair.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+    for (const float x : {-1.f, 1.f}) {
+        Engine::SceneObject& ball = t.Create(x < 0.f ? "Left" : "Right", &pair);
+        ball.Transform().SetLocalPosition({x, 0.f, 0.f});
+        ball.AddComponent<Engine::SphereCollider>().SetRadius(0.25f);
+    }
+    for (int i = 0; i < 3; ++i) {
+        t.Step(kStep);
+    }
+    ASSERT_EQ(World(t).TriggerContactCount(), 3u) << "the still balls and the left ball";
+    zoneLog.journal.clear();
+    pair.Transform().SetPosition({-1.f, 0.f, 0.f});
+    t.Step(kStep);
+    t.Step(kStep);
+    const std::vector<std::string> expected = {
+        "TriggerExit:Left",   "TriggerEnter:Right", "TriggerStay:StillA", "TriggerStay:StillB",
+        "TriggerStay:StillA", "TriggerStay:StillB", "TriggerStay:Right",
+    };
+    std::vector<std::string> got = zoneLog.journal;
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(World(t).TriggerContactCount(), 3u);
+}
