@@ -184,10 +184,7 @@ Engine::Quaternion Player::ClingingStep(float v, float dt) {
 }
 
 void Player::DrawClingingAxes() {
-    if (!debugLines) {
-        debugLines = &Engine::DebugLines::Of(Runtime());
-    }
-    Engine::DebugLines& lines = *debugLines;
+    Engine::DebugLines& lines = Engine::DebugLines::Of(Runtime());
     lines.DrawLine(closestPoint, closestPointAxisX, Engine::Color::Red(), kAxisLineSeconds);
     lines.DrawLine(closestPoint, closestPointAxisY, Engine::Color::Green(), kAxisLineSeconds);
     lines.DrawLine(closestPoint, closestPointAxisZ, Engine::Color::Blue(), kAxisLineSeconds);

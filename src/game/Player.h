@@ -13,7 +13,6 @@
 
 namespace Engine {
 class Animator;
-class DebugLines;
 class Material;
 class ParticleSystem;
 class Rigidbody;
@@ -124,8 +123,5 @@ private:
         std::string nameLine;
     };
     std::vector<EnteredPart> enteredParts; // the triggers it is in
-    // The runtime's diagnostic lines, found at the first clinging axes drawn: the axes are drawn on
-    // every physics step the mosquito stays in a part, and systems are only ever added, never replaced.
-    Engine::DebugLines* debugLines = nullptr;
     unsigned reportedMissing = 0;
 };
