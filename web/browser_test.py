@@ -81,6 +81,7 @@ class Browser:
 
 
 PROGRESS = re.compile(r"level (\d+)(?: \([^)]*\))?: (.*)")
+WEBGL_ERROR = re.compile(r"WebGL: [A-Z_]+:|GL_INVALID_|GL_OUT_OF_MEMORY")
 CLOSING = re.compile(r"ran (\d+) frames, \d+ level passes?, ([\d.]+) s of game time")
 
 
@@ -170,12 +171,17 @@ def main():
         if not ok:
             failures.append(name)
 
+    # What WebGL refused, from every run: a refused call draws nothing, and the picture checks cannot
+    # tell a missing human from an empty room.
+    refused = []
+
     def play(query, profile, until, seconds=150, window="540,1200"):
         browser = Browser(base + "?" + query, profile, window)
         try:
             done = browser.wait_for(until, seconds)
         finally:
             browser.close()
+        refused.extend(line for line in browser.lines if WEBGL_ERROR.search(line))
         return done, browser.lines
 
     try:
@@ -231,6 +237,8 @@ def main():
               any(line.startswith("page: touch script: down at frame 30 ") for line in touches) and
               any(line.startswith("page: touch script: up at frame 190 ") for line in touches),
               "; ".join(touches) or "no touch played")
+        check("WebGL refused no call", not refused,
+              f"{len(refused)} refusals, first: {refused[0]}" if refused else "")
     finally:
         os.killpg(server.pid, 15)
         server.wait()
