@@ -55,6 +55,13 @@ TEST_F(GlesStartupRehearsalTest, EveryPartRunsOnItsOwnThreadAndTheGamesFramesSta
         EXPECT_TRUE(rehearsals.Failures().empty()) << rehearsals.Failures().front();
     }
     EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "4 start-up rehearsals took"), 1);
+    // Each part's time is told, so that the one a cold start waits for can be seen.
+    for (const RehearsalPart part : Engine::Gles::kRehearsalParts) {
+        EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log,
+                                            std::string(Engine::Gles::RehearsalPartName(part)) + " "),
+                  1)
+            << Engine::Gles::RehearsalPartName(part);
+    }
     // The game's context is current here again, and its frame is drawn as before, pixel for pixel.
     Frame();
     const auto after = renderer->ReadWindowPixels();
@@ -89,6 +96,9 @@ TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersSti
               1);
     EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Error, "the rehearsal of the opaque meshes failed"),
               1);
+    // The summary names the failed parts as failed, not with a time they did not take.
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "opaque meshes failed, transparent meshes "), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "UI and skinning failed)"), 1);
     // The game draws on.
     RenderScenes::BuildCubeOnPlane(runtime->Runtime());
     Frame();
