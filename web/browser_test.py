@@ -19,6 +19,9 @@ import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# How long the test's server holds what the page asks for under slow/: longer than the game's first
+# 30 frames take to come.
+SLOW_SECONDS = 8
 CONSOLE = re.compile(r'"(.*)", source: ')
 
 
@@ -31,11 +34,11 @@ def free_port():
 class Browser:
     """One headless Chromium run of the page, read line by line from its console on stderr."""
 
-    def __init__(self, url, profile):
+    def __init__(self, url, profile, window="540,1200"):
         command = ["chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--enable-logging=stderr", "--v=0", "--user-data-dir=" + profile,
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--no-first-run", "--window-size=540,1200"]
+                   "--no-first-run", "--window-size=" + window]
         if os.geteuid() == 0:
             command.append("--no-sandbox")
         self.process = subprocess.Popen(command + [url], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
@@ -78,6 +81,8 @@ class Browser:
 
 
 PROGRESS = re.compile(r"level (\d+)(?: \([^)]*\))?: (.*)")
+WEBGL_ERROR = re.compile(r"WebGL: [A-Z_]+:|GL_INVALID_|GL_OUT_OF_MEMORY")
+CLOSING = re.compile(r"ran (\d+) frames, \d+ level passes?, ([\d.]+) s of game time")
 
 
 def progress(lines):
@@ -156,7 +161,7 @@ def main():
     os.makedirs(uploads)
     port = free_port()
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "serve.py"), "--port", str(port),
-                               "--uploads", uploads, site], start_new_session=True)
+                               "--uploads", uploads, "--slow", str(SLOW_SECONDS), site], start_new_session=True)
     base = f"http://127.0.0.1:{port}/index.html"
     failures = []
 
@@ -166,12 +171,17 @@ def main():
         if not ok:
             failures.append(name)
 
-    def play(query, profile, until, seconds=150):
-        browser = Browser(base + "?" + query, profile)
+    # What WebGL refused, from every run: a refused call draws nothing, and the picture checks cannot
+    # tell a missing human from an empty room.
+    refused = []
+
+    def play(query, profile, until, seconds=150, window="540,1200"):
+        browser = Browser(base + "?" + query, profile, window)
         try:
             done = browser.wait_for(until, seconds)
         finally:
             browser.close()
+        refused.extend(line for line in browser.lines if WEBGL_ERROR.search(line))
         return done, browser.lines
 
     try:
@@ -203,20 +213,32 @@ def main():
         if os.environ.get("MOSQUITO_BROWSER_PICTURE") and os.path.exists(shot):
             shutil.copy(shot, os.environ["MOSQUITO_BROWSER_PICTURE"])
 
-        # The page dispatches the script's fingers as DOM touch events on the canvas.
-        finger = "touch=input/first-level.jsonl&levels=1&autopilot=0&level-time-limit=40"
-        done, lines = play(finger, os.path.join(work, "profile-3"), lambda lines: len(progress(lines)) >= 1)
+        # The page dispatches the script's fingers as DOM touch events on the canvas. The script counts
+        # frames, so the page has the game count each frame as the 1/60 s of game time the script was
+        # written for, however long SwiftShader takes to draw it: the run is the same at any load. The
+        # server gives the script late, and the game waits for it: its first frames are not lost. A
+        # smaller window draws faster (nearly 800 frames at a fixed frame time); Chromium's headless
+        # window is never narrower than 500 pixels. The phone's screen is named: the page takes it from
+        # the canvas, and headless Chromium's first layout of the page is now and then 56 pixels taller
+        # than the usual one, which gives the game another screen and the mosquito another path.
+        done, lines = play("touch=slow/input/first-level.jsonl&levels=1&autopilot=0&screen=274x609",
+                           os.path.join(work, "profile-3"), lambda lines: any(line.startswith("ran ") for line in lines),
+                           240, "360,800")
         passes = progress(lines)
-        if not passes:
-            # About one headless Chromium run in ten of this check has printed nothing at all before
-            # its time ran out (not yet explained): say so with the page's last lines, and play once more.
-            print("browser test: the scripted finger's run printed no progress line; console: " +
-                  " | ".join(lines[-8:]) + "; playing it once more")
-            done, lines = play(finger, os.path.join(work, "profile-4"), lambda lines: len(progress(lines)) >= 1)
-            passes = progress(lines)
         check("a scripted finger on the canvas steers the stick through level 1",
               bool(passes) and level_of(passes[0]) == 1 and outcome_of(passes[0]).startswith("completed"),
               passes[0] if passes else "no progress line; console: " + " | ".join(lines[-8:]))
+        closing = next((line for line in lines if line.startswith("ran ")), "no closing line")
+        counted = CLOSING.match(closing)
+        check("the scripted run's frames are 1/60 s of game time each",
+              bool(counted) and abs(float(counted.group(2)) - int(counted.group(1)) / 60) <= 0.1, closing)
+        touches = [line for line in lines if line.startswith("page: touch script: ")]
+        check("the scripted finger went down at frame 30 and up at frame 190",
+              any(line.startswith("page: touch script: down at frame 30 ") for line in touches) and
+              any(line.startswith("page: touch script: up at frame 190 ") for line in touches),
+              "; ".join(touches) or "no touch played")
+        check("WebGL refused no call", not refused,
+              f"{len(refused)} refusals, first: {refused[0]}" if refused else "")
     finally:
         os.killpg(server.pid, 15)
         server.wait()

@@ -24,7 +24,9 @@
     // Options that take no value on the command line; the page's own options go to no one else.
     const flags = new Set(["stand-in-levels", "offline", "tap-cursor", "debug-lines", "analytics-unavailable"]);
     const pageOnly = new Set(["input", "touch", "lang", "verbose", "upload"]);
-    function GameArguments(inputFile) {
+    // An input script's times are frames, written for frames of 1/60 s (the desktop's repeatable runs).
+    const scriptFrameTime = "0.016667";
+    function GameArguments(inputFile, touchUrl) {
         const args = ["--data-dir", dataFolder, "--verbose"];
         for (const [name, value] of query) {
             if (pageOnly.has(name)) {
@@ -52,6 +54,13 @@
         }
         if (inputFile) {
             args.push("--input", inputFile);
+        }
+        // A script counts frames while the game moves by game time: on the browser's clock the same
+        // script steers the mosquito elsewhere at another frame rate (SwiftShader's frames take from
+        // 40 to 300 ms as the machine's load goes). A scripted run reports the frames' time the
+        // scripts are written for, so that it plays as on the desktop; ?frame-time=S chooses another.
+        if ((inputFile || touchUrl) && !query.has("frame-time")) {
+            args.push("--frame-time", scriptFrameTime);
         }
         return args;
     }
@@ -242,25 +251,40 @@
 
     // ?touch=URL plays an input script of the same format as DOM touch and mouse events on the
     // canvas, as a finger would give them: through the browser, SDL's Emscripten back end and the
-    // game's input bridge. Frames count the game's frames from the first one.
+    // game's input bridge. Frames count the game's frames from the first one. The script is loaded
+    // before the game starts: frames that passed before it came would give their events late, at once.
     let touchScript = [];
     let frameNumber = 0;
     const touchUrl = query.get("touch");
-    if (touchUrl) {
+    function LoadTouchScript() {
+        if (!touchUrl) {
+            return;
+        }
+        Module.addRunDependency("touch-script");
         fetch(touchUrl)
             .then(answer => answer.ok ? answer.text() : Promise.reject("HTTP " + answer.status))
             .then(text => {
                 touchScript = text.split("\n").filter(line => line.trim()).map(line => JSON.parse(line));
                 console.log("page: touch script of " + touchScript.length + " events");
             })
-            .catch(error => showNote("The touch script " + touchUrl + " cannot be loaded (" + error + ")"));
+            .catch(error => showNote("The touch script " + touchUrl + " cannot be loaded (" + error + ")"))
+            .finally(() => Module.removeRunDependency("touch-script"));
     }
+    const unplayed = new Set();
     function PlayTouches() {
         const box = canvas.getBoundingClientRect();
         while (touchScript.length > 0 && touchScript[0].frame <= frameNumber) {
             const event = touchScript.shift();
             const x = box.left + event.x * box.width;
             const y = box.top + event.y * box.height;
+            // Where each finger went down and up, and when: a run that went astray shows whether its
+            // touches came and where they landed.
+            const pointer = ["down", "move", "up", "mouse-down", "mouse-move", "mouse-up"].includes(event.type);
+            if (pointer && (verbose || !event.type.endsWith("move"))) {
+                console.log("page: touch script: " + event.type + " at frame " + frameNumber + " (" + x.toFixed(0) +
+                            ", " + y.toFixed(0) + " on the " + box.width.toFixed(0) + "x" + box.height.toFixed(0) +
+                            " canvas)" + (touchScript.length === 0 ? ", its last event" : ""));
+            }
             if (event.type === "down" || event.type === "move" || event.type === "up") {
                 const touch = new Touch({ identifier: event.id || 0, target: canvas, clientX: x, clientY: y,
                                           pageX: x, pageY: y, screenX: x, screenY: y });
@@ -273,6 +297,10 @@
                 canvas.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y,
                                                             screenX: x, screenY: y, button: 0,
                                                             buttons: type === "mouseup" ? 0 : 1 }));
+            } else if (!unplayed.has(event.type)) {
+                unplayed.add(event.type);
+                console.warn("page: the touch script's " + event.type + " events are not played (only fingers " +
+                             "and the mouse are)");
             }
         }
     }
@@ -280,7 +308,7 @@
     let firstFrame = true;
     window.Module = {
         canvas: canvas,
-        arguments: GameArguments(inputFile),
+        arguments: GameArguments(inputFile, touchUrl),
         print: GameOutput,
         printErr: LogLine,
         preRun: [() => {
@@ -295,6 +323,7 @@
             MountStorage();
             LoadCjkFontIfAsked();
             LoadInputScript();
+            LoadTouchScript();
         }],
         setStatus: text => {
             const progress = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
@@ -317,6 +346,13 @@
         onAbort: reason => showNote("The game stopped: " + reason),
     };
     window.addEventListener("error", event => showNote("The game stopped: " + event.message));
+    // The simulated phone's screen is taken from the canvas once, at the start: a later change of the
+    // page's size is said, since the game's screen then differs from the canvas.
+    window.addEventListener("resize", () => {
+        const box = canvas.getBoundingClientRect();
+        console.log("page: the page is resized; the canvas is " + box.width.toFixed(0) + "x" + box.height.toFixed(0) +
+                    " CSS pixels");
+    });
     // Browsers start audio only after a gesture: the first touch, click or key resumes it.
     const resumeAudio = () => {
         const contexts = (Module.AL && Module.AL.contexts) || {};

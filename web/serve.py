@@ -4,6 +4,7 @@ import argparse
 import functools
 import http.server
 import os
+import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -16,6 +17,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+    def do_GET(self):
+        # The browser test's server answers what it asks for under /slow/ late, with the file of the
+        # same name outside it: a page whose script comes after the game could have started.
+        if self.server.slow and self.path.startswith("/slow/"):
+            time.sleep(self.server.slow)
+            self.path = self.path[len("/slow"):]
+        super().do_GET()
 
     def do_POST(self):
         # Only the browser test's server takes uploads (pictures the page was asked to send), and
@@ -40,11 +49,14 @@ def main():
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8080)
     parser.add_argument("--uploads", help="folder that takes POST /upload/NAME (tests only)")
+    parser.add_argument("--slow", type=float, default=0.0,
+                        help="seconds before GET /slow/NAME is answered with NAME (tests only)")
     parser.add_argument("folder")
     options = parser.parse_args()
     handler = functools.partial(Handler, directory=options.folder)
     with http.server.ThreadingHTTPServer((options.bind, options.port), handler) as server:
         server.uploads = options.uploads
+        server.slow = options.slow
         server.serve_forever()
 
 

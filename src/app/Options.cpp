@@ -72,8 +72,8 @@ std::vector<OptionRow> GameOptionRows(Options& o) {
         Valued("--frames", "N", "stop after N frames",
                WholeNumber<long long>([&o](long long n) { o.frames = n; }, 0, {}, "a frame count")),
         Valued("--frame-time", "S",
-               "seconds every headless frame reports (default 0.016667); with --offscreen every window "
-               "frame reports it too (repeatable runs)",
+               "seconds every headless frame reports (default 0.016667); given, every window frame "
+               "reports it too (repeatable runs)",
                // Below a millisecond a level would take millions of frames.
                RealNumber(
                    [&o](double s) {

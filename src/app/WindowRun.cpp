@@ -24,10 +24,11 @@ GameWindow OpenGameWindow(Engine::Runtime& runtime, const Options& options,
     // Every level draws the skinned human: its skin program is built while the game scene is made.
     settings.renderer.prepareSkinning = true;
     settings.frames = options.frames.value_or(-1);
-    // A headless picture, or an offscreen window given --frame-time, reports a fixed frame time: the same
-    // seed and input script then give the same run.
-    settings.fixedFrameTime =
-        options.headless || (options.offscreen && options.frameTimeGiven) ? options.frameTime : 0.0;
+    // A headless picture, or any window given --frame-time (offscreen, on the desktop or in the browser),
+    // reports a fixed frame time: the same seed and input script then give the same run. An input
+    // script counts frames, and the game moves by game time, so on the real clock the same script
+    // steers differently at another frame rate.
+    settings.fixedFrameTime = options.headless || options.frameTimeGiven ? options.frameTime : 0.0;
     settings.inputScript = std::move(inputScript);
     settings.recordInputPath = options.recordInputPath;
     settings.screenshotPath = options.screenshotPath;

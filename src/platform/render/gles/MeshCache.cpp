@@ -92,13 +92,20 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
         UploadSkin(*mesh.Skin(), gpu);
         const std::vector<std::uint32_t>& shadow = mesh.Skin()->shadowIndices;
         if (!shadow.empty()) {
-            // Only an element buffer: the skinning pass draws it over the bent vertices.
+            // An element buffer from its first binding (WebGL 2 never lets a buffer first bound to
+            // another target hold indices); the mesh's own index buffer replaces it in this vertex
+            // array below, and the skinning pass draws it over the bent vertices.
             glGenBuffers(1, &gpu.shadowIndexBuffer);
-            glBindBuffer(GL_COPY_WRITE_BUFFER, gpu.shadowIndexBuffer);
-            glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(shadow.size() * sizeof(std::uint32_t)),
-                         shadow.data(), GL_STATIC_DRAW);
-            glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.shadowIndexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(shadow.size() * sizeof(std::uint32_t)), shadow.data(),
+                         GL_STATIC_DRAW);
             gpu.shadowIndexCount = static_cast<GLsizei>(shadow.size());
+        }
+        // Only the skin program reads a skinned mesh's own vertices, and it takes no instance
+        // matrix: an enabled attribute without a buffer stops the draw in WebGL 2.
+        for (unsigned column = 0; column < 4; ++column) {
+            glDisableVertexAttribArray(Shaders::kModel + column);
         }
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
