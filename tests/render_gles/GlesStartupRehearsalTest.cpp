@@ -54,7 +54,14 @@ TEST_F(GlesStartupRehearsalTest, EveryPartRunsOnItsOwnThreadAndTheGamesFramesSta
         rehearsals.Finish();
         EXPECT_TRUE(rehearsals.Failures().empty()) << rehearsals.Failures().front();
     }
-    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "4 start-up rehearsals took"), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "5 start-up rehearsals took"), 1);
+    // Each part's time is told, so that the one a cold start waits for can be seen.
+    for (const RehearsalPart part : Engine::Gles::kRehearsalParts) {
+        EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log,
+                                            std::string(Engine::Gles::RehearsalPartName(part)) + " "),
+                  1)
+            << Engine::Gles::RehearsalPartName(part);
+    }
     // The game's context is current here again, and its frame is drawn as before, pixel for pixel.
     Frame();
     const auto after = renderer->ReadWindowPixels();
@@ -69,7 +76,7 @@ TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersSti
     StartupRehearsals rehearsals(OffscreenContext::Get().Window(), {}, Engine::Gles::kRehearsalParts,
                                  runtime->Runtime().Log(), [&](RehearsalPart part) -> Engine::Result<void> {
                                      ++ran;
-                                     if (part == RehearsalPart::UiAndSkinning) {
+                                     if (part == RehearsalPart::Ui) {
                                          return Engine::Error{"shader \"ui\" does not link: 0:3: error"};
                                      }
                                      if (part == RehearsalPart::Opaque) {
@@ -79,16 +86,19 @@ TEST_F(GlesStartupRehearsalTest, AFailedPartIsLoggedWithItsReasonAndTheOthersSti
                                  });
     rehearsals.Finish();
     rehearsals.Finish(); // once only
-    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(ran.load(), 5);
     const std::vector<std::string> expected{"opaque meshes: out of memory",
-                                            "UI and skinning: shader \"ui\" does not link: 0:3: error"};
+                                            "UI: shader \"ui\" does not link: 0:3: error"};
     EXPECT_EQ(rehearsals.Failures(), expected);
     EXPECT_EQ(runtime.get()->CountLines(
                   Engine::LogType::Error,
-                  "the rehearsal of the UI and skinning failed: shader \"ui\" does not link: 0:3"),
+                  "the rehearsal of the UI failed: shader \"ui\" does not link: 0:3"),
               1);
     EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Error, "the rehearsal of the opaque meshes failed"),
               1);
+    // The summary names the failed parts as failed, not with a time they did not take.
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "opaque meshes failed, transparent meshes "), 1);
+    EXPECT_EQ(runtime.get()->CountLines(Engine::LogType::Log, "UI failed, skinning "), 1);
     // The game draws on.
     RenderScenes::BuildCubeOnPlane(runtime->Runtime());
     Frame();

@@ -63,9 +63,12 @@ void StartupRehearsals::Finish() {
     finished = true;
     const double waitStarted = FrameClockSeconds();
     double longest = 0.0;
+    std::string eachPart; // the longest part is the one a cold start waits for
     for (const auto& run : runs) {
         run->thread.join();
         longest = std::max(longest, run->milliseconds);
+        eachPart += fmt::format("{}{} ", eachPart.empty() ? "" : ", ", Gles::RehearsalPartName(run->part));
+        eachPart += run->error.empty() ? fmt::format("{:.0f} ms", run->milliseconds) : "failed";
         if (!run->error.empty()) {
             failures.push_back(fmt::format("{}: {}", Gles::RehearsalPartName(run->part), run->error));
             log.Error(
@@ -76,9 +79,9 @@ void StartupRehearsals::Finish() {
         run->helper.reset(); // its thread has deleted its context
     }
     if (!runs.empty()) {
-        log.Info(fmt::format("WindowHost: {} start-up rehearsals took {:.0f} ms; the first frame waited "
-                             "{:.0f} ms for them",
-                             runs.size(), longest, (FrameClockSeconds() - waitStarted) * 1000.0));
+        log.Info(fmt::format("WindowHost: {} start-up rehearsals took {:.0f} ms ({}); the first frame "
+                             "waited {:.0f} ms for them",
+                             runs.size(), longest, eachPart, (FrameClockSeconds() - waitStarted) * 1000.0));
     }
 }
 

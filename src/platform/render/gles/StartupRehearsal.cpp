@@ -81,7 +81,8 @@ bool DrewItsPass(RehearsalPart part, const GlesFrameStats& stats) {
     case RehearsalPart::Opaque:
     case RehearsalPart::SeeThrough:
         return stats.shadowDrawCalls == 0 && stats.meshInstances == 1;
-    case RehearsalPart::UiAndSkinning:
+    case RehearsalPart::Ui:
+    case RehearsalPart::Skinning:
         break;
     }
     return true;
@@ -124,8 +125,10 @@ std::string_view RehearsalPartName(RehearsalPart part) {
         return "opaque meshes";
     case RehearsalPart::SeeThrough:
         return "transparent meshes";
-    case RehearsalPart::UiAndSkinning:
-        return "UI and skinning";
+    case RehearsalPart::Ui:
+        return "UI";
+    case RehearsalPart::Skinning:
+        return "skinning";
     }
     return "?";
 }
@@ -133,10 +136,10 @@ std::string_view RehearsalPartName(RehearsalPart part) {
 Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) {
     Runtime runtime(PrivateRuntime());
     GlesRendererSettings own = settings;
-    // Skinning is the renderer's own preparation, done where the UI is drawn (the part without a scene
-    // pass); the scene parts bend nothing, nor do they draw text: no fonts to load.
-    const bool ui = part == RehearsalPart::UiAndSkinning;
-    own.prepareSkinning = ui && settings.prepareSkinning;
+    // Skinning is the renderer's own preparation as it is made, a part of its own; the other parts bend
+    // nothing, and only the UI part draws text: the others load no fonts.
+    const bool ui = part == RehearsalPart::Ui;
+    own.prepareSkinning = part == RehearsalPart::Skinning && settings.prepareSkinning;
     if (!ui) {
         own.fontFiles.clear();
     }
@@ -146,6 +149,11 @@ Result<void> Rehearse(RehearsalPart part, const GlesRendererSettings& settings) 
     }
     GlesRenderer& renderer = runtime.AddSystem<GlesRenderer>(std::move(created.Value()));
     renderer.SetDrawableSize(kScreenWidth, kScreenHeight);
+    if (part == RehearsalPart::Skinning) {
+        glFinish();
+        renderer.Release();
+        return {};
+    }
     if (ui) {
         const int drawCalls = DrawUi(runtime, renderer.Ui());
         glFinish();

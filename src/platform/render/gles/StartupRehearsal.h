@@ -22,12 +22,14 @@ enum class RehearsalPart {
     Shadows,    ///< the shadow map, of a caster out of view, and particles
     Opaque,     ///< opaque meshes, unlit by any light
     SeeThrough, ///< transparent meshes
-    /// The UI pass alone (pictures and a text), and the skin program bending a skinned mesh when the
-    /// settings ask the renderer to prepare skinning.
-    UiAndSkinning,
+    Ui,         ///< the UI pass alone: pictures and a text
+    /// The skin program bending a skinned mesh, when the settings ask the renderer to prepare
+    /// skinning (a part of its own: with the UI it made the longest part, which a cold start waits for).
+    Skinning,
 };
-inline constexpr std::array<RehearsalPart, 4> kRehearsalParts{
-    RehearsalPart::Shadows, RehearsalPart::Opaque, RehearsalPart::SeeThrough, RehearsalPart::UiAndSkinning};
+inline constexpr std::array<RehearsalPart, 5> kRehearsalParts{RehearsalPart::Shadows, RehearsalPart::Opaque,
+                                                              RehearsalPart::SeeThrough, RehearsalPart::Ui,
+                                                              RehearsalPart::Skinning};
 
 std::string_view RehearsalPartName(RehearsalPart part);
 
