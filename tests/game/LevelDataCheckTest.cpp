@@ -197,6 +197,19 @@ struct LooksCase {
     bool flickers;
 };
 
+// Runs one looks case on `level`: no flicker, or exactly one, of surroundings[6], told by `problem`.
+void ExpectLooks(const LooksCase& c, LevelData level, const std::string& problem) {
+    c.change(level);
+    const std::vector<LevelProblem> problems = LevelDataCheck::CheckLooks(level);
+    if (!c.flickers) {
+        EXPECT_EQ(Messages(problems), "") << c.name;
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.name << ": " << Messages(problems);
+    EXPECT_EQ(problems[0].field, "surroundings[6]") << c.name;
+    EXPECT_EQ(problems[0].problem, problem) << c.name;
+}
+
 // A bed in the good room with a blanket whose foot end lies on the bed's (both +Z faces at z = 1),
 // seen by the cameras in front of it.
 LevelData BedLevel() {
@@ -241,17 +254,9 @@ TEST(LevelDataCheck, FacesOfTwoColoursOnOnePlaneWhereACameraSeesThemFlicker) {
         LevelData level = BedLevel();
         c.change(level);
         EXPECT_EQ(Messages(LevelDataCheck::CheckLevel(level)), "") << c.name << ": the game plays it";
-        const std::vector<LevelProblem> problems = LevelDataCheck::CheckLooks(level);
-        if (!c.flickers) {
-            EXPECT_EQ(Messages(problems), "") << c.name;
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1u) << c.name << ": " << Messages(problems);
-        EXPECT_EQ(problems[0].field, "surroundings[6]") << c.name;
-        EXPECT_EQ(problems[0].problem,
-                  "its front face lies on the front face of 'Bed' (surroundings[5]) where they overlap, so "
-                  "the two flicker through each other; move one of them a few millimetres")
-            << c.name;
+        ExpectLooks(c, BedLevel(),
+                    "its front face lies on the front face of 'Bed' (surroundings[5]) where they overlap, so "
+                    "the two flicker through each other; move one of them a few millimetres");
     }
 }
 
@@ -288,19 +293,9 @@ const LooksCase kEndLooks[] = {
 
 TEST(LevelDataCheck, ACylindersFlatEndOnABoxsFaceOfAnotherColourFlickers) {
     for (const LooksCase& c : kEndLooks) {
-        LevelData level = PictureLevel();
-        c.change(level);
-        const std::vector<LevelProblem> problems = LevelDataCheck::CheckLooks(level);
-        if (!c.flickers) {
-            EXPECT_EQ(Messages(problems), "") << c.name;
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1u) << c.name << ": " << Messages(problems);
-        EXPECT_EQ(problems[0].field, "surroundings[6]") << c.name;
-        EXPECT_EQ(problems[0].problem,
-                  "its flat end lies on a face of 'Frame' (surroundings[5]) where they overlap, so the two "
-                  "flicker through each other; move one of them a few millimetres")
-            << c.name;
+        ExpectLooks(c, PictureLevel(),
+                    "its flat end lies on a face of 'Frame' (surroundings[5]) where they overlap, so the two "
+                    "flicker through each other; move one of them a few millimetres");
     }
 }
 
