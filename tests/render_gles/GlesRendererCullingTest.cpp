@@ -169,10 +169,9 @@ TEST_F(GlesRendererCullingTest, FrameStatsCountTheTrianglesOfEachPass) {
     }
 }
 
-// A skinned mesh that brings a coarser shadow surface is drawn with its own triangles on screen and
-// with the coarser ones into the shadow map.
-TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOwn) {
-    RenderScenes::CubeOnPlane scene = RenderScenes::BuildCubeOnPlane(runtime->Runtime());
+// The unit cube skinned whole to one bone; its first `shadowIndexCount` indices, when given, stand
+// for a coarser shadow surface.
+std::shared_ptr<const Engine::Mesh> SkinnedCube(std::size_t shadowIndexCount = 0) {
     const auto cube = Engine::Mesh::Primitive(Engine::PrimitiveType::Cube);
     const std::size_t count = cube->VertexCount();
     Engine::MeshSkin skin;
@@ -180,10 +179,18 @@ TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOw
     skin.weights.assign(count, Engine::Vector4(1.f, 0.f, 0.f, 0.f));
     skin.slots.assign(count, 0);
     skin.inverseBind.push_back(Engine::Matrix4(1.f));
+    const auto indices = cube->Indices().begin();
+    skin.shadowIndices.assign(indices, indices + static_cast<std::ptrdiff_t>(shadowIndexCount));
+    return Engine::Mesh::CreateSkinned("SkinnedCube", cube->Positions(), cube->Normals(), cube->Indices(),
+                                       std::move(skin), true);
+}
+
+// A skinned mesh that brings a coarser shadow surface is drawn with its own triangles on screen and
+// with the coarser ones into the shadow map.
+TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOwn) {
+    RenderScenes::CubeOnPlane scene = RenderScenes::BuildCubeOnPlane(runtime->Runtime());
     // Two of the cube's triangles stand in for its shadow.
-    skin.shadowIndices.assign(cube->Indices().begin(), cube->Indices().begin() + 6);
-    auto skinned = Engine::Mesh::CreateSkinned("SkinnedCube", cube->Positions(), cube->Normals(), cube->Indices(),
-                                               std::move(skin), true);
+    const auto skinned = SkinnedCube(6);
     ASSERT_TRUE(skinned);
     auto* drawn = scene.cube->GetComponent<Engine::MeshRenderer>();
     ASSERT_NE(drawn, nullptr);
@@ -199,25 +206,11 @@ TEST_F(GlesRendererCullingTest, ASkinnedMeshCastsItsShadowTrianglesAndShowsItsOw
 // A skinned body goes first among the opaque draws, wherever its object and material came in the
 // scene's making, so that the props it hides fail the depth test before they are shaded.
 TEST_F(GlesRendererCullingTest, ASkinnedMeshIsDrawnBeforeTheRigidMeshes) {
-    const auto cube = Engine::Mesh::Primitive(Engine::PrimitiveType::Cube);
-    const std::size_t count = cube->VertexCount();
-    Engine::MeshSkin skin;
-    skin.bones.assign(count, {0, 0, 0, 0});
-    skin.weights.assign(count, Engine::Vector4(1.f, 0.f, 0.f, 0.f));
-    skin.slots.assign(count, 0);
-    skin.inverseBind.push_back(Engine::Matrix4(1.f));
-    const std::shared_ptr<const Engine::Mesh> skinned = Engine::Mesh::CreateSkinned(
-        "SkinnedCube", cube->Positions(), cube->Normals(), cube->Indices(), std::move(skin), true);
+    const auto skinned = SkinnedCube();
     ASSERT_TRUE(skinned);
     constexpr int kRigid = 4;
     for (int body = 0; body <= kRigid; ++body) {
-        Engine::RuntimeSettings settings;
-        settings.display = {screenWidth, screenHeight, 400.f, {60, 1}};
-        runtime = std::make_unique<Testing::TestRuntime>(settings);
-        auto created = Engine::Gles::GlesRenderer::Create(runtime->Runtime());
-        ASSERT_TRUE(created) << created.ErrorMessage();
-        renderer = &runtime->Runtime().AddSystem<Engine::Gles::GlesRenderer>(std::move(created.Value()));
-        renderer->SetDrawableSize(screenWidth, screenHeight);
+        MakeRuntime();
         AddCamera({0.f, 3.f, -8.f}, {0.f, 0.f, 0.f});
         AddLight({0.3f, -1.f, 0.5f});
         // The body is made `body` rigid cubes into the scene: its material among theirs in age.

@@ -56,6 +56,11 @@ protected:
             GTEST_SKIP() << "no OpenGL ES 3 context can be created here: "
                          << OffscreenContext::Get().Reason();
         }
+        MakeRuntime();
+    }
+
+    /// A fresh runtime and renderer in place of the last (a test that makes several scenes).
+    void MakeRuntime() {
         Engine::RuntimeSettings settings;
         settings.display = {screenWidth, screenHeight, 400.f, {60, 1}};
         runtime = std::make_unique<Testing::TestRuntime>(settings);
