@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <set>
-#include <utility>
 
+#include "support/SurfaceChecks.h"
 #include "support/TestRuntime.h"
 
 namespace {
 
 using Engine::Vector3;
+using Testing::OpenEdges;
 namespace Math = Engine::Math;
 
 /// The shared body mesh, built once for the whole file.
@@ -49,23 +49,6 @@ std::size_t Connected(std::size_t vertices, const std::vector<std::uint32_t>& ix
         reached += root(v) == root(from) ? 1 : 0;
     }
     return reached;
-}
-
-/// Edges of the triangles `ix` that no other triangle walks back: 0 for a closed surface.
-int OpenEdges(const std::vector<std::uint32_t>& ix) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    for (std::size_t t = 0; t < ix.size(); t += 3) {
-        for (int e = 0; e < 3; ++e) {
-            const std::uint32_t a = ix[t + static_cast<std::size_t>(e)];
-            const std::uint32_t b = ix[t + static_cast<std::size_t>((e + 1) % 3)];
-            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
-        }
-    }
-    int open = 0;
-    for (const auto& [edge, balance] : edges) {
-        open += balance != 0 ? 1 : 0;
-    }
-    return open;
 }
 
 TEST(HumanBodyMesh, IsOneClosedSurface) {

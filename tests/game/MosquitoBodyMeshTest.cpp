@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+
+#include "support/SurfaceChecks.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ struct Piece {
     std::size_t firstTriangle;
     std::size_t triangleCount;
 
+    std::span<const std::uint32_t> Indices() const {
+        return std::span(mesh->Indices()).subspan(firstTriangle * 3, triangleCount * 3);
+    }
     std::uint32_t Index(std::size_t triangle, int corner) const {
         return mesh->Indices()[(firstTriangle + triangle) * 3 + static_cast<std::size_t>(corner)];
     }
@@ -41,30 +46,12 @@ Piece Whole(const Engine::Mesh& mesh) {
     return {&mesh, 0, mesh.TriangleCount()};
 }
 
-/// Edges that one triangle walks one way and no other triangle walks back.
 int OpenEdges(const Piece& piece) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    for (std::size_t t = 0; t < piece.triangleCount; ++t) {
-        for (int e = 0; e < 3; ++e) {
-            const std::uint32_t a = piece.Index(t, e);
-            const std::uint32_t b = piece.Index(t, (e + 1) % 3);
-            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
-        }
-    }
-    int open = 0;
-    for (const auto& [edge, balance] : edges) {
-        open += balance != 0 ? 1 : 0;
-    }
-    return open;
+    return Testing::OpenEdges(piece.Indices());
 }
 
-/// The volume a closed surface encloses, positive when its triangles face outwards.
 float SignedVolume(const Piece& piece) {
-    float volume = 0.f;
-    for (std::size_t t = 0; t < piece.triangleCount; ++t) {
-        volume += Math::Dot(piece.Corner(t, 0), Math::Cross(piece.Corner(t, 1), piece.Corner(t, 2))) / 6.f;
-    }
-    return volume;
+    return Testing::SignedVolume(piece.mesh->Positions(), piece.Indices());
 }
 
 /// Triangles whose winding disagrees with the normals of their corners.

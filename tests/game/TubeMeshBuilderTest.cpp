@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <numbers>
-#include <utility>
+
+#include "support/SurfaceChecks.h"
 
 namespace {
 
@@ -15,33 +15,6 @@ using Engine::Vector3;
 namespace Math = Engine::Math;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-int OpenEdges(const TubeMeshBuilder& built) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    const auto& ix = built.indices;
-    for (std::size_t t = 0; t < ix.size(); t += 3) {
-        for (std::size_t e = 0; e < 3; ++e) {
-            const std::uint32_t a = ix[t + e];
-            const std::uint32_t b = ix[t + (e + 1) % 3];
-            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
-        }
-    }
-    int open = 0;
-    for (const auto& [edge, balance] : edges) {
-        open += balance != 0 ? 1 : 0;
-    }
-    return open;
-}
-
-float Volume(const TubeMeshBuilder& built) {
-    const auto& p = built.positions;
-    const auto& ix = built.indices;
-    float volume = 0.f;
-    for (std::size_t t = 0; t < ix.size(); t += 3) {
-        volume += Math::Dot(p[ix[t]], Math::Cross(p[ix[t + 1]], p[ix[t + 2]])) / 6.f;
-    }
-    return volume;
-}
 
 int FacesAgainstNormals(const TubeMeshBuilder& built) {
     const auto& p = built.positions;
@@ -103,9 +76,10 @@ TEST(TubeMeshBuilder, MakesClosedOutwardSurfacesOfTheirShapesVolume) {
         TubeMeshBuilder built;
         shape.add(built);
         ASSERT_FALSE(built.indices.empty());
-        EXPECT_EQ(OpenEdges(built), 0);
+        EXPECT_EQ(Testing::OpenEdges(built.indices), 0);
         EXPECT_EQ(FacesAgainstNormals(built), 0);
-        EXPECT_NEAR(Volume(built), 0.95f * shape.volume, 0.08f * shape.volume);
+        EXPECT_NEAR(Testing::SignedVolume(built.positions, built.indices), 0.95f * shape.volume,
+                    0.08f * shape.volume);
         for (const Vector3& n : built.normals) {
             EXPECT_NEAR(Math::Magnitude(n), 1.f, 1e-4f);
         }
@@ -137,7 +111,7 @@ TEST(TubeMeshBuilder, SurfacesAddedTogetherKeepTheirOwnIndices) {
     both.AddTube({{5.f, 0.f, 0.f}, {6.f, 0.f, 0.f}}, {0.1f, 0.1f}, 6);
     const std::size_t before = both.positions.size();
     both.AddSurface(first.positions, first.normals, first.indices);
-    EXPECT_EQ(OpenEdges(both), 0);
+    EXPECT_EQ(Testing::OpenEdges(both.indices), 0);
     EXPECT_EQ(*std::min_element(both.indices.end() - static_cast<std::ptrdiff_t>(first.indices.size()),
                                 both.indices.end()),
               before);

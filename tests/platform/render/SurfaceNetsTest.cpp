@@ -9,31 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <utility>
+
+#include "support/SurfaceChecks.h"
 
 namespace {
 
 using Engine::DistanceShape;
 using Engine::Vector3;
+using Testing::OpenEdges;
 namespace Math = Engine::Math;
-
-/// Edges walked one way and not back by another triangle: 0 for a closed surface.
-int OpenEdges(const std::vector<std::uint32_t>& indices) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    for (std::size_t t = 0; t < indices.size(); t += 3) {
-        for (std::size_t e = 0; e < 3; ++e) {
-            const std::uint32_t a = indices[t + e];
-            const std::uint32_t b = indices[t + (e + 1) % 3];
-            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
-        }
-    }
-    int open = 0;
-    for (const auto& [edge, balance] : edges) {
-        open += balance != 0 ? 1 : 0;
-    }
-    return open;
-}
 
 /// Two spheres of radius 0.3 whose centres lie 0.5 apart, blended over 0.1: one smooth peanut.
 Engine::DistanceField Peanut() {
