@@ -34,7 +34,6 @@ struct PhysicsWorld::Impl {
     BodyRegistry registry;
     JointSet joints;
     ContactRecorder contacts;
-    TriggerPass triggerPass;
     ReportDispatch dispatch;
     std::uint64_t steps = 0;
 };
@@ -84,7 +83,7 @@ void PhysicsWorld::FixedStep(float dt) {
     ++w.steps;
     WriteBack(w.registry);
     w.contacts.RecordSolidContacts(w.bullet.dispatcher);
-    w.triggerPass.Record(w.registry, w.contacts);
+    RecordTriggerOverlaps(w.registry, w.contacts);
     w.contacts.FinishStep();
     w.dispatch.Dispatch(w.contacts, w.registry);
 }

@@ -84,39 +84,22 @@ bool Measures(const PhysicsBody& trigger, Rigidbody* triggerBody, const PhysicsB
 
 } // namespace
 
-void TriggerPass::Refresh(const BodyRegistry& registry) {
-    slotsVersion = registry.Version();
-    slots.clear();
-    for (PhysicsBody* trigger : registry.Triggers()) {
-        const btCollisionShape& shape = *trigger->shape;
-        slots.push_back({trigger, static_cast<const btPairCachingGhostObject*>(trigger->object.get()),
-                         shape.isConvex() ? static_cast<const btConvexShape*>(&shape) : nullptr, false});
-    }
-}
-
-void TriggerPass::Record(const BodyRegistry& registry, ContactRecorder& contacts) {
-    if (slotsVersion != registry.Version()) {
-        Refresh(registry);
-    }
+void RecordTriggerOverlaps(const BodyRegistry& registry, ContactRecorder& contacts) {
     const std::uint64_t shapesMade = ShapesMade();
-    for (Slot& slot : slots) {
-        if (!slot.shape) {
+    for (PhysicsBody* trigger : registry.Triggers()) {
+        PhysicsBody& r = *trigger;
+        if (!r.shape->isConvex()) {
             continue;
         }
-        const btPairCachingGhostObject& ghost = *slot.ghost;
-        if (ghost.getNumOverlappingObjects() == 0) {
-            if (!slot.memoEmpty) {
-                slot.record->triggerMemo.Clear(); // nothing near it
-                slot.memoEmpty = true;
-            }
-            continue;
-        }
-        slot.memoEmpty = false;
-        PhysicsBody& r = *slot.record;
-        const btConvexShape& shape = *slot.shape;
+        const auto& ghost = static_cast<const btPairCachingGhostObject&>(*r.object);
+        const auto& shape = static_cast<const btConvexShape&>(*r.shape);
         const btTransform& pose = ghost.getWorldTransform();
         Rigidbody* triggerBody = r.attachedTo;
         TriggerMemo& memo = r.triggerMemo;
+        if (ghost.getNumOverlappingObjects() == 0) {
+            memo.Clear(); // nothing near it
+            continue;
+        }
         TriggerBounds bounds(shape, pose, memo);
         memo.BeginPass(shape, pose, shapesMade, registry.Version());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i) {
