@@ -125,7 +125,6 @@ btVector3 Inertia(const PhysicsBody& r, const btCollisionShape& shape, btScalar 
 
 void BuildRigidBody(PhysicsBody& r, float dt) {
     Rigidbody& rb = *r.rigidbody;
-    r.kinematic = rb.IsKinematic();
     BodyShape shape = MakeBodyShape(rb, r.colliders);
     const btScalar mass = rb.IsKinematic() ? 0.f : rb.Mass();
     const btVector3 inertia = Inertia(r, *shape.shape, mass);

@@ -46,7 +46,7 @@ void SyncDynamic(PhysicsBody& r, bool moved, const Vector3& position, const Quat
 }
 
 void SyncRigid(PhysicsBody& r, bool moved) {
-    if (r.kinematic) {
+    if (r.rigidbody->IsKinematic()) {
         SyncKinematic(r, moved, r.syncedPosition, r.syncedRotation);
     } else {
         SyncDynamic(r, moved, r.syncedPosition, r.syncedRotation);
@@ -111,7 +111,7 @@ void WriteBack(BodyRegistry& registry) {
         }
         Engine::Transform& transform = *r->transform;
         const btRigidBody& body = *r->Body();
-        if (r->kinematic) {
+        if (r->rigidbody->IsKinematic()) {
             if (!r->hasTargetPosition && !r->hasTargetRotation) {
                 continue;
             }

@@ -49,47 +49,41 @@ enum class BodyKind {
 
 /// One Bullet collision object and what it stands for.
 struct PhysicsBody {
-    // What the sync and the write-back read of every record at every step comes first, so that a
-    // record that did not move costs them one or two cache lines.
     BodyKind kind = BodyKind::Static;
-    // Rigid: built as a kinematic body (the component's setting at its last build, which runs before
-    // every step).
-    bool kinematic = false;
+    Rigidbody* rigidbody = nullptr;                        // Rigid
+    Collider* collider = nullptr;                          // Static, Trigger
+    Engine::Transform* transform = nullptr;                // the Transform the record follows
+    Rigidbody* attachedTo = nullptr;                       // Trigger: the body it moves with, if any
+    std::vector<Collider*> colliders;                      // Rigid: compound child i is colliders[i]
+    std::vector<std::unique_ptr<btCollisionShape>> shapes; // owned shapes (children first)
+    btCollisionShape* shape = nullptr;                     // the shape the object uses
+    std::unique_ptr<btMotionState> motionState;            // kinematic bodies
+    std::unique_ptr<btCollisionObject> object;
+    std::size_t slot = 0; // index in the world's list
+    // Rigid: the Bullet body waits to be (re)built from the component's settings and colliders; the
+    // build runs once, before the next step or query, however many changes came in between.
+    bool needsBuild = false;
+    // Collision layers: the bits of its colliders' layers, and the layers those meet (set as it
+    // enters the broad phase; the world's pair filter reads them).
+    std::uint32_t layers = 1u;
+    std::uint32_t meets = ~0u;
+
+    // The Transform's change counters and world pose as physics last saw or wrote them.
+    PoseCache pose;
+    // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
+    // moved it (a teleport).
+    Vector3 syncedPosition{0.f, 0.f, 0.f};
+    Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
     // Rigid: the synced pose is the one last written back, still to be read from `pose` (it is read
     // only when the Transform's chain changes).
     bool syncedFromWriteBack = false;
     // Kinematic targets from MovePosition/MoveRotation, used by the next step.
     bool hasTargetPosition = false;
     bool hasTargetRotation = false;
-    bool activeBeforeStep = false;
-    // Rigid: the Bullet body waits to be (re)built from the component's settings and colliders; the
-    // build runs once, before the next step or query, however many changes came in between.
-    bool needsBuild = false;
-    Engine::Transform* transform = nullptr; // the Transform the record follows
-    std::unique_ptr<btCollisionObject> object;
-    // The Transform's change counters and world pose as physics last saw or wrote them.
-    PoseCache pose;
-
-    Rigidbody* rigidbody = nullptr;                        // Rigid
-    Collider* collider = nullptr;                          // Static, Trigger
-    Rigidbody* attachedTo = nullptr;                       // Trigger: the body it moves with, if any
-    std::vector<Collider*> colliders;                      // Rigid: compound child i is colliders[i]
-    std::vector<std::unique_ptr<btCollisionShape>> shapes; // owned shapes (children first)
-    btCollisionShape* shape = nullptr;                     // the shape the object uses
-    std::unique_ptr<btMotionState> motionState;            // kinematic bodies
-    std::size_t slot = 0;                                  // index in the world's list
-    // Collision layers: the bits of its colliders' layers, and the layers those meet (set as it
-    // enters the broad phase; the world's pair filter reads them).
-    std::uint32_t layers = 1u;
-    std::uint32_t meets = ~0u;
-
-    // Rigid: the Transform's world pose as physics last saw or wrote it; a difference means game code
-    // moved it (a teleport).
-    Vector3 syncedPosition{0.f, 0.f, 0.f};
-    Quaternion syncedRotation{1.f, 0.f, 0.f, 0.f};
     Vector3 targetPosition{0.f, 0.f, 0.f};
     Quaternion targetRotation{1.f, 0.f, 0.f, 0.f};
     btVector3 velocityBeforeStep{0, 0, 0};
+    bool activeBeforeStep = false;
     // Trigger: the last pass's measurements of the shapes near it.
     TriggerMemo triggerMemo;
 
